@@ -1,0 +1,111 @@
+#include "quillet/config.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include "quillet/error.hpp"
+#include "quillet/test_support/golden.hpp"
+
+namespace quillet::config {
+namespace {
+
+TEST(Config, Defaults) {
+  Config c;
+  EXPECT_FALSE(c.environment.has_value());
+  EXPECT_EQ(c.display.error_level, WarningLevel::Unset);
+  EXPECT_TRUE(c.diagnostics.empty());
+  EXPECT_FALSE(c.code_standards.disallow_relative_proc_definitions);
+  EXPECT_FALSE(c.code_standards.disallow_relative_type_definitions);
+  EXPECT_FALSE(c.palaver.lintwell);
+  EXPECT_FALSE(c.folium.use_typepath_names);
+  EXPECT_FALSE(c.folium.index_file.has_value());
+  EXPECT_TRUE(c.folium.module_directories.empty());
+  EXPECT_EQ(c.debugger.engine, DebugEngine::Extools);
+  EXPECT_TRUE(c.map_renderer.render_passes.empty());
+  EXPECT_TRUE(c.map_renderer.fancy_layers.empty());
+  EXPECT_TRUE(c.map_renderer.hide_invisible.empty());
+  // The first four levels share their values with the severities.
+  EXPECT_EQ(static_cast<int>(WarningLevel::Error), static_cast<int>(error::Severity::Error));
+  EXPECT_EQ(static_cast<int>(WarningLevel::Hint), static_cast<int>(error::Severity::Hint));
+  EXPECT_EQ(static_cast<int>(WarningLevel::Unset), 6);
+}
+
+// Runs the test with the fixture directory as the current directory, so that printed paths are
+// short and the same on every machine.
+class InFixtureDir {
+ public:
+  explicit InFixtureDir(const std::filesystem::path& dir) : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~InFixtureDir() { std::filesystem::current_path(old_); }
+
+ private:
+  std::filesystem::path old_;
+};
+
+// What loading makes of one fixture: the configuration in force, the environment file's id and
+// every diagnostic as it is printed without colour.
+std::string load_fixture(const std::string& name) {
+  error::Context ctx;
+  std::filesystem::path env = std::filesystem::path(name) / "env.dme";
+  ctx.load_config(env);
+  error::FileId id = ctx.file_list().register_file(env);
+  std::string out = canonical_text(ctx.config());
+  out += "environment: FileId(" + std::to_string(id) + ")\n";
+  out += "--- diagnostics ---\n";
+  for (const error::DMError& e : ctx.errors()) out += error::format_diagnostic(e, ctx, false);
+  return out;
+}
+
+TEST(ConfigFile, Fixtures) {
+  const auto root = test_support::source_dir() / "quillet/testdata/config";
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(root)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  ASSERT_GT(names.size(), 30u);
+  InFixtureDir in(root);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    test_support::expect_golden(root / name / "expected.txt", load_fixture(name));
+  }
+}
+
+TEST(ConfigFile, EnvironmentGivenAsABareName) {
+  // With no directory part the configuration is looked for in the current directory.
+  InFixtureDir in(test_support::source_dir() / "quillet/testdata/config/palaver_missing");
+  error::Context ctx;
+  ctx.load_config("env.dme");
+  ASSERT_EQ(ctx.errors().size(), 1u);
+  EXPECT_EQ(error::format_diagnostic(ctx.errors()[0], ctx, false),
+            "Vantrel.toml, line 1, column 1:\n"
+            "error: Error reading configuration file\n"
+            "- missing field `lintwell` for key `palaver` at line 1 column 1\n\n");
+  EXPECT_EQ(ctx.file_list().register_file("env.dme"), 2);
+}
+
+TEST(ConfigFile, NoDirectoryMeansNoConfiguration) {
+  for (const char* env : {"", "/"}) {
+    error::Context ctx;
+    ctx.load_config(env);
+    EXPECT_TRUE(ctx.errors().empty()) << env;
+    EXPECT_EQ(ctx.file_list().size(), 0u) << env;
+  }
+}
+
+TEST(ConfigFile, ReadText) {
+  auto ok = Config::read_text("[diagnostics]\nmacro_redefined = \"off\"\n");
+  ASSERT_TRUE(ok.has_value());
+  EXPECT_EQ(ok->diagnostics.at("macro_redefined"), WarningLevel::Disabled);
+
+  auto bad = Config::read_text("[map_renderer.fancy_layers]\n\"/obj\" = \"x\"\n");
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_EQ(bad.error().text(),
+            "invalid type: string \"x\", expected f32 for key `map_renderer.fancy_layers./obj` at line 2 column 10");
+}
+
+}  // namespace
+}  // namespace quillet::config

@@ -1,0 +1,50 @@
+#include "quillet/docs.hpp"
+
+#include <algorithm>
+
+#include "quillet/utf8.hpp"
+
+namespace quillet::docs {
+
+void debug_fmt(debug::Writer& w, DocCommentKind kind) { w.raw(kind == DocCommentKind::Block ? "Block" : "Line"); }
+
+void debug_fmt(debug::Writer& w, DocCommentTarget target) {
+  w.raw(target == DocCommentTarget::FollowingItem ? "FollowingItem" : "EnclosingItem");
+}
+
+void debug_fmt(debug::Writer& w, const DocComment& c) {
+  w.record("DocComment").field("kind", c.kind).field("target", c.target).field("text", c.text).finish();
+}
+
+void debug_fmt(debug::Writer& w, const DocCollection& docs) {
+  w.record("DocCollection").field("elems", docs.comments()).finish();
+}
+
+namespace {
+
+// Characters with the Unicode White_Space property.
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+}  // namespace
+
+bool is_empty(std::string_view text, char filler) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    auto d = utf8::decode(text.substr(i));
+    if (!d) return false;
+    if (d->code_point != static_cast<char32_t>(filler) && !is_white_space(d->code_point)) return false;
+    i += d->length;
+  }
+  return true;
+}
+
+bool DocCollection::is_empty() const {
+  return std::all_of(comments_.begin(), comments_.end(),
+                     [](const DocComment& c) { return docs::is_empty(c.text, filler_of(c.kind)); });
+}
+
+}  // namespace quillet::docs

@@ -1,0 +1,41 @@
+// End-to-end checks of the quillet-dump tool: stdout, stderr and exit status.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "quillet/test_support/process.hpp"
+
+namespace {
+
+using test_support::ProcessResult;
+
+ProcessResult dump(const std::string& args, const std::filesystem::path& dir) {
+  return test_support::run_process("'" QUILLET_DUMP_PATH "' " + args, dir);
+}
+
+TEST(QuilletDump, ConfigPrintsTheConfigurationAndItsDiagnostics) {
+  auto dir = test_support::source_dir() / "quillet/testdata/config";
+  ProcessResult ok = dump("config every_section/env.dme", dir);
+  EXPECT_EQ(ok.status, 0);
+  EXPECT_EQ(ok.err, "");
+  EXPECT_NE(ok.out.find("engine: Auxtools"), std::string::npos) << ok.out;
+  EXPECT_TRUE(ok.out.ends_with("environment: FileId(1)\n")) << ok.out;
+
+  ProcessResult bad = dump("config palaver_missing/env.dme", dir);
+  EXPECT_EQ(bad.status, 0);
+  EXPECT_EQ(bad.err,
+            "palaver_missing/Vantrel.toml, line 1, column 1:\n"
+            "error: Error reading configuration file\n"
+            "- missing field `lintwell` for key `palaver` at line 1 column 1\n\n");
+  EXPECT_TRUE(bad.out.ends_with("environment: FileId(2)\n")) << bad.out;
+}
+
+TEST(QuilletDump, BadUsage) {
+  ProcessResult r = dump("frobnicate", test_support::source_dir());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.err.starts_with("usage: quillet-dump")) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+#pragma once
+
+// Golden files: byte-exact expected outputs kept in testdata/. Run the tests with
+// TESSMAP_UPDATE_GOLDENS=1 to rewrite them after an intended change, then review the diff.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+namespace test_support {
+
+/// The repository's source directory.
+inline std::filesystem::path source_dir() { return std::filesystem::path(TESSMAP_SOURCE_DIR); }
+
+/// The whole content of a file, or nothing when it cannot be read.
+inline std::optional<std::string> read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline bool updating_goldens() {
+  const char* v = std::getenv("TESSMAP_UPDATE_GOLDENS");
+  return v != nullptr && std::string_view(v) == "1";
+}
+
+/// Expects `actual` to equal the golden file byte for byte (or rewrites it when updating).
+inline void expect_golden(const std::filesystem::path& golden, std::string_view actual) {
+  if (updating_goldens()) {
+    std::ofstream out(golden, std::ios::binary | std::ios::trunc);
+    out << actual;
+    ASSERT_TRUE(out.good()) << "cannot write " << golden;
+    return;
+  }
+  auto expected = read_file(golden);
+  ASSERT_TRUE(expected.has_value()) << "missing golden file " << golden
+                                    << " (run with TESSMAP_UPDATE_GOLDENS=1 to create it)";
+  EXPECT_EQ(*expected, actual) << "golden file " << golden;
+}
+
+}  // namespace test_support

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillet::utf8 {
+
+/// One decoded character: its code point and the number of bytes it took.
+struct Decoded {
+  char32_t code_point;
+  std::size_t length;
+};
+
+/// Decodes the UTF-8 character at the start of `bytes`. Gives nothing when the bytes there are not
+/// a valid, shortest-form encoding of a scalar value; `invalid_length` then receives the length of
+/// the maximal invalid subpart (at least 1), the unit that one replacement character stands for.
+std::optional<Decoded> decode(std::string_view bytes, std::size_t* invalid_length = nullptr) noexcept;
+
+/// True when the whole byte string is valid UTF-8.
+bool is_valid(std::string_view bytes) noexcept;
+
+/// The text of a byte string: valid UTF-8 as it is, each maximal invalid subpart replaced by
+/// U+FFFD.
+std::string lossy(std::string_view bytes);
+
+/// Appends the UTF-8 encoding of a scalar value.
+void append(std::string& out, char32_t code_point);
+
+}  // namespace quillet::utf8

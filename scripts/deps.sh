@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs the Debian packages tessmap builds and runs with, when any is missing.
+# Safe to run again and again: it does nothing once everything is present.
+set -euo pipefail
+
+PACKAGES=(
+  g++ cmake ninja-build pkg-config
+  libcli11-dev nlohmann-json3-dev libtomlplusplus-dev libtbb-dev
+  libspng-dev zlib1g-dev libfmt-dev libtsl-ordered-map-dev robin-map-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  pngcrush optipng
+)
+
+missing=()
+for pkg in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$pkg")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "deps: installing ${missing[*]}" >&2
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=()
+elif command -v sudo >/dev/null 2>&1; then
+  as_root=(sudo)
+else
+  echo "deps: missing packages (${missing[*]}) and neither root nor sudo is available" >&2
+  exit 1
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
