@@ -1,50 +1,48 @@
 // quillet-dump: prints what the front end makes of its input, for tests and benchmarks.
-//
-//   quillet-dump config ENV.dme   the configuration read beside ENV.dme, in canonical form
+// Not installed and not a user command.
 
+#include <array>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
-#include "quillet/config.hpp"
-#include "quillet/error.hpp"
+#include "quillet/dump/modes.hpp"
 #include "quillet/stderr.hpp"
+
+namespace quillet::dump {
 
 namespace {
 
-constexpr std::string_view USAGE =
-    "usage: quillet-dump <mode> <args>\n"
-    "modes:\n"
-    "  config ENV.dme   print the configuration read beside ENV.dme\n";
+constexpr std::array MODES{
+    Mode{"config", "ENV.dme", "the configuration read beside ENV.dme, in canonical form", run_config},
+};
 
-int usage() {
-  quillet::write_stderr(USAGE);
-  return 2;
-}
+}  // namespace
 
 bool write_stdout(std::string_view text) {
   return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
 }
 
-// The configuration as loading reads it, then the id the environment file gets after it.
-int dump_config(const std::filesystem::path& environment) {
-  quillet::error::Context context;
-  context.set_print_severity(quillet::error::Severity::Error);
-  context.load_config(environment);
-  quillet::error::FileId id = context.file_list().register_file(environment);
-  std::string out = quillet::config::canonical_text(context.config());
-  out += "environment: FileId(" + std::to_string(id) + ")\n";
-  return write_stdout(out) ? 0 : 1;
+int usage() {
+  std::string text = "usage: quillet-dump <mode> <args>\nmodes:\n";
+  for (const Mode& m : MODES) {
+    std::string line = "  " + std::string(m.name) + " " + std::string(m.synopsis);
+    line.resize(std::max<std::size_t>(line.size() + 1, 28), ' ');
+    text += line + std::string(m.description) + "\n";
+  }
+  write_stderr(text);
+  return 2;
 }
 
-}  // namespace
+}  // namespace quillet::dump
 
 int main(int argc, char** argv) {
   quillet::ignore_sigpipe();
-  if (argc < 2) return usage();
-  std::string_view mode = argv[1];
-  if (mode == "config" && argc == 3) return dump_config(argv[2]);
-  return usage();
+  if (argc < 2) return quillet::dump::usage();
+  std::string_view name = argv[1];
+  for (const quillet::dump::Mode& m : quillet::dump::MODES) {
+    if (m.name == name) return m.run(std::span<char*>(argv + 2, static_cast<std::size_t>(argc - 2)));
+  }
+  return quillet::dump::usage();
 }

@@ -1,0 +1,25 @@
+// quillet-dump config ENV.dme: the configuration as loading reads it beside ENV.dme, then the id
+// the environment file gets after it (2 when reading the configuration failed, else 1).
+
+#include <filesystem>
+#include <string>
+
+#include "quillet/config.hpp"
+#include "quillet/dump/modes.hpp"
+#include "quillet/error.hpp"
+
+namespace quillet::dump {
+
+int run_config(std::span<char*> args) {
+  if (args.size() != 1) return usage();
+  std::filesystem::path environment(args[0]);
+  error::Context context;
+  context.set_print_severity(error::Severity::Error);
+  context.load_config(environment);
+  error::FileId id = context.file_list().register_file(environment);
+  std::string out = config::canonical_text(context.config());
+  out += "environment: FileId(" + std::to_string(id) + ")\n";
+  return write_stdout(out) ? 0 : 1;
+}
+
+}  // namespace quillet::dump
