@@ -1,13 +1,13 @@
 #include "quillet/ast.hpp"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include <fmt/ranges.h>
+
+#include "quillet/test_support/stack.hpp"
 
 namespace quillet::ast {
 namespace {
@@ -159,14 +159,14 @@ TEST(AstDebug, InputTypeText) {
     std::uint32_t bits;
     const char* text;
   } cases[] = {
-      {0, "(empty)"},
-      {0x123, "MOB | OBJ | TURF | AREA | MOVABLE | ATOM"},
-      {0x3, "MOB | OBJ | MOVABLE"},
-      {0x80000008, "NUM | LIST"},
-      {0x2001, "MOB | 0x2000"},
-      {0x4000, "0x4000"},
-      {0x7FFC6000, "0x7ffc6000"},
-      {0x80, "NULL"},
+      {.bits = 0, .text = "(empty)"},
+      {.bits = 0x123, .text = "MOB | OBJ | TURF | AREA | MOVABLE | ATOM"},
+      {.bits = 0x3, .text = "MOB | OBJ | MOVABLE"},
+      {.bits = 0x80000008, .text = "NUM | LIST"},
+      {.bits = 0x2001, .text = "MOB | 0x2000"},
+      {.bits = 0x4000, .text = "0x4000"},
+      {.bits = 0x7FFC6000, .text = "0x7ffc6000"},
+      {.bits = 0x80, .text = "NULL"},
   };
   for (const Case& c : cases) EXPECT_EQ(to_debug(InputType{c.bits}), c.text) << c.bits;
 }
@@ -184,33 +184,34 @@ TEST(AstDisplay, OperatorsAndHelpers) {
     std::string actual;
     std::string expected;
   } cases[] = {
-      {fmt::format("{}", BinaryOp::To), "to"},
-      {fmt::format("{}", BinaryOp::LessOrGreater), "<=>"},
-      {fmt::format("{}", BinaryOp::In), "in"},
-      {std::string(debug_name(BinaryOp::To)), "To"},
-      {std::string(debug_name(static_cast<BinaryOp>(24))), "To"},
-      {std::string(debug_name(AssignOp::AssignInto)), "AssignInto"},
-      {std::string(debug_name(MemberAccess::Scope)), "Scope"},
-      {fmt::format("{}{}{}", PathOp::Slash, PathOp::Dot, PathOp::Colon), "/.:"},
-      {to_debug(PathOp::Colon), "Colon"},
-      {fmt::format("{}", FormatTreePath{segments}), "/obj/item"},
-      {fmt::format("{}", FormatTreePath{none}), ""},
-      {fmt::format("{}", FormatVars{vars}), " {a = 1; b = 2}"},
-      {fmt::format("{}", FormatVars{no_vars}), ""},
-      {fmt::format("{}", FormatTypePath{type_path}), "/obj:item"},
-      {fmt::format("{}", FormatTypePath{relative}), ".item"},
-      {fmt::format("{}", FormatTypePath{no_path}), ""},
-      {fmt::format("{}", around(UnaryOp::Neg, 5)), "-5"},
-      {fmt::format("{}", around(UnaryOp::Not, x)), "!x"},
-      {fmt::format("{}", around(UnaryOp::PostIncr, x)), "x++"},
-      {fmt::format("{}", around(UnaryOp::PostDecr, x)), "x--"},
-      {fmt::format("{}", around(UnaryOp::PreDecr, x)), "--x"},
-      {fmt::format("{}", around(UnaryOp::Dereference, x)), "*x"},
-      {fmt::format("[{:>4}]", Ident2("ab")), "[  ab]"},
-      {fmt::format("{}", ProcDeclBuilder{ProcDeclKind::Verb, {}}), "verb"},
-      {fmt::format("{}", ProcDeclBuilder{ProcDeclKind::Proc, ProcFlags{ProcFlags::FINAL}}), "proc/final"},
-      {fmt::format("[{}]", ProcFlags{}), "[]"},
-      {fmt::format("{}", ProcDeclKind::Proc), "proc"},
+      {.actual = fmt::format("{}", BinaryOp::To), .expected = "to"},
+      {.actual = fmt::format("{}", BinaryOp::LessOrGreater), .expected = "<=>"},
+      {.actual = fmt::format("{}", BinaryOp::In), .expected = "in"},
+      {.actual = std::string(debug_name(BinaryOp::To)), .expected = "To"},
+      {.actual = std::string(debug_name(static_cast<BinaryOp>(24))), .expected = "To"},
+      {.actual = std::string(debug_name(AssignOp::AssignInto)), .expected = "AssignInto"},
+      {.actual = std::string(debug_name(MemberAccess::Scope)), .expected = "Scope"},
+      {.actual = fmt::format("{}{}{}", PathOp::Slash, PathOp::Dot, PathOp::Colon), .expected = "/.:"},
+      {.actual = to_debug(PathOp::Colon), .expected = "Colon"},
+      {.actual = fmt::format("{}", FormatTreePath{segments}), .expected = "/obj/item"},
+      {.actual = fmt::format("{}", FormatTreePath{none}), .expected = ""},
+      {.actual = fmt::format("{}", FormatVars{vars}), .expected = " {a = 1; b = 2}"},
+      {.actual = fmt::format("{}", FormatVars{no_vars}), .expected = ""},
+      {.actual = fmt::format("{}", FormatTypePath{type_path}), .expected = "/obj:item"},
+      {.actual = fmt::format("{}", FormatTypePath{relative}), .expected = ".item"},
+      {.actual = fmt::format("{}", FormatTypePath{no_path}), .expected = ""},
+      {.actual = fmt::format("{}", around(UnaryOp::Neg, 5)), .expected = "-5"},
+      {.actual = fmt::format("{}", around(UnaryOp::Not, x)), .expected = "!x"},
+      {.actual = fmt::format("{}", around(UnaryOp::PostIncr, x)), .expected = "x++"},
+      {.actual = fmt::format("{}", around(UnaryOp::PostDecr, x)), .expected = "x--"},
+      {.actual = fmt::format("{}", around(UnaryOp::PreDecr, x)), .expected = "--x"},
+      {.actual = fmt::format("{}", around(UnaryOp::Dereference, x)), .expected = "*x"},
+      {.actual = fmt::format("[{:>4}]", Ident2("ab")), .expected = "[  ab]"},
+      {.actual = fmt::format("{}", ProcDeclBuilder{ProcDeclKind::Verb, {}}), .expected = "verb"},
+      {.actual = fmt::format("{}", ProcDeclBuilder{ProcDeclKind::Proc, ProcFlags{ProcFlags::FINAL}}),
+       .expected = "proc/final"},
+      {.actual = fmt::format("[{}]", ProcFlags{}), .expected = "[]"},
+      {.actual = fmt::format("{}", ProcDeclKind::Proc), .expected = "proc"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.actual, c.expected);
 }
@@ -224,23 +225,31 @@ TEST(AstExpression, Nameof) {
     std::optional<std::string> name;
   };
   Case cases[] = {
-      {"x", ident("x"), "x"},
-      {"a.b.c", follow(ident("a"), {Follow::Field{MemberAccess::Dot, "b"}, Follow::Field{MemberAccess::Dot, "c"}}), "c"},
-      {"f().c: the term is not looked at", follow(term(Term::Call{"f", {}}), {Follow::Field{MemberAccess::Colon, "c"}}), "c"},
-      {"a::s", follow(ident("a"), {Follow::StaticField{"s"}}), "s"},
-      {"a::p()", follow(ident("a"), {Follow::ProcReference{"p"}}), "p"},
-      {"a.c()", follow(ident("a"), {Follow::Call{MemberAccess::Dot, "c", {}}}), std::nullopt},
-      {"a[1]", follow(ident("a"), {Follow::Index{IndexAccess::Normal, num(1)}}), std::nullopt},
-      {"-a", follow(ident("a"), {Follow::Unary{UnaryOp::Neg}}), std::nullopt},
-      {"((x))", paren(paren(ident("x"))), "x"},
-      {"::g", term(Term::GlobalIdent{"g"}), "g"},
-      {"/obj/item", term(Term::Prefab{prefab({{PathOp::Slash, "obj"}, {PathOp::Slash, "item"}})}), "item"},
-      {"/obj/item{name = 1}", term(Term::Prefab{with_vars}), std::nullopt},
-      {"empty prefab path", term(Term::Prefab{prefab({})}), std::nullopt},
-      {"\"x\"", term(Term::String{"x"}), std::nullopt},
-      {"x + y", binary(BinaryOp::Add, ident("x"), ident("y")), std::nullopt},
-      {"x = y", Expression::AssignOp{AssignOp::Assign, ident("x"), ident("y")}, std::nullopt},
-      {"x ? y : z", Expression::TernaryOp{ident("x"), ident("y"), ident("z")}, std::nullopt},
+      {.what = "x", .expr = ident("x"), .name = "x"},
+      {.what = "a.b.c",
+       .expr = follow(ident("a"), {Follow::Field{MemberAccess::Dot, "b"}, Follow::Field{MemberAccess::Dot, "c"}}),
+       .name = "c"},
+      {.what = "f().c: the term is not looked at",
+       .expr = follow(term(Term::Call{"f", {}}), {Follow::Field{MemberAccess::Colon, "c"}}),
+       .name = "c"},
+      {.what = "a::s", .expr = follow(ident("a"), {Follow::StaticField{"s"}}), .name = "s"},
+      {.what = "a::p()", .expr = follow(ident("a"), {Follow::ProcReference{"p"}}), .name = "p"},
+      {.what = "a.c()", .expr = follow(ident("a"), {Follow::Call{MemberAccess::Dot, "c", {}}}), .name = std::nullopt},
+      {.what = "a[1]",
+       .expr = follow(ident("a"), {Follow::Index{IndexAccess::Normal, num(1)}}),
+       .name = std::nullopt},
+      {.what = "-a", .expr = follow(ident("a"), {Follow::Unary{UnaryOp::Neg}}), .name = std::nullopt},
+      {.what = "((x))", .expr = paren(paren(ident("x"))), .name = "x"},
+      {.what = "::g", .expr = term(Term::GlobalIdent{"g"}), .name = "g"},
+      {.what = "/obj/item",
+       .expr = term(Term::Prefab{prefab({{PathOp::Slash, "obj"}, {PathOp::Slash, "item"}})}),
+       .name = "item"},
+      {.what = "/obj/item{name = 1}", .expr = term(Term::Prefab{with_vars}), .name = std::nullopt},
+      {.what = "empty prefab path", .expr = term(Term::Prefab{prefab({})}), .name = std::nullopt},
+      {.what = "\"x\"", .expr = term(Term::String{"x"}), .name = std::nullopt},
+      {.what = "x + y", .expr = binary(BinaryOp::Add, ident("x"), ident("y")), .name = std::nullopt},
+      {.what = "x = y", .expr = Expression::AssignOp{AssignOp::Assign, ident("x"), ident("y")}, .name = std::nullopt},
+      {.what = "x ? y : z", .expr = Expression::TernaryOp{ident("x"), ident("y"), ident("z")}, .name = std::nullopt},
   };
   for (const Case& c : cases) {
     std::optional<std::string_view> got = c.expr.nameof();
@@ -255,15 +264,14 @@ TEST(AstExpression, ConversionToTerm) {
     std::string term;
   };
   Case cases[] = {
-      {"((x)) loses every pair of parentheses", paren(paren(ident("x"))), "Ident(\"x\")"},
-      {"5", num(5), "Int(5)"},
-      {"x.y stays whole", follow(ident("x"), {Follow::Field{MemberAccess::Dot, "y"}}),
-       "Expr(Base { term: Spanned { location: Location { file: FileId(65535), line: 0, column: 0 }, elem: Ident(\"x\") }, "
-       "follow: [Spanned { location: Location { file: FileId(65535), line: 0, column: 0 }, elem: Field(Dot, \"y\") }] })"},
-      {"1 + 2", binary(BinaryOp::Add, num(1), num(2)),
-       "Expr(BinaryOp { op: Add, lhs: Base { term: Spanned { location: Location { file: FileId(65535), line: 0, column: "
-       "0 }, elem: Int(1) }, follow: [] }, rhs: Base { term: Spanned { location: Location { file: FileId(65535), line: "
-       "0, column: 0 }, elem: Int(2) }, follow: [] } })"},
+      {.what = "((x)) loses every pair of parentheses", .expr = paren(paren(ident("x"))), .term = "Ident(\"x\")"},
+      {.what = "5", .expr = num(5), .term = "Int(5)"},
+      {.what = "x.y stays whole",
+       .expr = follow(ident("x"), {Follow::Field{MemberAccess::Dot, "y"}}),
+       .term = "Expr(Base { term: Spanned { location: Location { file: FileId(65535), line: 0, column: 0 }, elem: Ident(\"x\") }, " "follow: [Spanned { location: Location { file: FileId(65535), line: 0, column: 0 }, elem: Field(Dot, \"y\") }] })"},
+      {.what = "1 + 2",
+       .expr = binary(BinaryOp::Add, num(1), num(2)),
+       .term = "Expr(BinaryOp { op: Add, lhs: Base { term: Spanned { location: Location { file: FileId(65535), line: 0, column: " "0 }, elem: Int(1) }, follow: [] }, rhs: Base { term: Spanned { location: Location { file: FileId(65535), line: " "0, column: 0 }, elem: Int(2) }, follow: [] } })"},
   };
   for (Case& c : cases) EXPECT_EQ(to_debug(Term(std::move(c.expr))), c.term) << c.what;
 }
@@ -307,22 +315,6 @@ TEST(AstExpression, DeepCopyKeepsAbsentPartsAndSharesNothing) {
   EXPECT_NE(before.find("NewImplicit { args: None }"), std::string::npos);
 }
 
-// Runs `fn` on a thread with the given stack size, as the worker threads that parse and fold map
-// values have.
-void run_with_stack(std::size_t stack_size, const std::function<void()>& fn) {
-  pthread_attr_t attr;
-  ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, stack_size), 0);
-  pthread_t thread;
-  auto trampoline = [](void* arg) -> void* {
-    (*static_cast<const std::function<void()>*>(arg))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, trampoline, const_cast<std::function<void()>*>(&fn)), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
-}
-
 // The thread pool's default stack. The sanitizer build's unoptimised, instrumented frames take
 // several times the room, so it is given four times as much.
 #if defined(__SANITIZE_ADDRESS__)
@@ -336,7 +328,7 @@ TEST(AstExpression, DeepestTreeFitsAWorkerStack) {
   // worker's stack.
   std::size_t printed = 0;
   std::optional<std::string> name;
-  run_with_stack(WORKER_STACK, [&] {
+  test_support::run_with_stack(WORKER_STACK, [&] {
     Expression e = ident("leaf");
     for (std::size_t i = 1; i < MAX_EXPRESSION_DEPTH; ++i) {
       e = (i % 2 == 0) ? paren(std::move(e)) : binary(BinaryOp::Add, num(1), std::move(e));
@@ -361,10 +353,18 @@ TEST(AstDeclarations, VarFlagKeywords) {
     const char* name;
     std::optional<std::uint8_t> bits;
   } cases[] = {
-      {"static", 0x01},          {"global", 0x01},        {"const", 0x04},
-      {"tmp", 0x08},             {"final", 0x10},         {"Vantrel_final", 0x10},
-      {"Vantrel_private", 0x20}, {"Vantrel_protected", 0x40}, {"Static", std::nullopt},
-      {"var", std::nullopt},     {"", std::nullopt},      {"Vantrel_Final", std::nullopt},
+      {.name = "static", .bits = 0x01},
+      {.name = "global", .bits = 0x01},
+      {.name = "const", .bits = 0x04},
+      {.name = "tmp", .bits = 0x08},
+      {.name = "final", .bits = 0x10},
+      {.name = "Vantrel_final", .bits = 0x10},
+      {.name = "Vantrel_private", .bits = 0x20},
+      {.name = "Vantrel_protected", .bits = 0x40},
+      {.name = "Static", .bits = std::nullopt},
+      {.name = "var", .bits = std::nullopt},
+      {.name = "", .bits = std::nullopt},
+      {.name = "Vantrel_Final", .bits = std::nullopt},
   };
   for (const Case& c : cases) {
     std::optional<VarTypeFlags> got = VarTypeFlags::from_name(c.name);
@@ -382,11 +382,11 @@ TEST(AstDeclarations, VarTypeBuilderFromSegments) {
     std::uint8_t flags;
     TreePath path;
   } cases[] = {
-      {{"const", "global", "obj", "item"}, 0x05, {"obj", "item"}},
-      {{"obj", "static"}, 0x00, {"obj", "static"}},
-      {{"static", "obj", "const"}, 0x01, {"obj", "const"}},
-      {{"tmp"}, 0x08, {}},
-      {{}, 0x00, {}},
+      {.segments = {"const", "global", "obj", "item"}, .flags = 0x05, .path = {"obj", "item"}},
+      {.segments = {"obj", "static"}, .flags = 0x00, .path = {"obj", "static"}},
+      {.segments = {"static", "obj", "const"}, .flags = 0x01, .path = {"obj", "const"}},
+      {.segments = {"tmp"}, .flags = 0x08, .path = {}},
+      {.segments = {}, .flags = 0x00, .path = {}},
   };
   for (Case& c : cases) {
     std::string what = fmt::format("{}", fmt::join(c.segments, "/"));
@@ -434,11 +434,11 @@ TEST(AstDeclarations, SuffixInitializer) {
     std::optional<std::string> initializer;
   };
   Case cases[] = {
-      {"no suffix", suffix({}), std::nullopt},
-      {"[][]", suffix({std::nullopt, std::nullopt}), std::nullopt},
-      {"[10]", suffix({10}), head + size(10) + tail},
-      {"[2][3]", suffix({2, 3}), head + size(2) + ", " + size(3) + tail},
-      {"[][5]", suffix({std::nullopt, 5}), head + size(5) + tail},
+      {.what = "no suffix", .suffix = suffix({}), .initializer = std::nullopt},
+      {.what = "[][]", .suffix = suffix({std::nullopt, std::nullopt}), .initializer = std::nullopt},
+      {.what = "[10]", .suffix = suffix({10}), .initializer = head + size(10) + tail},
+      {.what = "[2][3]", .suffix = suffix({2, 3}), .initializer = head + size(2) + ", " + size(3) + tail},
+      {.what = "[][5]", .suffix = suffix({std::nullopt, 5}), .initializer = head + size(5) + tail},
   };
   for (Case& c : cases) {
     std::optional<Expression> init = std::move(c.suffix).into_initializer();
@@ -451,9 +451,16 @@ TEST(AstDeclarations, InputTypeKeywords) {
     const char* keyword;
     std::optional<std::uint32_t> bits;
   } cases[] = {
-      {"movable", 0x3},          {"atom", 0x123},         {"mob", 0x1},     {"null", 0x80},
-      {"command_text", 0x10000}, {"list", 0x80000000},    {"color", 0x20000},
-      {"Mob", std::nullopt},     {"", std::nullopt},      {"number", std::nullopt},
+      {.keyword = "movable", .bits = 0x3},
+      {.keyword = "atom", .bits = 0x123},
+      {.keyword = "mob", .bits = 0x1},
+      {.keyword = "null", .bits = 0x80},
+      {.keyword = "command_text", .bits = 0x10000},
+      {.keyword = "list", .bits = 0x80000000},
+      {.keyword = "color", .bits = 0x20000},
+      {.keyword = "Mob", .bits = std::nullopt},
+      {.keyword = "", .bits = std::nullopt},
+      {.keyword = "number", .bits = std::nullopt},
   };
   for (const Case& c : cases) {
     std::optional<InputType> got = InputType::from_str(c.keyword);

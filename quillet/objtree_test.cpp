@@ -1,15 +1,14 @@
 #include "quillet/objtree.hpp"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include <fmt/ranges.h>
 
 #include "quillet/fatal.hpp"
+#include "quillet/test_support/stack.hpp"
 
 namespace quillet::objtree {
 namespace {
@@ -109,10 +108,12 @@ TEST(ObjectTreeBuilder, LowerDepthTakesTheLocation) {
   };
   const Location deep{1, 5, 9}, top{1, 20, 1}, later_top{1, 30, 1}, middle{1, 40, 3};
   const Step steps[] = {
-      {deep, 3, deep, 3},         // first met inside a nested block
-      {top, 1, top, 1},           // then written at top level: the more specific mention
-      {later_top, 1, top, 1},     // the same depth again: the first mention keeps it
-      {middle, 2, top, 1},        // a deeper mention changes nothing
+      // First met inside a nested block, then written at top level (the more specific mention),
+      // then at the same depth again (the first mention keeps it), then deeper (no change).
+      {.location = deep, .depth = 3, .expected = deep, .expected_depth = 3},
+      {.location = top, .depth = 1, .expected = top, .expected_depth = 1},
+      {.location = later_top, .depth = 1, .expected = top, .expected_depth = 1},
+      {.location = middle, .depth = 2, .expected = top, .expected_depth = 1},
   };
   ObjectTreeBuilder b;
   for (const Step& s : steps) {
@@ -403,41 +404,26 @@ TEST(ObjectTree, Navigate) {
     const char* name;
     std::optional<std::string> to;
   } cases[] = {
-      {"/obj", PathOp::Slash, "item", "/obj/item"},
-      {"/obj", PathOp::Slash, "weapon", std::nullopt},
-      {"", PathOp::Slash, "obj", "/obj"},
-      {"/obj", PathOp::Dot, "item", "/obj/item"},  // the type itself first
-      {"/obj/item/weapon", PathOp::Dot, "sub", "/obj/sub"},  // a child of the grandparent
-      {"/obj/item/weapon", PathOp::Dot, "x", "/x"},  // climbs to the root
-      {"/obj/item/weapon", PathOp::Dot, "nope", std::nullopt},
-      {"", PathOp::Dot, "obj", "/obj"},
-      {"", PathOp::Dot, "item", std::nullopt},  // the root only looks at its own children
-      {"", PathOp::Colon, "x", "/x"},  // a direct child beats the deeper /a/x
-      {"", PathOp::Colon, "weapon", "/obj/item/weapon"},
-      {"/d", PathOp::Colon, "x", "/d/b/deep/x"},  // depth first, children by name
-      {"/d/c", PathOp::Colon, "x", "/d/c/x"},
-      {"/obj", PathOp::Colon, "x", std::nullopt},
+      {.from = "/obj", .op = PathOp::Slash, .name = "item", .to = "/obj/item"},
+      {.from = "/obj", .op = PathOp::Slash, .name = "weapon", .to = std::nullopt},
+      {.from = "", .op = PathOp::Slash, .name = "obj", .to = "/obj"},
+      {.from = "/obj", .op = PathOp::Dot, .name = "item", .to = "/obj/item"},  // the type itself first
+      {.from = "/obj/item/weapon", .op = PathOp::Dot, .name = "sub", .to = "/obj/sub"},  // a child of the grandparent
+      {.from = "/obj/item/weapon", .op = PathOp::Dot, .name = "x", .to = "/x"},  // climbs to the root
+      {.from = "/obj/item/weapon", .op = PathOp::Dot, .name = "nope", .to = std::nullopt},
+      {.from = "", .op = PathOp::Dot, .name = "obj", .to = "/obj"},
+      {.from = "", .op = PathOp::Dot, .name = "item", .to = std::nullopt},  // the root only looks at its own children
+      {.from = "", .op = PathOp::Colon, .name = "x", .to = "/x"},  // a direct child beats the deeper /a/x
+      {.from = "", .op = PathOp::Colon, .name = "weapon", .to = "/obj/item/weapon"},
+      {.from = "/d", .op = PathOp::Colon, .name = "x", .to = "/d/b/deep/x"},  // depth first, children by name
+      {.from = "/d/c", .op = PathOp::Colon, .name = "x", .to = "/d/c/x"},
+      {.from = "/obj", .op = PathOp::Colon, .name = "x", .to = std::nullopt},
   };
   for (const Case& c : cases) {
     auto got = f.at(c.from).navigate(c.op, c.name);
     EXPECT_EQ(got ? std::optional<std::string>(got->get().path) : std::nullopt, c.to)
         << c.from << " " << ast::spelling(c.op) << " " << c.name;
   }
-}
-
-// Runs `fn` on a thread with a small stack.
-void run_with_stack(std::size_t stack_size, const std::function<void()>& fn) {
-  pthread_attr_t attr;
-  ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, stack_size), 0);
-  pthread_t thread;
-  auto trampoline = [](void* arg) -> void* {
-    (*static_cast<const std::function<void()>*>(arg))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, trampoline, const_cast<std::function<void()>*>(&fn)), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
 }
 
 TEST(ObjectTree, ColonSearchOfADeepPathNeedsNoStack) {
@@ -449,7 +435,7 @@ TEST(ObjectTree, ColonSearchOfADeepPathNeedsNoStack) {
   b.subtype_or_add({}, current, "leaf", 1);
   std::optional<std::uint64_t> leaf_depth;
   bool missing = true;
-  run_with_stack(256 << 10, [&] {
+  test_support::run_with_stack(256 << 10, [&] {
     TypeRef root = b.tree().root();
     if (auto hit = root.navigate(ast::PathOp::Colon, "leaf")) leaf_depth = hit->get().parent_path_len;
     missing = !root.navigate(ast::PathOp::Colon, "nope").has_value();
