@@ -138,6 +138,7 @@ std::string_view spelling(PathOp op);
 /// True for the two operators written after their operand.
 constexpr bool is_postfix(UnaryOp op) { return op == UnaryOp::PostIncr || op == UnaryOp::PostDecr; }
 
+/// The debug form of an operator or access kind: its name.
 void debug_fmt(debug::Writer& w, UnaryOp op);
 void debug_fmt(debug::Writer& w, BinaryOp op);
 void debug_fmt(debug::Writer& w, AssignOp op);
@@ -148,16 +149,23 @@ void debug_fmt(debug::Writer& w, MemberAccess access);
 /// An owned, immutable name inside the tree (follow-up names, call names, var-block names).
 class Ident2 {
  public:
+  /// The empty name.
   Ident2() = default;
+  /// A name holding a copy of the text.
   Ident2(std::string text) : text_(std::move(text)) {}       // NOLINT: implicit on purpose
   Ident2(std::string_view text) : text_(text) {}             // NOLINT
   Ident2(const char* text) : text_(text) {}                  // NOLINT
 
+  /// The text.
   std::string_view view() const { return text_; }
+  /// The text as an owned string.
   const std::string& str() const { return text_; }
+  /// True for the empty name.
   bool empty() const { return text_.empty(); }
 
+  /// Byte-equal texts.
   friend bool operator==(const Ident2&, const Ident2&) = default;
+  /// Byte-equal to a text.
   friend bool operator==(const Ident2& a, std::string_view b) { return a.text_ == b; }
 
  private:
@@ -174,6 +182,7 @@ struct Spanned {
   T elem;
 };
 
+/// `Spanned { location: ..., elem: ... }`.
 template <class T>
 void debug_fmt(debug::Writer& w, const Spanned<T>& s) {
   w.record("Spanned").field("location", s.location).field("elem", s.elem).finish();
@@ -215,13 +224,17 @@ struct InputType {
 
   /// True when every bit of `flags` is set.
   constexpr bool contains(std::uint32_t flags) const { return (bits & flags) == flags; }
+  /// True for the empty set.
   constexpr bool is_empty() const { return bits == 0; }
 
+  /// The union of two sets.
   friend constexpr InputType operator|(InputType a, InputType b) { return InputType{a.bits | b.bits}; }
+  /// Adds the flags of another set.
   constexpr InputType& operator|=(InputType other) {
     bits |= other.bits;
     return *this;
   }
+  /// The same bits.
   friend bool operator==(const InputType&, const InputType&) = default;
 };
 
@@ -271,14 +284,19 @@ struct Follow {
     Ident2 name;
   };
 
+  /// The alternatives in tag order.
   using Variant = std::variant<Index, Field, Call, Unary, StaticField, ProcReference>;
+  /// The alternative held.
   Variant value;
 
+  /// A follow-up of one alternative.
   template <AlternativeOf<Variant> A>
   Follow(A&& alt) : value(std::forward<A>(alt)) {}  // NOLINT: implicit on purpose
 
+  /// The alternative `A`, when it is the one held.
   template <class A>
   const A* get_if() const { return std::get_if<A>(&value); }
+  /// The alternative `A`, when it is the one held.
   template <class A>
   A* get_if() { return std::get_if<A>(&value); }
   /// The alternative's number, 0 to 5.
@@ -289,12 +307,15 @@ struct Follow {
 struct Term {
   /// `null`, and what `()` stands for.
   struct Null {};
+  /// An integer literal.
   struct Int {
     std::int32_t value;
   };
+  /// A number literal that is a float.
   struct Float {
     float value;
   };
+  /// An identifier.
   struct Ident {
     std::string name;
   };
@@ -396,13 +417,16 @@ struct Term {
     Args args;
   };
 
+  /// The alternatives in tag order.
   using Variant =
       std::variant<Null, Int, Float, Ident, String, Resource, As, ProcMacro, TypeMacro, ImpliedTypeMacro,
                    Expr, Prefab, InterpString, Call, SelfCall, ParentCall, NewImplicit, NewPrefab,
                    NewMiniExpr, List, Input, Locate, Pick, DynamicCall, ExternalCall, GlobalIdent,
                    GlobalCall>;
+  /// The alternative held.
   Variant value;
 
+  /// A term of one alternative.
   template <AlternativeOf<Variant> A>
   Term(A&& alt) : value(std::forward<A>(alt)) {}  // NOLINT: implicit on purpose
 
@@ -410,8 +434,10 @@ struct Term {
   /// depth of parentheses removed; anything else becomes an `Expr` term holding it unchanged.
   explicit Term(Expression&& expr);
 
+  /// The alternative `A`, when it is the one held.
   template <class A>
   const A* get_if() const { return std::get_if<A>(&value); }
+  /// The alternative `A`, when it is the one held.
   template <class A>
   A* get_if() { return std::get_if<A>(&value); }
   /// The alternative's number, 0 to 26.
@@ -446,11 +472,13 @@ struct Expression {
     Box<Spanned<Term>> term;
     std::vector<Spanned<Follow>> follow;
   };
+  /// `lhs op rhs`.
   struct BinaryOp {
     ast::BinaryOp op;
     Box<Expression> lhs;
     Box<Expression> rhs;
   };
+  /// `lhs op= rhs`, and a named argument `name = value`.
   struct AssignOp {
     ast::AssignOp op;
     Box<Expression> lhs;
@@ -463,9 +491,12 @@ struct Expression {
     Box<Expression> else_;
   };
 
+  /// The alternatives in tag order.
   using Variant = std::variant<Base, BinaryOp, AssignOp, TernaryOp>;
+  /// The alternative held.
   Variant value;
 
+  /// An expression of one alternative.
   template <AlternativeOf<Variant> A>
   Expression(A&& alt) : value(std::forward<A>(alt)) {}  // NOLINT: implicit on purpose
 
@@ -485,14 +516,17 @@ struct Expression {
   /// A deep copy that shares nothing with this expression.
   Expression clone() const { return *this; }
 
+  /// The alternative `A`, when it is the one held.
   template <class A>
   const A* get_if() const { return std::get_if<A>(&value); }
+  /// The alternative `A`, when it is the one held.
   template <class A>
   A* get_if() { return std::get_if<A>(&value); }
   /// The alternative's number, 0 to 3.
   std::size_t tag() const { return value.index(); }
 };
 
+/// The debug forms: each alternative's name with its fields, in declared order.
 void debug_fmt(debug::Writer& w, const Follow& follow);
 void debug_fmt(debug::Writer& w, const Term& term);
 void debug_fmt(debug::Writer& w, const Prefab& prefab);
@@ -526,6 +560,7 @@ struct VarTypeFlags {
   /// The flag of one keyword (exact, case-sensitive), or nothing for any other text.
   static std::optional<VarTypeFlags> from_name(std::string_view name);
 
+  /// Tests of single flags.
   constexpr bool is_static() const { return (bits & STATIC) != 0; }
   constexpr bool is_const() const { return (bits & CONST) != 0; }
   constexpr bool is_tmp() const { return (bits & TMP) != 0; }
@@ -533,24 +568,29 @@ struct VarTypeFlags {
   constexpr bool is_private() const { return (bits & PRIVATE) != 0; }
   constexpr bool is_protected() const { return (bits & PROTECTED) != 0; }
 
+  /// The union of two sets.
   friend constexpr VarTypeFlags operator|(VarTypeFlags a, VarTypeFlags b) {
     return VarTypeFlags{static_cast<std::uint8_t>(a.bits | b.bits)};
   }
+  /// Adds the flags of another set.
   constexpr VarTypeFlags& operator|=(VarTypeFlags other) {
     bits = static_cast<std::uint8_t>(bits | other.bits);
     return *this;
   }
+  /// The same bits.
   friend bool operator==(const VarTypeFlags&, const VarTypeFlags&) = default;
 };
 
 /// The declared type of a var or parameter.
 struct VarType {
+  /// The flags of the leading keywords.
   VarTypeFlags flags;
   /// Starts with "list" when the var was declared with a bracket suffix.
   TreePath type_path;
   /// The empty set when no as-clause was given.
   InputType input_type;
 
+  /// Field by field.
   friend bool operator==(const VarType&, const VarType&) = default;
 };
 
@@ -566,8 +606,11 @@ struct VarSuffix {
 
 /// A var type while its declaration is being read.
 struct VarTypeBuilder {
+  /// The flags read so far.
   VarTypeFlags flags;
+  /// The type path read so far.
   std::vector<std::string> type_path;
+  /// The as-clause, when one was read.
   std::optional<InputType> input_type;
 
   /// The leading flag keywords become flags; from the first other segment on, every segment
@@ -613,24 +656,31 @@ struct ProcFlags {
   /// "/final".
   static constexpr std::uint8_t FINAL = 0x01;
 
+  /// True when "/final" was written.
   constexpr bool is_final() const { return (bits & FINAL) != 0; }
+  /// The same bits.
   friend bool operator==(const ProcFlags&, const ProcFlags&) = default;
 };
 
 /// A proc kind with its flags, gathered while a path with a "proc" or "verb" segment is read.
 struct ProcDeclBuilder {
+  /// "proc" or "verb".
   ProcDeclKind kind = ProcDeclKind::Proc;
+  /// The flags after the kind.
   ProcFlags flags;
 
+  /// Field by field.
   friend bool operator==(const ProcDeclBuilder&, const ProcDeclBuilder&) = default;
 };
 
 /// The declared return type of a proc (`as num|text` or `as /obj/item`).
 struct ProcReturnType {
+  /// `as num|text`.
   struct Input {
     InputType input_type;
     friend bool operator==(const Input&, const Input&) = default;
   };
+  /// `as /obj/item`.
   struct Path {
     TreePath path;
     friend bool operator==(const Path&, const Path&) = default;
@@ -639,6 +689,7 @@ struct ProcReturnType {
   /// No as-clause is the empty input set.
   std::variant<Input, Path> value = Input{};
 
+  /// The same alternative with the same contents.
   friend bool operator==(const ProcReturnType&, const ProcReturnType&) = default;
 };
 
@@ -651,28 +702,35 @@ struct ProcReturnType {
 /// "/" and the segment for each text of a sequence: ["obj", "item"] writes "/obj/item".
 template <class Seq>
 struct FormatTreePath {
+  /// The segment texts, borrowed.
   const Seq& segments;
 };
+/// Deduces the sequence type: `FormatTreePath{segments}`.
 template <class Seq>
 FormatTreePath(const Seq&) -> FormatTreePath<Seq>;
 
 /// A var block: nothing when empty, else " {a = 1; b = 2}" from (name, value) pairs.
 template <class Seq>
 struct FormatVars {
+  /// The (name, value) pairs, borrowed.
   const Seq& vars;
 };
+/// Deduces the sequence type: `FormatVars{vars}`.
 template <class Seq>
 FormatVars(const Seq&) -> FormatVars<Seq>;
 
 /// Each separator and name of a prefab path: [(Slash, "obj"), (Colon, "item")] writes "/obj:item".
 struct FormatTypePath {
+  /// The (separator, name) pairs, borrowed.
   std::span<const std::pair<PathOp, std::string>> path;
 };
 
 /// An operator written around its operand's display, prefix or postfix, without spaces.
 template <class T>
 struct Around {
+  /// The operand, borrowed.
   const T& operand;
+  /// The operator written around it.
   UnaryOp op;
 };
 
@@ -684,6 +742,7 @@ Around<T> around(UnaryOp op, const T& operand) {
 
 }  // namespace quillet::ast
 
+/// A name displays as its text, honouring width, fill and alignment.
 template <>
 struct fmt::formatter<quillet::ast::Ident2> : fmt::formatter<std::string_view> {
   auto format(const quillet::ast::Ident2& ident, format_context& ctx) const {
@@ -691,6 +750,7 @@ struct fmt::formatter<quillet::ast::Ident2> : fmt::formatter<std::string_view> {
   }
 };
 
+/// An operator displays as its spelling.
 template <>
 struct fmt::formatter<quillet::ast::BinaryOp> : fmt::formatter<std::string_view> {
   auto format(quillet::ast::BinaryOp op, format_context& ctx) const {
@@ -698,6 +758,7 @@ struct fmt::formatter<quillet::ast::BinaryOp> : fmt::formatter<std::string_view>
   }
 };
 
+/// An operator displays as its spelling.
 template <>
 struct fmt::formatter<quillet::ast::UnaryOp> : fmt::formatter<std::string_view> {
   auto format(quillet::ast::UnaryOp op, format_context& ctx) const {
@@ -705,6 +766,7 @@ struct fmt::formatter<quillet::ast::UnaryOp> : fmt::formatter<std::string_view> 
   }
 };
 
+/// A separator displays as "/", "." or ":".
 template <>
 struct fmt::formatter<quillet::ast::PathOp> : fmt::formatter<std::string_view> {
   auto format(quillet::ast::PathOp op, format_context& ctx) const {
@@ -712,6 +774,7 @@ struct fmt::formatter<quillet::ast::PathOp> : fmt::formatter<std::string_view> {
   }
 };
 
+/// "proc" or "verb".
 template <>
 struct fmt::formatter<quillet::ast::ProcDeclKind> : fmt::formatter<std::string_view> {
   auto format(quillet::ast::ProcDeclKind kind, format_context& ctx) const {
@@ -719,6 +782,7 @@ struct fmt::formatter<quillet::ast::ProcDeclKind> : fmt::formatter<std::string_v
   }
 };
 
+/// "/final" when set, else nothing.
 template <>
 struct fmt::formatter<quillet::ast::ProcFlags> : fmt::formatter<std::string_view> {
   auto format(quillet::ast::ProcFlags flags, format_context& ctx) const {
@@ -726,6 +790,7 @@ struct fmt::formatter<quillet::ast::ProcFlags> : fmt::formatter<std::string_view
   }
 };
 
+/// The kind followed by the flags: "proc", "verb/final".
 template <>
 struct fmt::formatter<quillet::ast::ProcDeclBuilder> : fmt::formatter<std::string_view> {
   auto format(const quillet::ast::ProcDeclBuilder& b, format_context& ctx) const {
@@ -735,13 +800,14 @@ struct fmt::formatter<quillet::ast::ProcDeclBuilder> : fmt::formatter<std::strin
   }
 };
 
-/// Shared by the display helpers below: they take no format specification.
 namespace quillet::ast::detail {
+/// Shared by the display helpers below: they take no format specification.
 struct PlainFormatter {
   constexpr auto parse(fmt::format_parse_context& ctx) { return ctx.begin(); }
 };
 }  // namespace quillet::ast::detail
 
+/// "/obj/item"; nothing for no segments.
 template <class Seq>
 struct fmt::formatter<quillet::ast::FormatTreePath<Seq>> : quillet::ast::detail::PlainFormatter {
   auto format(const quillet::ast::FormatTreePath<Seq>& p, format_context& ctx) const {
@@ -751,6 +817,7 @@ struct fmt::formatter<quillet::ast::FormatTreePath<Seq>> : quillet::ast::detail:
   }
 };
 
+/// " {a = 1; b = 2}"; nothing for no vars.
 template <class Seq>
 struct fmt::formatter<quillet::ast::FormatVars<Seq>> : quillet::ast::detail::PlainFormatter {
   auto format(const quillet::ast::FormatVars<Seq>& v, format_context& ctx) const {
@@ -765,6 +832,7 @@ struct fmt::formatter<quillet::ast::FormatVars<Seq>> : quillet::ast::detail::Pla
   }
 };
 
+/// "/obj:item", ".item"; nothing for no segments.
 template <>
 struct fmt::formatter<quillet::ast::FormatTypePath> : quillet::ast::detail::PlainFormatter {
   auto format(const quillet::ast::FormatTypePath& p, format_context& ctx) const {
@@ -774,6 +842,7 @@ struct fmt::formatter<quillet::ast::FormatTypePath> : quillet::ast::detail::Plai
   }
 };
 
+/// "-x", "!x", "x++".
 template <class T>
 struct fmt::formatter<quillet::ast::Around<T>> : quillet::ast::detail::PlainFormatter {
   auto format(const quillet::ast::Around<T>& a, format_context& ctx) const {

@@ -18,19 +18,25 @@ class Box {
  public:
   /// Holds `value`.
   Box(T value) : ptr_(std::make_unique<T>(std::move(value))) {}  // NOLINT: implicit on purpose
+  /// A deep copy.
   Box(const Box& other) : ptr_(std::make_unique<T>(*other.ptr_)) {}
+  /// Takes over the value; `other` is left empty.
   Box(Box&&) noexcept = default;
+  /// Replaces the value with a deep copy.
   Box& operator=(const Box& other) {
     if (this != &other) ptr_ = std::make_unique<T>(*other.ptr_);
     return *this;
   }
+  /// Takes over the value; `other` is left empty.
   Box& operator=(Box&&) noexcept = default;
   ~Box() = default;
 
+  /// The value held.
   T& operator*() { return *ptr_; }
   const T& operator*() const { return *ptr_; }
   T* operator->() { return ptr_.get(); }
   const T* operator->() const { return ptr_.get(); }
+  /// The address of the value held.
   T* get() { return ptr_.get(); }
   const T* get() const { return ptr_.get(); }
 

@@ -36,11 +36,13 @@ std::string_view dm_name(ConstFn fn);
 std::string_view debug_name(ConstFn fn);
 /// The constructor of a DM name, or nothing.
 std::optional<ConstFn> const_fn_from_name(std::string_view name);
+/// The debug form of a constructor: its debug name.
 void debug_fmt(debug::Writer& w, ConstFn fn);
 
 /// Hash of texts that also accepts views, for maps keyed by owned text.
 struct TextHash {
   using is_transparent = void;
+  /// The hash of the text's bytes.
   std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
 };
 
@@ -75,6 +77,7 @@ class Constant {
   struct Prefab {
     Box<Pop> pop;
   };
+  /// A string.
   struct String {
     std::string text;
   };
@@ -87,18 +90,24 @@ class Constant {
     float value;
   };
 
+  /// The variants in tag order.
   using Variant = std::variant<Null, New, List, Call, Prefab, String, Resource, Float>;
+  /// The variant held.
   Variant value;
 
   /// The untyped null.
   Constant() : value(Null{}) {}
+  /// A constant of one variant.
   template <ast::AlternativeOf<Variant> A>
   Constant(A&& alt) : value(std::forward<A>(alt)) {}  // NOLINT: implicit on purpose
 
   /// The untyped null.
   static Constant null() { return Constant(Null{}); }
+  /// A number.
   static Constant number(float value) { return Constant(Float{value}); }
+  /// A string.
   static Constant string(std::string text) { return Constant(String{std::move(text)}); }
+  /// A resource.
   static Constant resource(std::string path) { return Constant(Resource{std::move(path)}); }
   /// A type path without vars.
   static Constant prefab(ast::TreePath path);
@@ -117,10 +126,13 @@ class Constant {
   /// A deep copy (the same as copying).
   Constant clone() const { return *this; }
 
+  /// The variant `A`, when it is the one held.
   template <class A>
   const A* get_if() const { return std::get_if<A>(&value); }
+  /// The variant `A`, when it is the one held.
   template <class A>
   A* get_if() { return std::get_if<A>(&value); }
+  /// True when the variant held is `A`.
   template <class A>
   bool is() const { return std::holds_alternative<A>(value); }
   /// The variant's number, 0 to 7.
@@ -133,9 +145,12 @@ class Constant {
 
 /// One element: a key and its optional association (`key = value`).
 struct Element {
+  /// The element itself, or the key of an association.
   Constant key;
+  /// The associated value, when one is written.
   std::optional<Constant> value;
 
+  /// Equal keys, and associations both absent or equal.
   friend bool operator==(const Element&, const Element&) = default;
 };
 
@@ -144,7 +159,9 @@ using PopVars = tsl::ordered_map<std::string, Constant, TextHash, std::equal_to<
 
 /// A type path (segments without slashes: "/obj/item" is "obj", "item") with var overrides.
 struct Pop {
+  /// The type path's segments.
   ast::TreePath path;
+  /// The var overrides.
   PopVars vars;
 
   /// A type path with no vars.
@@ -157,8 +174,11 @@ struct Pop {
 /// Feeds values into a 64-bit hash; the order of feeding matters.
 class Hasher {
  public:
+  /// Feeds a 64-bit number.
   void u64(std::uint64_t value);
+  /// Feeds bytes.
   void bytes(std::string_view data);
+  /// The hash of everything fed so far.
   std::uint64_t finish() const;
 
  private:
@@ -167,20 +187,25 @@ class Hasher {
 
 /// Feeds a constant into a hasher; equal constants feed alike, whatever the order of prefab vars.
 void hash_append(Hasher& h, const Constant& c);
+/// Feeds a type path and its vars, sorted by name.
 void hash_append(Hasher& h, const Pop& pop);
 
 /// The hash of a constant, consistent with its equality.
 std::size_t hash_value(const Constant& c);
+/// The hash of a type path with its vars, consistent with its equality.
 std::size_t hash_value(const Pop& pop);
 
 /// Hash functor for constants used as keys of hash sets and maps.
 struct ConstantHash {
+  /// The constant's hash.
   std::size_t operator()(const Constant& c) const { return hash_value(c); }
 };
 
 /// The debug text: `Null(None)`, `Float(1.0)`, `Prefab(Pop { path: ["obj"], vars: {} })`, ...
 void debug_fmt(debug::Writer& w, const Constant& c);
+/// `Pop { path: ["obj"], vars: {"a": Float(1.0)} }`.
 void debug_fmt(debug::Writer& w, const Pop& pop);
+/// `(key, None)` or `(key, Some(value))`.
 void debug_fmt(debug::Writer& w, const Element& e);
 
 /// The DM text of a constant, as `fmt::format("{}", c)` writes it.
@@ -190,11 +215,14 @@ std::string dm_text(const Pop& pop);
 
 }  // namespace quillet::constants
 
+/// Constants as keys of standard hash containers.
 template <>
 struct std::hash<quillet::constants::Constant> {
+  /// The constant's hash.
   std::size_t operator()(const quillet::constants::Constant& c) const { return quillet::constants::hash_value(c); }
 };
 
+/// A constant displays as its DM text.
 template <>
 struct fmt::formatter<quillet::constants::Constant> : fmt::formatter<std::string_view> {
   auto format(const quillet::constants::Constant& c, format_context& ctx) const {
@@ -202,6 +230,7 @@ struct fmt::formatter<quillet::constants::Constant> : fmt::formatter<std::string
   }
 };
 
+/// A type path with its vars displays as its DM text.
 template <>
 struct fmt::formatter<quillet::constants::Pop> : fmt::formatter<std::string_view> {
   auto format(const quillet::constants::Pop& pop, format_context& ctx) const {
@@ -209,6 +238,7 @@ struct fmt::formatter<quillet::constants::Pop> : fmt::formatter<std::string_view
   }
 };
 
+/// A constructor displays as its DM name.
 template <>
 struct fmt::formatter<quillet::constants::ConstFn> : fmt::formatter<std::string_view> {
   auto format(quillet::constants::ConstFn fn, format_context& ctx) const {

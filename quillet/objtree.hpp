@@ -45,7 +45,9 @@ inline constexpr std::uint64_t NO_PARENT_PATH = std::numeric_limits<std::uint64_
 
 /// The declaration of a var on the type that declares it (under a var keyword).
 struct VarDeclaration {
+  /// The declared flags and type path.
   ast::VarType var_type;
+  /// Where the declaration was written.
   error::Location location;
   std::uint32_t symbol_id = 0;
 };
@@ -60,18 +62,23 @@ struct VarValue {
   std::optional<constants::Constant> constant;
   /// Set while constant evaluation folds this value, to detect recursive references.
   bool evaluating = false;
+  /// The var's doc comments.
   docs::DocCollection docs;
 };
 
 /// One var entry of a type: its value, and its declaration where this type declares the var.
 struct TypeVar {
+  /// The value this type gives the var.
   VarValue value;
+  /// Absent where this type only overrides a var declared elsewhere.
   std::optional<VarDeclaration> declaration;
 };
 
 /// One definition of a proc.
 struct ProcValue {
+  /// Where the definition was written.
   error::Location location;
+  /// The parameters in order.
   std::vector<ast::Parameter> parameters;
   /// Empty when registered; the caller fills it.
   docs::DocCollection docs;
@@ -82,9 +89,13 @@ struct ProcValue {
 
 /// The declaration of a proc on the type that declares it (under a proc or verb keyword).
 struct ProcDeclaration {
+  /// Proc or verb.
   ast::ProcDeclKind kind = ast::ProcDeclKind::Proc;
+  /// The flags read with the proc path.
   ast::ProcFlags flags;
+  /// The declared return type.
   ast::ProcReturnType return_type;
+  /// Where the declaration was written.
   error::Location location;
   std::uint32_t symbol_id = 0;
 };
@@ -92,7 +103,9 @@ struct ProcDeclaration {
 /// One proc entry of a type: the definition first (when declared here), then the overrides in the
 /// order met.
 struct TypeProc {
+  /// The definitions and overrides on this type.
   std::vector<ProcValue> values;
+  /// Present where this type declares the proc.
   std::optional<ProcDeclaration> declaration;
 };
 
@@ -110,6 +123,7 @@ struct Type {
   NameMap<TypeVar> vars;
   /// The procs defined on this type, in order of first appearance.
   NameMap<TypeProc> procs;
+  /// The type's doc comments.
   docs::DocCollection docs;
   /// The most specific mention of this type.
   error::Location location;
@@ -121,10 +135,12 @@ struct Type {
   NodeIndex path_parent = NodeIndex::None;
   /// The parent type in the inheritance sense; none until tree completion sets it.
   NodeIndex parent_type = NodeIndex::None;
+  /// 0 for the root.
   std::uint32_t symbol_id = 0;
 
   /// The last path segment; empty for the root.
   std::string_view name() const;
+  /// True for the root, the global scope.
   bool is_root() const { return path.empty(); }
 };
 
@@ -137,11 +153,17 @@ class TypeRef {
   /// The type at `index`, which must be below the node count.
   TypeRef(const ObjectTree& tree, NodeIndex index);
 
+  /// The tree the type belongs to.
   const ObjectTree& tree() const { return *tree_; }
+  /// The type's index in the tree.
   NodeIndex index() const { return index_; }
+  /// The type itself.
   const Type& get() const;
+  /// The type itself.
   const Type& operator*() const { return get(); }
+  /// The type's fields.
   const Type* operator->() const { return &get(); }
+  /// True for the root.
   bool is_root() const { return index_ == NodeIndex::Root; }
 
   /// The parent type, when it is set and in range (never for the root or before completion).
@@ -152,6 +174,7 @@ class TypeRef {
   /// the first match below in depth-first order with children in byte order of their names.
   std::optional<TypeRef> navigate(ast::PathOp op, std::string_view name) const;
 
+  /// The same type of the same tree.
   friend bool operator==(const TypeRef& a, const TypeRef& b) { return a.tree_ == b.tree_ && a.index_ == b.index_; }
 
  private:
@@ -168,16 +191,21 @@ class ObjectTree {
   /// A tree that holds only the root, with room for `reserve` types.
   explicit ObjectTree(std::size_t reserve);
 
+  /// The types in creation order; the root is entry 0.
   std::vector<Type> nodes;
+  /// Full path to index, in byte order of the paths; the root is not in it.
   std::map<std::string, NodeIndex, std::less<>> path_index;
 
   /// The type at an index; an index out of range is an invariant violation ("node index out of
   /// range").
   const Type& operator[](NodeIndex index) const;
   Type& operator[](NodeIndex index);
+  /// The number of types, the root included.
   std::size_t node_count() const { return nodes.size(); }
+  /// True when an index names a type of this tree.
   bool contains(NodeIndex index) const { return to_index(index) < nodes.size(); }
 
+  /// The root, the global scope.
   TypeRef root() const { return TypeRef(*this, NodeIndex::Root); }
   /// A reference to the type at an index, which must be in range.
   TypeRef type_ref(NodeIndex index) const { return TypeRef(*this, index); }
@@ -213,7 +241,9 @@ class ObjectTreeBuilder {
   /// values, which add no types and run on many threads at once.
   static ObjectTreeBuilder without_reservation();
 
+  /// The tree under construction; constant evaluation during completion writes into it.
   ObjectTree& tree() { return tree_; }
+  /// The tree under construction.
   const ObjectTree& tree() const { return tree_; }
 
   /// The symbol id the next declaration will take.
