@@ -4,6 +4,7 @@
 // follows them or the item that encloses them.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,7 +38,8 @@ bool is_empty(std::string_view text, char filler);
 /// The filler of a kind of comment: "*" for blocks, "/" for lines.
 constexpr char filler_of(DocCommentKind kind) { return kind == DocCommentKind::Block ? '*' : '/'; }
 
-/// The ordered doc comments of one macro, type, var or proc.
+/// The ordered doc comments of one macro, type, var or proc, and for a built-in var the path of
+/// its entry in the built-in reference.
 class DocCollection {
  public:
   void push(DocComment comment) { comments_.push_back(std::move(comment)); }
@@ -50,10 +52,16 @@ class DocCollection {
   const std::vector<DocComment>& comments() const { return comments_; }
   std::size_t size() const { return comments_.size(); }
 
+  /// The built-in reference path ("/atom/var/dir"), set only for built-in vars.
+  std::optional<std::string_view> builtin_reference() const { return builtin_reference_; }
+  /// Sets the built-in reference path; `path` must be a static text.
+  void set_builtin_reference(std::string_view path) { builtin_reference_ = path; }
+
   friend bool operator==(const DocCollection&, const DocCollection&) = default;
 
  private:
   std::vector<DocComment> comments_;
+  std::optional<std::string_view> builtin_reference_;
 };
 
 void debug_fmt(debug::Writer& w, const DocCollection& docs);
