@@ -4,71 +4,8 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <cstring>
 
-namespace quillet::constants {
-
-// ---------------------------------------------------------------------------------------------
-// Stand-in for the lexer's DM string literal and DM number writers until they land on main; the
-// calls below use their names and shapes so that dropping this block is the whole switch.
-namespace standin {
-
-struct Quote {
-  std::string_view text;
-};
-
-struct FormatFloat {
-  float value;
-};
-
-inline std::string quote_text(std::string_view t) {
-  if (t.find("\"}") != std::string_view::npos) return "@@" + std::string(t) + "@";
-  if (t.find_first_of("\"\n") != std::string_view::npos) return "{\"" + std::string(t) + "\"}";
-  return "\"" + std::string(t) + "\"";
-}
-
-inline std::string float_text(float x) {
-  if (std::isnan(x)) return std::signbit(x) ? "-1.#IND" : "1.#IND";
-  if (std::isinf(x)) return x < 0 ? "-1.#INF" : "1.#INF";
-  if (x == 0) return "0";
-  float e = std::floor(std::log10(std::fabs(x)));
-  if (e >= 6 || e <= -5) {
-    double scaled = static_cast<double>(x) * std::pow(10.0, static_cast<double>(5 - e));
-    float m = static_cast<float>(std::round(scaled)) * 0.00001f;
-    int p = 5;
-    for (int k = 0; k < 5; ++k) {
-      float product = m * std::pow(10.0f, static_cast<float>(k));
-      if (product == std::round(product)) {
-        p = k;
-        break;
-      }
-    }
-    return fmt::format("{:.{}f}e{}", m, p, static_cast<int>(e));
-  }
-  float f = std::pow(10.0f, 5 - e);
-  float v = std::round(x * f) / f;
-  return fmt::format("{}", v);
-}
-
-}  // namespace standin
-
-namespace lexer_text = standin;
-
-}  // namespace quillet::constants
-
-template <>
-struct fmt::formatter<quillet::constants::standin::Quote> : fmt::formatter<std::string_view> {
-  auto format(const quillet::constants::standin::Quote& q, format_context& ctx) const {
-    return fmt::formatter<std::string_view>::format(quillet::constants::standin::quote_text(q.text), ctx);
-  }
-};
-
-template <>
-struct fmt::formatter<quillet::constants::standin::FormatFloat> : fmt::formatter<std::string_view> {
-  auto format(const quillet::constants::standin::FormatFloat& f, format_context& ctx) const {
-    return fmt::formatter<std::string_view>::format(quillet::constants::standin::float_text(f.value), ctx);
-  }
-};
+#include "quillet/lexer.hpp"
 
 namespace quillet::constants {
 
@@ -325,7 +262,6 @@ void write_args(std::string& out, const Elements& elements) {
 }
 
 void write_dm(std::string& out, const Constant& c) {
-  auto sink = std::back_inserter(out);
   if (c.is<Constant::Null>()) {
     out += "null";
   } else if (const auto* nw = c.get_if<Constant::New>()) {
@@ -350,13 +286,13 @@ void write_dm(std::string& out, const Constant& c) {
   } else if (const auto* prefab = c.get_if<Constant::Prefab>()) {
     write_pop(out, *prefab->pop);
   } else if (const auto* s = c.get_if<Constant::String>()) {
-    fmt::format_to(sink, "{}", lexer_text::Quote{s->text});
+    lexer::write_quote(out, s->text);
   } else if (const auto* r = c.get_if<Constant::Resource>()) {
     out += '\'';
     out += r->path;
     out += '\'';
   } else if (const auto* f = c.get_if<Constant::Float>()) {
-    fmt::format_to(sink, "{}", lexer_text::FormatFloat{f->value});
+    lexer::write_format_float(out, f->value);
   }
 }
 

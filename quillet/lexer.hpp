@@ -1,0 +1,455 @@
+#pragma once
+
+// Tokens and the lexer: the bytes of one DM source file (or one short text) become a stream of
+// located tokens. Also the byte-level services under it: reading a whole file, the location
+// tracker that gives every byte a line and column, and the UTF-8-else-Latin-1 text decoding.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "quillet/debug_form.hpp"
+#include "quillet/docs.hpp"
+#include "quillet/error.hpp"
+
+namespace quillet::lexer {
+
+// ---------------------------------------------------------------------------------------------
+// Punctuation
+
+/// The 72 punctuation and operator kinds, numbered 0 to 71.
+enum class Punctuation : std::uint8_t {
+  Tab, Newline, Space, Not, NotEq, DoubleQuote,
+  Hash, TokenPaste, Mod, FloatMod, FloatModAssign, ModAssign,
+  BitAnd, And, AndAssign, BitAndAssign, SingleQuote, LParen,
+  RParen, Mul, Pow, MulAssign, Add, PlusPlus,
+  AddAssign, Comma, Sub, MinusMinus, SubAssign, Dot,
+  Super, Ellipsis, Slash, BlockComment, LineComment, DivAssign,
+  Colon, CloseColon, Scope, AssignInto, Semicolon, Less,
+  LShift, LShiftAssign, LessEq, LessOrGreater, LessGreater, Assign,
+  Eq, Greater, GreaterEq, RShift, RShiftAssign, QuestionMark,
+  SafeDot, SafeColon, SafeLBracket, LBracket, RBracket, BitXor,
+  BitXorAssign, LBrace, BlockString, BitOr, BitOrAssign, Or,
+  OrAssign, RBrace, BitNot, NotEquiv, Equiv, In,
+};
+
+/// The number of punctuation kinds.
+inline constexpr std::size_t PUNCTUATION_COUNT = 72;
+
+/// The kind's name, which is also its debug form ("LBracket", "CloseColon").
+std::string_view name(Punctuation p);
+
+/// The kind's spelling, as the lexer matches it and the text form writes it (":" for CloseColon).
+std::string_view spelling(Punctuation p);
+
+/// The spelling between single quotes ("'('", "':'" for both colons, "'in'"), for the parser's
+/// "expected one of" lists.
+std::string_view single_quoted(Punctuation p);
+
+void debug_fmt(debug::Writer& w, Punctuation p);
+
+/// One row of PUNCTUATION_TABLE: a spelling and its kind.
+struct PunctEntry {
+  std::string_view text;
+  Punctuation kind;
+};
+
+/// Every kind but CloseColon, in kind order. Apart from the last entry ("in"), sorted by the bytes
+/// of the spellings; every proper prefix of a spelling is itself an entry.
+inline constexpr std::array<PunctEntry, 71> PUNCTUATION_TABLE{{
+    {"\t", Punctuation::Tab},         {"\n", Punctuation::Newline},
+    {" ", Punctuation::Space},        {"!", Punctuation::Not},
+    {"!=", Punctuation::NotEq},       {"\"", Punctuation::DoubleQuote},
+    {"#", Punctuation::Hash},         {"##", Punctuation::TokenPaste},
+    {"%", Punctuation::Mod},          {"%%", Punctuation::FloatMod},
+    {"%%=", Punctuation::FloatModAssign}, {"%=", Punctuation::ModAssign},
+    {"&", Punctuation::BitAnd},       {"&&", Punctuation::And},
+    {"&&=", Punctuation::AndAssign},  {"&=", Punctuation::BitAndAssign},
+    {"'", Punctuation::SingleQuote},  {"(", Punctuation::LParen},
+    {")", Punctuation::RParen},       {"*", Punctuation::Mul},
+    {"**", Punctuation::Pow},         {"*=", Punctuation::MulAssign},
+    {"+", Punctuation::Add},          {"++", Punctuation::PlusPlus},
+    {"+=", Punctuation::AddAssign},   {",", Punctuation::Comma},
+    {"-", Punctuation::Sub},          {"--", Punctuation::MinusMinus},
+    {"-=", Punctuation::SubAssign},   {".", Punctuation::Dot},
+    {"..", Punctuation::Super},       {"...", Punctuation::Ellipsis},
+    {"/", Punctuation::Slash},        {"/*", Punctuation::BlockComment},
+    {"//", Punctuation::LineComment}, {"/=", Punctuation::DivAssign},
+    {":", Punctuation::Colon},        {"::", Punctuation::Scope},
+    {":=", Punctuation::AssignInto},  {";", Punctuation::Semicolon},
+    {"<", Punctuation::Less},         {"<<", Punctuation::LShift},
+    {"<<=", Punctuation::LShiftAssign}, {"<=", Punctuation::LessEq},
+    {"<=>", Punctuation::LessOrGreater}, {"<>", Punctuation::LessGreater},
+    {"=", Punctuation::Assign},       {"==", Punctuation::Eq},
+    {">", Punctuation::Greater},      {">=", Punctuation::GreaterEq},
+    {">>", Punctuation::RShift},      {">>=", Punctuation::RShiftAssign},
+    {"?", Punctuation::QuestionMark}, {"?.", Punctuation::SafeDot},
+    {"?:", Punctuation::SafeColon},   {"?[", Punctuation::SafeLBracket},
+    {"[", Punctuation::LBracket},     {"]", Punctuation::RBracket},
+    {"^", Punctuation::BitXor},       {"^=", Punctuation::BitXorAssign},
+    {"{", Punctuation::LBrace},       {"{\"", Punctuation::BlockString},
+    {"|", Punctuation::BitOr},        {"|=", Punctuation::BitOrAssign},
+    {"||", Punctuation::Or},          {"||=", Punctuation::OrAssign},
+    {"}", Punctuation::RBrace},       {"~", Punctuation::BitNot},
+    {"~!", Punctuation::NotEquiv},    {"~=", Punctuation::Equiv},
+    {"in", Punctuation::In},
+}};
+
+/// A half-open range of PUNCTUATION_TABLE indices.
+struct SpeedyRange {
+  std::uint8_t start;
+  std::uint8_t end;
+  friend constexpr bool operator==(const SpeedyRange&, const SpeedyRange&) = default;
+};
+
+namespace detail {
+constexpr std::array<SpeedyRange, 127> make_speedy_table() {
+  std::array<SpeedyRange, 127> table{};
+  // The last entry ("in") is left out so that "in" is only ever found among identifiers.
+  for (std::size_t i = 0; i + 1 < PUNCTUATION_TABLE.size(); ++i) {
+    auto first = static_cast<unsigned char>(PUNCTUATION_TABLE[i].text[0]);
+    SpeedyRange& r = table[first];
+    if (r.start == r.end) r.start = static_cast<std::uint8_t>(i);
+    r.end = static_cast<std::uint8_t>(i + 1);
+  }
+  return table;
+}
+}  // namespace detail
+
+/// For each byte 0 to 126, the range of PUNCTUATION_TABLE entries whose spelling starts with it;
+/// (0, 0) for bytes that start none, "i" included.
+inline constexpr std::array<SpeedyRange, 127> SPEEDY_TABLE = detail::make_speedy_table();
+
+// ---------------------------------------------------------------------------------------------
+// Tokens
+
+/// The variants of a token, in order; `Token::kind` gives one of these.
+enum class TokenKind : std::uint8_t {
+  Eof, Punct, Ident, String, InterpStringBegin, InterpStringPart, InterpStringEnd, Resource, Int,
+  Float, DocComment,
+};
+
+/// One token. A tagged value: `value` holds exactly one of the alternatives below, in the order of
+/// TokenKind. A token owns its texts; copying it copies them.
+struct Token {
+  /// End of input; the lexer never yields it, the parser stands it in for the end of its stream.
+  struct Eof {
+    friend bool operator==(const Eof&, const Eof&) = default;
+  };
+  /// One punctuation kind.
+  struct Punct {
+    Punctuation kind;
+    friend bool operator==(const Punct&, const Punct&) = default;
+  };
+  /// An identifier; `whitespace` is true when a space or tab directly follows it in the source.
+  struct Ident {
+    std::string text;
+    bool whitespace = false;
+    friend bool operator==(const Ident&, const Ident&) = default;
+  };
+  /// A complete string literal's text, escapes as written.
+  struct String {
+    std::string text;
+    friend bool operator==(const String&, const String&) = default;
+  };
+  /// The text of an interpolated string up to its first embedded expression.
+  struct InterpStringBegin {
+    std::string text;
+    friend bool operator==(const InterpStringBegin&, const InterpStringBegin&) = default;
+  };
+  /// The text between two embedded expressions.
+  struct InterpStringPart {
+    std::string text;
+    friend bool operator==(const InterpStringPart&, const InterpStringPart&) = default;
+  };
+  /// The text after the last embedded expression.
+  struct InterpStringEnd {
+    std::string text;
+    friend bool operator==(const InterpStringEnd&, const InterpStringEnd&) = default;
+  };
+  /// A resource (file) literal's text, without the single quotes.
+  struct Resource {
+    std::string text;
+    friend bool operator==(const Resource&, const Resource&) = default;
+  };
+  /// A signed 32-bit integer.
+  struct Int {
+    std::int32_t value;
+    friend bool operator==(const Int&, const Int&) = default;
+  };
+  /// A 32-bit float; equality is IEEE equality (NaN equals nothing, +0 equals -0).
+  struct Float {
+    float value;
+    friend bool operator==(const Float&, const Float&) = default;
+  };
+
+  using Value = std::variant<Eof, Punct, Ident, String, InterpStringBegin, InterpStringPart,
+                             InterpStringEnd, Resource, Int, Float, docs::DocComment>;
+  Value value;
+
+  /// The end-of-input token.
+  Token() = default;
+  /// A token holding one alternative.
+  template <class Alt>
+    requires std::is_constructible_v<Value, Alt&&> && (!std::is_same_v<std::remove_cvref_t<Alt>, Token>)
+  Token(Alt&& alt) : value(std::forward<Alt>(alt)) {}  // NOLINT: implicit by design
+  /// A punctuation token.
+  Token(Punctuation p) : value(Punct{p}) {}  // NOLINT: implicit by design
+
+  /// An identifier token.
+  static Token ident(std::string text, bool whitespace) { return Token(Ident{std::move(text), whitespace}); }
+
+  TokenKind kind() const { return static_cast<TokenKind>(value.index()); }
+  /// True when this is the punctuation `p`.
+  bool is(Punctuation p) const {
+    const Punct* q = std::get_if<Punct>(&value);
+    return q != nullptr && q->kind == p;
+  }
+  /// The alternative `Alt`, or null when the token holds another one.
+  template <class Alt>
+  const Alt* get_if() const { return std::get_if<Alt>(&value); }
+  template <class Alt>
+  Alt* get_if() { return std::get_if<Alt>(&value); }
+
+  /// Same variant and equal payloads (identifiers compare their whitespace flag too).
+  friend bool operator==(const Token&, const Token&) = default;
+};
+
+/// The token's text form: source-like ("__EOF__", spellings, quoted strings, DM numbers).
+void write_text(std::string& out, const Token& token);
+/// The token's text form as a string.
+std::string to_text(const Token& token);
+
+void debug_fmt(debug::Writer& w, const Token& token);
+
+/// A token with its location: what flows from the lexer to the parser.
+struct LocatedToken {
+  error::Location location;
+  Token token;
+  friend bool operator==(const LocatedToken&, const LocatedToken&) = default;
+};
+
+void debug_fmt(debug::Writer& w, const LocatedToken& token);
+
+/// Anything that hands out located tokens one at a time.
+class TokenSource {
+ public:
+  virtual ~TokenSource() = default;
+  /// The next token, or nothing at the end of the stream.
+  virtual std::optional<LocatedToken> next() = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// DM literal forms
+
+/// A text written as a DM string literal: `@@text@` when it holds a double quote followed by "}",
+/// else `{"text"}` when it holds a double quote or a line feed, else `"text"`; never escaped.
+struct Quote {
+  std::string_view text;
+};
+
+/// A 32-bit float written as DM writes numbers ("1e6", "0.333333", "1.#INF", "-1.#IND").
+struct FormatFloat {
+  float value;
+};
+
+/// Appends the DM string-literal form of a text.
+void write_quote(std::string& out, std::string_view text);
+/// Appends the DM number form of a float.
+void write_format_float(std::string& out, float value);
+
+// ---------------------------------------------------------------------------------------------
+// Bytes, locations and decoding
+
+/// Walks a byte buffer and keeps the location of the byte it returned last. Lines and columns
+/// count bytes; both saturate at their largest value instead of wrapping.
+class LocationTracker {
+ public:
+  /// A tracker over a whole file's bytes: a UTF-8 byte-order mark (buffer of 3 or more bytes
+  /// starting EF BB BF) is skipped, and the first byte gets line 1, column 1.
+  LocationTracker(error::FileId file, std::string bytes);
+
+  /// A tracker over borrowed bytes (which must outlive it) starting from a given state: `start`
+  /// is the location before the first byte, `at_line_end` whether the first byte starts a new line.
+  static LocationTracker borrowed(std::string_view bytes, error::Location start, bool at_line_end);
+
+  /// The next byte, or -1 at the end; updates the location. At the end, a pending line end still
+  /// moves the location to column 0 of the next line.
+  int step() {
+    if (at_line_end_) {
+      at_line_end_ = false;
+      if (location_.line != UINT32_MAX) ++location_.line;
+      location_.column = 0;
+    }
+    if (offset_ >= bytes_.size()) return -1;
+    auto b = static_cast<unsigned char>(bytes_[offset_++]);
+    if (b == '\n') at_line_end_ = true;
+    if (location_.column != UINT16_MAX) ++location_.column;
+    return b;
+  }
+
+  /// Steps over `n` bytes known to hold no line feed (a run already scanned by the caller).
+  void skip_plain(std::size_t n) {
+    offset_ += n;
+    auto col = static_cast<std::size_t>(location_.column) + n;
+    location_.column = static_cast<std::uint16_t>(col > UINT16_MAX ? UINT16_MAX : col);
+  }
+
+  /// The location of the last byte returned (the starting point before the first).
+  error::Location location() const { return location_; }
+  /// True when the last byte returned was a line feed.
+  bool at_line_end() const { return at_line_end_; }
+  /// The index of the next byte to return: the number of bytes taken, with a skipped mark.
+  std::size_t offset() const { return offset_; }
+  /// The whole buffer.
+  std::string_view bytes() const { return bytes_; }
+
+  /// The location a fresh whole-file tracker over `bytes` reaches after stepping to the end.
+  static error::Location count_location(error::FileId file, std::string_view bytes);
+
+ private:
+  LocationTracker() = default;
+  // Owned bytes live on the heap so that `bytes_` stays valid when the tracker moves.
+  std::unique_ptr<const std::string> owned_;
+  std::string_view bytes_;
+  std::size_t offset_ = 0;
+  error::Location location_;
+  bool at_line_end_ = true;
+};
+
+/// A file opened for reading; closed when dropped.
+class InputFile {
+ public:
+  /// Opens a file; the operating system's error on failure. A path holding a NUL byte is refused.
+  static std::expected<InputFile, error::IoError> open(const std::filesystem::path& path);
+  InputFile(InputFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  InputFile& operator=(InputFile&& other) noexcept;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile();
+
+  /// The file's size when the file system knows it.
+  std::optional<std::size_t> size() const;
+  /// Appends everything up to the end of the file; the operating system's error on failure (what
+  /// was read before it stays appended).
+  std::expected<void, error::IoError> read_all(std::string& out);
+
+ private:
+  explicit InputFile(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+/// Reads a whole file. Errors: "i/o error opening file" at (file, 1, 1), "i/o error reading file"
+/// where the bytes read so far end; both carry the operating system's error as cause.
+std::expected<std::string, error::DMError> buffer_file(error::FileId file, const std::filesystem::path& path);
+
+/// Decodes bytes as ISO 8859-1 into UTF-8.
+std::string from_latin1(std::string_view bytes);
+
+/// The bytes themselves when they are valid UTF-8 as a whole, else their Latin-1 decoding.
+std::string from_utf8_or_latin1(std::string bytes);
+
+// ---------------------------------------------------------------------------------------------
+// The lexer
+
+/// Whether the current line has started a directive, and how far.
+enum class DirectiveState : std::uint8_t { Start, AfterHash, InDirective, TextFollows };
+
+/// Turns the bytes of one file or text into located tokens. Never fails: problems are registered
+/// on the context and lexing goes on. After the input it yields one closing Newline, then nothing.
+class Lexer : public TokenSource {
+ public:
+  /// A lexer over a whole file's bytes (a leading byte-order mark is skipped).
+  Lexer(error::Context& context, error::FileId file, std::string bytes);
+
+  /// Reads an opened file to its end (adding the time to the context's reading time) and lexes
+  /// it. "i/o error reading file" when reading fails.
+  static std::expected<Lexer, error::DMError> from_read(error::Context& context, error::FileId file,
+                                                          InputFile input);
+
+  /// A lexer over borrowed bytes whose first byte gets `location` (column 0 is taken as column 1).
+  static Lexer with_location(error::Context& context, error::Location location, std::string_view bytes);
+
+  /// A lexer over borrowed bytes with a tracker in a given start state.
+  Lexer(error::Context& context, LocationTracker tracker);
+
+  std::optional<LocatedToken> next() override;
+
+  /// The location of the last byte read.
+  error::Location location() const { return input_.location(); }
+  /// The byte tracker, for callers that need how far lexing has read.
+  const LocationTracker& tracker() const { return input_; }
+
+ private:
+  struct Interp {
+    std::string_view terminator;
+    std::uint32_t bracket_depth;
+  };
+
+  int read();
+  void put_back(int b);
+  int skip_ws(bool continuation);
+  std::optional<Punctuation> match_punct(int first);
+  std::optional<Token> read_line_comment();
+  std::optional<Token> read_block_comment();
+  Token read_string(std::string_view terminator, bool continuation);
+  Token read_raw_string();
+  Token read_resource(error::Location start);
+  Token read_number(int first);
+  Token read_ident();
+  void report(error::DMError e);
+
+  std::vector<Interp> interp_stack_;
+  LocationTracker input_;
+  error::Context* context_;
+  int put_back_ = -1;
+  bool eof_newline_sent_ = false;
+  bool at_line_head_ = true;
+  bool colon_may_close_ = true;
+  DirectiveState directive_ = DirectiveState::Start;
+};
+
+}  // namespace quillet::lexer
+
+template <>
+struct fmt::formatter<quillet::lexer::Punctuation> : fmt::formatter<std::string_view> {
+  auto format(quillet::lexer::Punctuation p, format_context& ctx) const {
+    return fmt::formatter<std::string_view>::format(quillet::lexer::spelling(p), ctx);
+  }
+};
+
+template <>
+struct fmt::formatter<quillet::lexer::Token> : fmt::formatter<std::string_view> {
+  auto format(const quillet::lexer::Token& t, format_context& ctx) const {
+    return fmt::formatter<std::string_view>::format(quillet::lexer::to_text(t), ctx);
+  }
+};
+
+template <>
+struct fmt::formatter<quillet::lexer::Quote> : fmt::formatter<std::string_view> {
+  auto format(const quillet::lexer::Quote& q, format_context& ctx) const {
+    std::string out;
+    quillet::lexer::write_quote(out, q.text);
+    return fmt::formatter<std::string_view>::format(out, ctx);
+  }
+};
+
+template <>
+struct fmt::formatter<quillet::lexer::FormatFloat> : fmt::formatter<std::string_view> {
+  auto format(const quillet::lexer::FormatFloat& f, format_context& ctx) const {
+    std::string out;
+    quillet::lexer::write_format_float(out, f.value);
+    return fmt::formatter<std::string_view>::format(out, ctx);
+  }
+};

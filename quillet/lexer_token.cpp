@@ -1,0 +1,301 @@
+// Token text and debug forms, punctuation names, and the DM literal forms Quote and FormatFloat.
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "quillet/lexer.hpp"
+#include "quillet/numeric.hpp"
+
+namespace quillet::lexer {
+
+namespace {
+
+struct PunctInfo {
+  std::string_view name;
+  std::string_view spelling;
+  std::string_view quoted;
+};
+
+constexpr std::array<PunctInfo, PUNCTUATION_COUNT> PUNCT_INFO{{
+    {"Tab", "\t", "'\t'"},
+    {"Newline", "\n", "'\n'"},
+    {"Space", " ", "' '"},
+    {"Not", "!", "'!'"},
+    {"NotEq", "!=", "'!='"},
+    {"DoubleQuote", "\"", "'\"'"},
+    {"Hash", "#", "'#'"},
+    {"TokenPaste", "##", "'##'"},
+    {"Mod", "%", "'%'"},
+    {"FloatMod", "%%", "'%%'"},
+    {"FloatModAssign", "%%=", "'%%='"},
+    {"ModAssign", "%=", "'%='"},
+    {"BitAnd", "&", "'&'"},
+    {"And", "&&", "'&&'"},
+    {"AndAssign", "&&=", "'&&='"},
+    {"BitAndAssign", "&=", "'&='"},
+    {"SingleQuote", "'", "'''"},
+    {"LParen", "(", "'('"},
+    {"RParen", ")", "')'"},
+    {"Mul", "*", "'*'"},
+    {"Pow", "**", "'**'"},
+    {"MulAssign", "*=", "'*='"},
+    {"Add", "+", "'+'"},
+    {"PlusPlus", "++", "'++'"},
+    {"AddAssign", "+=", "'+='"},
+    {"Comma", ",", "','"},
+    {"Sub", "-", "'-'"},
+    {"MinusMinus", "--", "'--'"},
+    {"SubAssign", "-=", "'-='"},
+    {"Dot", ".", "'.'"},
+    {"Super", "..", "'..'"},
+    {"Ellipsis", "...", "'...'"},
+    {"Slash", "/", "'/'"},
+    {"BlockComment", "/*", "'/*'"},
+    {"LineComment", "//", "'//'"},
+    {"DivAssign", "/=", "'/='"},
+    {"Colon", ":", "':'"},
+    {"CloseColon", ":", "':'"},
+    {"Scope", "::", "'::'"},
+    {"AssignInto", ":=", "':='"},
+    {"Semicolon", ";", "';'"},
+    {"Less", "<", "'<'"},
+    {"LShift", "<<", "'<<'"},
+    {"LShiftAssign", "<<=", "'<<='"},
+    {"LessEq", "<=", "'<='"},
+    {"LessOrGreater", "<=>", "'<=>'"},
+    {"LessGreater", "<>", "'<>'"},
+    {"Assign", "=", "'='"},
+    {"Eq", "==", "'=='"},
+    {"Greater", ">", "'>'"},
+    {"GreaterEq", ">=", "'>='"},
+    {"RShift", ">>", "'>>'"},
+    {"RShiftAssign", ">>=", "'>>='"},
+    {"QuestionMark", "?", "'?'"},
+    {"SafeDot", "?.", "'?.'"},
+    {"SafeColon", "?:", "'?:'"},
+    {"SafeLBracket", "?[", "'?['"},
+    {"LBracket", "[", "'['"},
+    {"RBracket", "]", "']'"},
+    {"BitXor", "^", "'^'"},
+    {"BitXorAssign", "^=", "'^='"},
+    {"LBrace", "{", "'{'"},
+    {"BlockString", "{\"", "'{\"'"},
+    {"BitOr", "|", "'|'"},
+    {"BitOrAssign", "|=", "'|='"},
+    {"Or", "||", "'||'"},
+    {"OrAssign", "||=", "'||='"},
+    {"RBrace", "}", "'}'"},
+    {"BitNot", "~", "'~'"},
+    {"NotEquiv", "~!", "'~!'"},
+    {"Equiv", "~=", "'~='"},
+    {"In", "in", "'in'"},
+}};
+
+// The table of spellings must agree with the lexer's matching table and keep the properties that
+// the longest-match scan relies on.
+constexpr bool tables_agree() {
+  for (std::size_t i = 0; i < PUNCTUATION_TABLE.size(); ++i) {
+    auto kind = static_cast<std::size_t>(PUNCTUATION_TABLE[i].kind);
+    if (kind != (i < 37 ? i : i + 1)) return false;
+    if (PUNCT_INFO[kind].spelling != PUNCTUATION_TABLE[i].text) return false;
+  }
+  for (std::size_t i = 0; i + 2 < PUNCTUATION_TABLE.size(); ++i)
+    if (!(PUNCTUATION_TABLE[i].text < PUNCTUATION_TABLE[i + 1].text)) return false;
+  for (std::size_t i = 0; i + 1 < PUNCTUATION_TABLE.size(); ++i) {
+    std::string_view t = PUNCTUATION_TABLE[i].text;
+    for (std::size_t n = 1; n < t.size(); ++n) {
+      bool found = false;
+      for (const PunctEntry& e : PUNCTUATION_TABLE) found = found || e.text == t.substr(0, n);
+      if (!found) return false;
+    }
+  }
+  return true;
+}
+static_assert(tables_agree());
+static_assert(SPEEDY_TABLE['\t'] == SpeedyRange{0, 1});
+static_assert(SPEEDY_TABLE['\n'] == SpeedyRange{1, 2});
+static_assert(SPEEDY_TABLE['!'] == SpeedyRange{3, 5});
+static_assert(SPEEDY_TABLE['.'] == SpeedyRange{29, 32});
+static_assert(SPEEDY_TABLE['/'] == SpeedyRange{32, 36});
+static_assert(SPEEDY_TABLE[':'] == SpeedyRange{36, 39});
+static_assert(SPEEDY_TABLE['<'] == SpeedyRange{40, 46});
+static_assert(SPEEDY_TABLE['{'] == SpeedyRange{60, 62});
+static_assert(SPEEDY_TABLE['|'] == SpeedyRange{62, 66});
+static_assert(SPEEDY_TABLE['~'] == SpeedyRange{67, 70});
+static_assert(SPEEDY_TABLE['i'] == SpeedyRange{0, 0});
+
+const PunctInfo& info(Punctuation p) { return PUNCT_INFO[static_cast<std::size_t>(p)]; }
+
+void write_doc_text(std::string& out, const docs::DocComment& d) {
+  using docs::DocCommentKind;
+  using docs::DocCommentTarget;
+  bool following = d.target == DocCommentTarget::FollowingItem;
+  if (d.kind == DocCommentKind::Line) {
+    out += following ? "///" : "//!";
+    out += d.text;
+  } else {
+    out += following ? "/**" : "/*!";
+    out += d.text;
+    out += "*/";
+  }
+}
+
+template <class Alt>
+void text_tuple(debug::Writer& w, std::string_view name, const Alt& alt) {
+  w.tuple(name).item(alt.text).finish();
+}
+
+}  // namespace
+
+std::string_view name(Punctuation p) { return info(p).name; }
+std::string_view spelling(Punctuation p) { return info(p).spelling; }
+std::string_view single_quoted(Punctuation p) { return info(p).quoted; }
+
+void debug_fmt(debug::Writer& w, Punctuation p) { w.raw(name(p)); }
+
+void write_text(std::string& out, const Token& token) {
+  std::visit(
+      [&out](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, Token::Eof>) {
+          out += "__EOF__";
+        } else if constexpr (std::is_same_v<T, Token::Punct>) {
+          out += spelling(v.kind);
+        } else if constexpr (std::is_same_v<T, Token::Ident>) {
+          out += v.text;
+        } else if constexpr (std::is_same_v<T, Token::String>) {
+          write_quote(out, v.text);
+        } else if constexpr (std::is_same_v<T, Token::InterpStringBegin>) {
+          out += '"';
+          out += v.text;
+          out += '[';
+        } else if constexpr (std::is_same_v<T, Token::InterpStringPart>) {
+          out += ']';
+          out += v.text;
+          out += '[';
+        } else if constexpr (std::is_same_v<T, Token::InterpStringEnd>) {
+          out += ']';
+          out += v.text;
+          out += '"';
+        } else if constexpr (std::is_same_v<T, Token::Resource>) {
+          out += '\'';
+          out += v.text;
+          out += '\'';
+        } else if constexpr (std::is_same_v<T, Token::Int>) {
+          write_format_float(out, static_cast<float>(v.value));
+        } else if constexpr (std::is_same_v<T, Token::Float>) {
+          write_format_float(out, v.value);
+        } else {
+          write_doc_text(out, v);
+        }
+      },
+      token.value);
+}
+
+std::string to_text(const Token& token) {
+  std::string out;
+  write_text(out, token);
+  return out;
+}
+
+void debug_fmt(debug::Writer& w, const Token& token) {
+  std::visit(
+      [&w](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, Token::Eof>) {
+          w.raw("Eof");
+        } else if constexpr (std::is_same_v<T, Token::Punct>) {
+          w.tuple("Punct").item(v.kind).finish();
+        } else if constexpr (std::is_same_v<T, Token::Ident>) {
+          w.tuple("Ident").item(v.text).item(v.whitespace).finish();
+        } else if constexpr (std::is_same_v<T, Token::String>) {
+          text_tuple(w, "String", v);
+        } else if constexpr (std::is_same_v<T, Token::InterpStringBegin>) {
+          text_tuple(w, "InterpStringBegin", v);
+        } else if constexpr (std::is_same_v<T, Token::InterpStringPart>) {
+          text_tuple(w, "InterpStringPart", v);
+        } else if constexpr (std::is_same_v<T, Token::InterpStringEnd>) {
+          text_tuple(w, "InterpStringEnd", v);
+        } else if constexpr (std::is_same_v<T, Token::Resource>) {
+          text_tuple(w, "Resource", v);
+        } else if constexpr (std::is_same_v<T, Token::Int>) {
+          w.tuple("Int").item(v.value).finish();
+        } else if constexpr (std::is_same_v<T, Token::Float>) {
+          w.tuple("Float").item(v.value).finish();
+        } else {
+          w.tuple("DocComment").item(v).finish();
+        }
+      },
+      token.value);
+}
+
+void debug_fmt(debug::Writer& w, const LocatedToken& token) {
+  auto r = w.record("LocatedToken");
+  r.field("location", token.location).field("token", token.token);
+  r.finish();
+}
+
+void write_quote(std::string& out, std::string_view text) {
+  if (text.find("\"}") != std::string_view::npos) {
+    out += "@@";
+    out += text;
+    out += '@';
+  } else if (text.find_first_of("\"\n") != std::string_view::npos) {
+    out += "{\"";
+    out += text;
+    out += "\"}";
+  } else {
+    out += '"';
+    out += text;
+    out += '"';
+  }
+}
+
+void write_format_float(std::string& out, float x) {
+  if (std::isnan(x)) {
+    out += std::signbit(x) ? "-1.#IND" : "1.#IND";
+    return;
+  }
+  if (std::isinf(x)) {
+    out += x < 0 ? "-1.#INF" : "1.#INF";
+    return;
+  }
+  if (x == 0.0f) {
+    out += '0';
+    return;
+  }
+  // Every step is 32-bit float arithmetic, so that the digits are those DM itself prints.
+  const float e = std::floor(std::log10(std::fabs(x)));
+  const float f = std::pow(10.0f, 5.0f - e);
+  char buf[64];
+  if (e >= 6.0f || e <= -5.0f) {
+    float scaled;
+    if (std::isinf(f)) {
+      // Below 1e-34 the factor leaves the float range; scaling in double keeps the six digits.
+      scaled = static_cast<float>(static_cast<double>(x) * std::pow(10.0, 5.0 - static_cast<double>(e)));
+    } else {
+      scaled = x * f;
+    }
+    const float m = std::round(scaled) * 0.00001f;
+    constexpr float POWERS[] = {1.0f, 10.0f, 100.0f, 1000.0f, 10000.0f};
+    int p = 5;
+    for (int k = 0; k < 5; ++k) {
+      float t = m * POWERS[k];
+      if (t == std::round(t)) {
+        p = k;
+        break;
+      }
+    }
+    auto r = std::to_chars(buf, buf + sizeof buf, m, std::chars_format::fixed, p);
+    out.append(buf, r.ptr);
+    out += 'e';
+    out += std::to_string(saturating_cast<int>(e));
+    return;
+  }
+  const float v = std::round(x * f) / f;
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  out.append(buf, r.ptr);
+}
+
+}  // namespace quillet::lexer
