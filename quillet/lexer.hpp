@@ -368,7 +368,7 @@ enum class DirectiveState : std::uint8_t { Start, AfterHash, InDirective, TextFo
 
 /// Turns the bytes of one file or text into located tokens. Never fails: problems are registered
 /// on the context and lexing goes on. After the input it yields one closing Newline, then nothing.
-class Lexer : public TokenSource {
+class Lexer final : public TokenSource {
  public:
   /// A lexer over a whole file's bytes (a leading byte-order mark is skipped).
   Lexer(error::Context& context, error::FileId file, std::string bytes);
