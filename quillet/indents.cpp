@@ -11,7 +11,8 @@ using lexer::LocatedToken;
 using lexer::Punctuation;
 
 void IndentProcessor::queue_layout(Punctuation p, std::uint64_t count, error::Location at) {
-  for (std::uint64_t i = 0; i < count; ++i) output_.push_back(LocatedToken{at, p});
+  const LocatedToken layout{at, p};
+  for (std::uint64_t i = 0; i < count; ++i) output_.push_back(layout);
 }
 
 void IndentProcessor::indent(std::uint64_t n, const LocatedToken& current) {
@@ -56,11 +57,7 @@ void IndentProcessor::indent(std::uint64_t n, const LocatedToken& current) {
 
 std::optional<LocatedToken> IndentProcessor::next() {
   for (;;) {
-    if (!output_.empty()) {
-      LocatedToken t = std::move(output_.front());
-      output_.pop_front();
-      return t;
-    }
+    if (!output_.empty()) return output_.pop_front();
     std::optional<LocatedToken> t = inner_->next();
     if (!t) {
       if (eof_done_) return std::nullopt;
@@ -106,6 +103,7 @@ std::optional<LocatedToken> IndentProcessor::next() {
       }
     }
     pending_newline_.reset();
+    if (output_.empty()) return t;
     output_.push_back(std::move(*t));
   }
 }

@@ -43,7 +43,7 @@ class IndentProcessor final : public lexer::TokenSource {
   std::unique_ptr<lexer::TokenSource> inner_;
   std::optional<Indents> indents_;
   std::optional<std::uint64_t> current_spaces_;
-  std::deque<lexer::LocatedToken> output_;
+  lexer::TokenQueue output_;
   error::Location last_location_;
   std::uint64_t parentheses_ = 0;
   std::optional<error::Location> pending_newline_;

@@ -140,11 +140,7 @@ bool Preprocessor::is_defined(std::string_view name) const {
 
 std::optional<LocatedToken> Preprocessor::next() {
   for (;;) {
-    if (!output_.empty()) {
-      LocatedToken t = std::move(output_.front());
-      output_.pop_front();
-      return t;
-    }
+    if (!output_.empty()) return output_.pop_front();
     std::optional<LocatedToken> raw = include_stack_.next();
     if (!raw) {
       while (std::optional<Ifdef> open = pop_ifdef()) report(DMError(open->location, "unterminated #if/#ifdef"));
@@ -152,7 +148,28 @@ std::optional<LocatedToken> Preprocessor::next() {
     }
     if (!is_layout(raw->token) && !raw->token.is(Punctuation::Hash)) last_significant_loc_ = raw->location;
     last_input_loc_ = raw->location;
+    // Most tokens would only be queued and taken out again at once; they go straight out.
+    if (passes_unchanged(raw->token)) return raw;
     if (Result e = real_next(std::move(raw->token), false)) report(std::move(*e));
+  }
+}
+
+// True when `real_next` would queue the token unchanged at its own location with nothing before it.
+bool Preprocessor::passes_unchanged(const Token& token) const {
+  if (inactive_ifdefs_ > 0) return false;
+  switch (token.kind()) {
+    case lexer::TokenKind::Punct:
+      if (token.is(Punctuation::Hash)) return false;
+      return docs_in_.empty() || is_layout(token);
+    case lexer::TokenKind::Ident: {
+      if (!docs_in_.empty()) return false;
+      const std::string& text = std::get<Token::Ident>(token.value).text;
+      // "__FILE__" and "__LINE__" are replaced; every other name only when it is a macro.
+      if (text.size() == 8 && (text == "__FILE__" || text == "__LINE__")) return false;
+      return !defines_.contains(text);
+    }
+    case lexer::TokenKind::DocComment: return false;
+    default: return docs_in_.empty();
   }
 }
 
@@ -437,8 +454,7 @@ bool Preprocessor::evaluate() {
     if (t->token.is(Punctuation::Newline)) break;
     if (Result e = real_next(std::move(t->token), true)) report(std::move(*e));
   }
-  std::vector<LocatedToken> tokens(std::make_move_iterator(output_.begin()), std::make_move_iterator(output_.end()));
-  output_.clear();
+  std::vector<LocatedToken> tokens = output_.take_all();
   if (inactive_ifdefs_ > 0) return false;
   if (!evaluator_) {
     report(DMError(condition_loc, "#if condition not evaluated: no condition evaluator is available; taken as false"));

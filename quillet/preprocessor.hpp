@@ -20,6 +20,8 @@
 #include <variant>
 #include <vector>
 
+#include <tsl/robin_map.h>
+
 #include "interval_tree/tree.hpp"
 #include "quillet/docs.hpp"
 #include "quillet/error.hpp"
@@ -92,7 +94,11 @@ class DefineMap {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
-  std::unordered_map<std::string, std::vector<LocatedDefine>, Hash, std::equal_to<>> map_;
+  struct Equal {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+  };
+  tsl::robin_map<std::string, std::vector<LocatedDefine>, Hash, Equal, std::allocator<std::pair<std::string, std::vector<LocatedDefine>>>, true> map_;
 };
 
 /// One integer macro present before the first line of an environment.
@@ -211,6 +217,7 @@ class Preprocessor final : public lexer::TokenSource, public error::HasLocation 
   using Result = std::optional<error::DMError>;
 
   Result real_next(lexer::Token token, bool in_condition);
+  bool passes_unchanged(const lexer::Token& token) const;
   Result directive(bool skipping);
   Result include_directive();
   Result define_directive();
@@ -233,7 +240,7 @@ class Preprocessor final : public lexer::TokenSource, public error::HasLocation 
   error::Context* context_;
   std::filesystem::path env_file_;
   IncludeStack include_stack_;
-  std::deque<lexer::LocatedToken> output_;
+  lexer::TokenQueue output_;
   std::vector<Ifdef> ifdef_stack_;
   std::size_t inactive_ifdefs_ = 0;
   interval_tree::tree::IntervalTree<error::Location, bool> ifdef_history_;

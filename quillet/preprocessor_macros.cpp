@@ -39,18 +39,20 @@ const std::vector<Token>& Define::subst() const {
 std::optional<Location> DefineMap::insert(std::string name, LocatedDefine define) {
   auto it = map_.find(std::string_view(name));
   if (it == map_.end()) it = map_.emplace(std::move(name), std::vector<LocatedDefine>{}).first;
+  std::vector<LocatedDefine>& stack = it.value();
   std::optional<Location> previous;
-  if (!it->second.empty()) previous = it->second.back().first;
-  it->second.push_back(std::move(define));
+  if (!stack.empty()) previous = stack.back().first;
+  stack.push_back(std::move(define));
   return previous;
 }
 
 std::optional<LocatedDefine> DefineMap::remove(std::string_view name) {
   auto it = map_.find(name);
   if (it == map_.end()) return std::nullopt;
-  LocatedDefine top = std::move(it->second.back());
-  it->second.pop_back();
-  if (it->second.empty()) map_.erase(it);
+  std::vector<LocatedDefine>& stack = it.value();
+  LocatedDefine top = std::move(stack.back());
+  stack.pop_back();
+  if (stack.empty()) map_.erase(it);
   return top;
 }
 
@@ -239,10 +241,9 @@ Preprocessor::Result Preprocessor::expand_ident(Token::Ident ident) {
     push_expansion(ident.text, constant->subst);
     return std::nullopt;
   }
-  // The table is not changed by raw reads, so the definition stays in place while the arguments
-  // are collected; a copy keeps it safe all the same.
-  Define::Function function = std::get<Define::Function>(found->second.value);
-  return expand_function(ident.text, function);
+  // Raw reads handle no directives, so the table and this definition stay as they are while the
+  // arguments are collected.
+  return expand_function(ident.text, std::get<Define::Function>(found->second.value));
 }
 
 Preprocessor::Result Preprocessor::expand_function(const std::string& name, const Define::Function& def) {
