@@ -91,11 +91,15 @@ struct Environment {
   fs::path dir;
   fs::path env;
   std::size_t bytes = 0;
+  // The same modules without the macro headers: every macro name is then a plain identifier.
+  fs::path plain_env;
+  std::size_t plain_bytes = 0;
 
   Environment() {
     dir = fs::temp_directory_path() / ("tessmap-bench-" + std::to_string(::getpid()));
     std::mt19937 rng(12345);
     std::string dme = "// Generated environment\n#define FILE_DIR .\n";
+    std::string plain;
     for (int h = 0; h < HEADERS; ++h) {
       std::string text = header(h);
       bytes += text.size();
@@ -113,13 +117,19 @@ struct Environment {
       }
       bytes += text.size();
       write(dir / "code/modules" / std::to_string(i / 100) / ("module_" + std::to_string(i) + ".dm"), text);
-      dme += "#include \"code\\modules\\" + std::to_string(i / 100) + "\\module_" + std::to_string(i) + ".dm\"\n";
+      std::string line = "#include \"code\\modules\\" + std::to_string(i / 100) + "\\module_" + std::to_string(i) + ".dm\"\n";
+      dme += line;
+      plain += line;
     }
     dme += "#include \"maps\\station.dmm\"\n";
     write(dir / "maps/station.dmm", "\"aa\" = (/turf)\n");
     bytes += dme.size();
     env = dir / "environment.dme";
     write(env, dme);
+    plain_bytes = bytes + plain.size() - dme.size();
+    for (int h = 0; h < HEADERS; ++h) plain_bytes -= header(h).size();
+    plain_env = dir / "plain.dme";
+    write(plain_env, plain);
   }
   ~Environment() { fs::remove_all(dir); }
 };
@@ -129,13 +139,12 @@ const Environment& environment() {
   return e;
 }
 
-void BM_PreprocessEnvironment(benchmark::State& state) {
-  const Environment& env = environment();
+void preprocess(benchmark::State& state, const fs::path& path, std::size_t bytes) {
   std::size_t tokens = 0;
   std::size_t errors = 0;
   for (auto _ : state) {
     quillet::error::Context context;
-    auto pp = quillet::preprocessor::Preprocessor::from_environment(context, env.env);
+    auto pp = quillet::preprocessor::Preprocessor::from_environment(context, path);
     if (!pp) {
       state.SkipWithError("cannot read the generated environment");
       return;
@@ -148,14 +157,26 @@ void BM_PreprocessEnvironment(benchmark::State& state) {
     }
     errors = context.errors().size();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * env.bytes));
-  state.counters["MB"] = static_cast<double>(env.bytes) / 1e6;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
   state.counters["tokens"] = static_cast<double>(tokens);
   state.counters["diagnostics"] = static_cast<double>(errors);
-  state.counters["MB/s"] = benchmark::Counter(static_cast<double>(env.bytes) / 1e6 * static_cast<double>(state.iterations()),
+  state.counters["MB/s"] = benchmark::Counter(static_cast<double>(bytes) / 1e6 * static_cast<double>(state.iterations()),
                                               benchmark::Counter::kIsRate);
 }
+
+void BM_PreprocessEnvironment(benchmark::State& state) {
+  const Environment& env = environment();
+  preprocess(state, env.env, env.bytes);
+}
 BENCHMARK(BM_PreprocessEnvironment)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// The same modules with no macros defined, to tell expansion from the rest of the pipeline.
+void BM_PreprocessWithoutMacros(benchmark::State& state) {
+  const Environment& env = environment();
+  preprocess(state, env.plain_env, env.plain_bytes);
+}
+BENCHMARK(BM_PreprocessWithoutMacros)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 // The lexer alone over the same bytes, for comparison.
 void BM_LexOnly(benchmark::State& state) {
