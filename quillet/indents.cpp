@@ -55,27 +55,33 @@ void IndentProcessor::indent(std::uint64_t n, const LocatedToken& current) {
   }
 }
 
-std::optional<LocatedToken> IndentProcessor::next() {
+void IndentProcessor::at_end() {
+  queue_layout(Punctuation::Semicolon, 1, last_location_);
+  if (indents_) queue_layout(Punctuation::RBrace, indents_->level, last_location_);
+  indents_.reset();
+  eof_done_ = true;
+}
+
+bool IndentProcessor::next_into(LocatedToken& out) {
   for (;;) {
-    if (!output_.empty()) return output_.pop_front();
-    std::optional<LocatedToken> t = inner_->next();
-    if (!t) {
-      if (eof_done_) return std::nullopt;
-      queue_layout(Punctuation::Semicolon, 1, last_location_);
-      if (indents_) queue_layout(Punctuation::RBrace, indents_->level, last_location_);
-      indents_.reset();
-      eof_done_ = true;
+    if (!output_.empty()) {
+      out = output_.pop_front();
+      return true;
+    }
+    if (!inner_->next_into(out)) {
+      if (eof_done_) return false;
+      at_end();
       continue;
     }
-    last_location_ = t->location;
-    const lexer::Token& tok = t->token;
+    last_location_ = out.location;
+    const lexer::Token& tok = out.token;
     if (tok.is(Punctuation::Tab) || tok.is(Punctuation::Space)) {
       if (current_spaces_) ++*current_spaces_;
       continue;
     }
     if (tok.is(Punctuation::Newline)) {
       if (parentheses_ == 0) current_spaces_ = 0;
-      if (!pending_newline_) pending_newline_ = t->location;
+      if (!pending_newline_) pending_newline_ = out.location;
       continue;
     }
     // A brace at the start of a line never produces layout tokens.
@@ -83,7 +89,7 @@ std::optional<LocatedToken> IndentProcessor::next() {
     if (current_spaces_) {
       std::uint64_t n = *current_spaces_;
       current_spaces_.reset();
-      indent(n, *t);
+      indent(n, out);
     }
     if (tok.is(Punctuation::LParen)) {
       ++parentheses_;
@@ -99,12 +105,12 @@ std::optional<LocatedToken> IndentProcessor::next() {
       } else {
         // No level open; a known unit at level 0 counts as none.
         indents_.reset();
-        context_->register_error(DMError(t->location, "unmatched right brace"));
+        context_->register_error(DMError(out.location, "unmatched right brace"));
       }
     }
     pending_newline_.reset();
-    if (output_.empty()) return t;
-    output_.push_back(std::move(*t));
+    if (output_.empty()) return true;
+    output_.push_back(std::move(out));
   }
 }
 

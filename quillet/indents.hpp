@@ -22,7 +22,8 @@ class IndentProcessor final : public lexer::TokenSource {
   IndentProcessor(error::Context& context, std::unique_ptr<lexer::TokenSource> inner)
       : context_(&context), inner_(std::move(inner)) {}
 
-  std::optional<lexer::LocatedToken> next() override;
+  std::optional<lexer::LocatedToken> next() override { return next_via_into(); }
+  bool next_into(lexer::LocatedToken& out) override;
 
   /// The wrapped source, for what it recorded once the stream is read.
   lexer::TokenSource& inner() { return *inner_; }
@@ -38,6 +39,7 @@ class IndentProcessor final : public lexer::TokenSource {
 
   void queue_layout(lexer::Punctuation p, std::uint64_t count, error::Location at);
   void indent(std::uint64_t spaces, const lexer::LocatedToken& current);
+  void at_end();
 
   error::Context* context_;
   std::unique_ptr<lexer::TokenSource> inner_;

@@ -85,15 +85,6 @@ std::string shortest_positional(float f) {
 
 }  // namespace
 
-namespace {
-
-// Builds the result in place: one move of the token fewer on every token.
-std::optional<LocatedToken> located(Location loc, Token&& token) {
-  return std::optional<LocatedToken>(std::in_place, loc, std::move(token));
-}
-
-}  // namespace
-
 Lexer::Lexer(error::Context& context, error::FileId file, std::string bytes)
     : input_(file, std::move(bytes)), context_(&context) {}
 
@@ -179,14 +170,20 @@ std::optional<Punctuation> Lexer::match_punct(int first) {
   return best;
 }
 
-std::optional<LocatedToken> Lexer::next() {
+bool Lexer::next_into(LocatedToken& out) {
+  // Writes the token straight into the caller's slot.
+  auto located = [&out](Location loc, Token&& token) {
+    out.location = loc;
+    out.token = std::move(token);
+    return true;
+  };
   bool continuation = false;
   bool reported_illegal = false;
   for (;;) {
     int first = skip_ws(continuation);
     continuation = false;
     if (first < 0) {
-      if (eof_newline_sent_) return std::nullopt;
+      if (eof_newline_sent_) return false;
       eof_newline_sent_ = true;
       Location loc = input_.location();
       if (loc.column != UINT16_MAX) ++loc.column;

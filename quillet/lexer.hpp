@@ -281,6 +281,22 @@ class TokenSource {
   virtual ~TokenSource() = default;
   /// The next token, or nothing at the end of the stream.
   virtual std::optional<LocatedToken> next() = 0;
+  /// The next token written into `out`, which saves moving it; false at the end of the stream
+  /// (`out` is then unspecified).
+  virtual bool next_into(LocatedToken& out) {
+    std::optional<LocatedToken> t = next();
+    if (!t) return false;
+    out = std::move(*t);
+    return true;
+  }
+
+ protected:
+  /// `next` in terms of `next_into`, for sources whose own operation is `next_into`.
+  std::optional<LocatedToken> next_via_into() {
+    std::optional<LocatedToken> t(std::in_place);
+    if (!next_into(*t)) t.reset();
+    return t;
+  }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -417,7 +433,8 @@ class Lexer final : public TokenSource {
   /// A lexer over borrowed bytes with a tracker in a given start state.
   Lexer(error::Context& context, LocationTracker tracker);
 
-  std::optional<LocatedToken> next() override;
+  std::optional<LocatedToken> next() override { return next_via_into(); }
+  bool next_into(LocatedToken& out) override;
 
   /// The location of the last byte read.
   error::Location location() const { return input_.location(); }

@@ -68,32 +68,65 @@ std::filesystem::path relative_below(const std::filesystem::path& path, const st
 // ----- Include stack ------------------------------------------------------------------------
 
 std::optional<LocatedToken> IncludeStack::next() {
-  while (!entries.empty()) {
-    Include& top = entries.back();
-    if (auto* exp = std::get_if<IncludeExpansion>(&top)) {
-      if (exp->next < exp->tokens.size()) return LocatedToken{exp->location, std::move(exp->tokens[exp->next++])};
-    } else if (std::optional<LocatedToken> t = std::get<IncludeFile>(top).lexer->next()) {
-      return t;
+  std::optional<LocatedToken> t(std::in_place);
+  if (!next_into(*t)) t.reset();
+  return t;
+}
+
+bool IncludeStack::next_into(LocatedToken& out) {
+  for (;;) {
+    if (top_lexer_ != nullptr) {
+      if (top_lexer_->next_into(out)) return true;
+    } else if (entries_.empty()) {
+      return false;
+    } else {
+      auto& exp = std::get<IncludeExpansion>(entries_.back());
+      if (exp.next < exp.tokens.size()) {
+        out.location = exp.location;
+        out.token = std::move(exp.tokens[exp.next++]);
+        return true;
+      }
     }
-    entries.pop_back();
+    pop();
   }
-  return std::nullopt;
+}
+
+void IncludeStack::pop() {
+  entries_.pop_back();
+  top_lexer_ = nullptr;
+  if (!entries_.empty()) {
+    if (auto* f = std::get_if<IncludeFile>(&entries_.back())) top_lexer_ = f->lexer.get();
+  }
+}
+
+void IncludeStack::push(IncludeFile file) {
+  top_lexer_ = file.lexer.get();
+  entries_.emplace_back(std::move(file));
+}
+
+void IncludeStack::push(IncludeExpansion expansion) {
+  top_lexer_ = nullptr;
+  entries_.emplace_back(std::move(expansion));
+}
+
+void IncludeStack::drop_expansions() {
+  while (!entries_.empty() && std::holds_alternative<IncludeExpansion>(entries_.back())) pop();
 }
 
 Location IncludeStack::location() const {
-  if (entries.empty()) return Location{};
-  if (const auto* exp = std::get_if<IncludeExpansion>(&entries.back())) return exp->location;
-  return std::get<IncludeFile>(entries.back()).lexer->location();
+  if (entries_.empty()) return Location{};
+  if (const auto* exp = std::get_if<IncludeExpansion>(&entries_.back())) return exp->location;
+  return std::get<IncludeFile>(entries_.back()).lexer->location();
 }
 
 const IncludeFile* IncludeStack::innermost_file() const {
-  for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
     if (const auto* f = std::get_if<IncludeFile>(&*it)) return f;
   return nullptr;
 }
 
 std::size_t IncludeStack::file_count() const {
-  return static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), [](const Include& i) {
+  return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [](const Include& i) {
     return std::holds_alternative<IncludeFile>(i);
   }));
 }
@@ -106,7 +139,7 @@ Preprocessor::Preprocessor(error::Context& context, std::filesystem::path env_fi
       env_file_(std::move(env_file)),
       defines_(std::move(defines)),
       evaluator_(std::move(evaluator)) {
-  include_stack_.entries.emplace_back(IncludeFile{env_file_, std::make_unique<lexer::Lexer>(std::move(lexer))});
+  include_stack_.push(IncludeFile{env_file_, std::make_unique<lexer::Lexer>(std::move(lexer))});
 }
 
 Preprocessor::Preprocessor(error::Context& context, std::filesystem::path env_file, error::FileId file,
@@ -138,19 +171,23 @@ bool Preprocessor::is_defined(std::string_view name) const {
 
 // ----- Token loop ---------------------------------------------------------------------------
 
-std::optional<LocatedToken> Preprocessor::next() {
+std::optional<LocatedToken> Preprocessor::next() { return next_via_into(); }
+
+bool Preprocessor::next_into(LocatedToken& out) {
   for (;;) {
-    if (!output_.empty()) return output_.pop_front();
-    std::optional<LocatedToken> raw = include_stack_.next();
-    if (!raw) {
-      while (std::optional<Ifdef> open = pop_ifdef()) report(DMError(open->location, "unterminated #if/#ifdef"));
-      return std::nullopt;
+    if (!output_.empty()) {
+      out = output_.pop_front();
+      return true;
     }
-    if (!is_layout(raw->token) && !raw->token.is(Punctuation::Hash)) last_significant_loc_ = raw->location;
-    last_input_loc_ = raw->location;
+    if (!include_stack_.next_into(out)) {
+      while (std::optional<Ifdef> open = pop_ifdef()) report(DMError(open->location, "unterminated #if/#ifdef"));
+      return false;
+    }
+    if (!is_layout(out.token) && !out.token.is(Punctuation::Hash)) last_significant_loc_ = out.location;
+    last_input_loc_ = out.location;
     // Most tokens would only be queued and taken out again at once; they go straight out.
-    if (passes_unchanged(raw->token)) return raw;
-    if (Result e = real_next(std::move(raw->token), false)) report(std::move(*e));
+    if (passes_unchanged(out.token)) return true;
+    if (Result e = real_next(std::move(out.token), false)) report(std::move(*e));
   }
 }
 
@@ -411,7 +448,7 @@ Preprocessor::Result Preprocessor::include_directive() {
   }
   ++includes_;
   push_output(Punctuation::Newline);
-  include_stack_.entries.emplace_back(std::move(*file));
+  include_stack_.push(std::move(*file));
   return std::nullopt;
 }
 

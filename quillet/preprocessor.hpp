@@ -157,6 +157,8 @@ class IncludeStack {
  public:
   /// The next raw token of the innermost input, dropping inputs that are exhausted.
   std::optional<lexer::LocatedToken> next();
+  /// `next` into an existing token; false when nothing is left.
+  bool next_into(lexer::LocatedToken& out);
   /// The innermost input's position: an expansion's use, a file's last byte read, or the default
   /// location when nothing is open.
   error::Location location() const;
@@ -164,8 +166,21 @@ class IncludeStack {
   const IncludeFile* innermost_file() const;
   /// The number of open files.
   std::size_t file_count() const;
+  /// The number of open inputs, files and expansions.
+  std::size_t size() const { return entries_.size(); }
+  /// True when nothing is open or the innermost input is a file.
+  bool top_is_file() const { return top_lexer_ != nullptr || entries_.empty(); }
 
-  std::vector<Include> entries;
+  void push(IncludeFile file);
+  void push(IncludeExpansion expansion);
+  /// Drops the expansions above the innermost file.
+  void drop_expansions();
+
+ private:
+  void pop();
+  std::vector<Include> entries_;
+  // The innermost entry's lexer when that entry is a file: the common case of every read.
+  lexer::Lexer* top_lexer_ = nullptr;
 };
 
 /// The preprocessor over one environment.
@@ -191,6 +206,7 @@ class Preprocessor final : public lexer::TokenSource, public error::HasLocation 
   void set_condition_evaluator(ConditionEvaluator evaluator) { evaluator_ = std::move(evaluator); }
 
   std::optional<lexer::LocatedToken> next() override;
+  bool next_into(lexer::LocatedToken& out) override;
   error::Location location() const override { return include_stack_.location(); }
 
   /// Whether a macro is defined; "__MAIN__" is defined exactly in the environment file itself.

@@ -182,7 +182,7 @@ Preprocessor::Result Preprocessor::undef_directive() {
 // ----- Expansion ----------------------------------------------------------------------------
 
 void Preprocessor::push_expansion(std::string_view name, std::vector<Token> tokens) {
-  bool top_level = include_stack_.entries.empty() || std::holds_alternative<IncludeFile>(include_stack_.entries.back());
+  bool top_level = include_stack_.top_is_file();
   if (top_level) {
     expansion_tokens_ = 0;
     depth_reported_ = false;
@@ -193,14 +193,13 @@ void Preprocessor::push_expansion(std::string_view name, std::vector<Token> toke
                    fmt::format("expanding {} exceeds the budget of {} tokens for one macro use; the rest of "
                                "the expansion is dropped",
                                debug::to_debug(name), MAX_EXPANSION_TOKENS)));
-    while (!include_stack_.entries.empty() && std::holds_alternative<IncludeExpansion>(include_stack_.entries.back()))
-      include_stack_.entries.pop_back();
+    include_stack_.drop_expansions();
     push_output(Token::ident(std::string(name), false));
     // The next use starts afresh; whatever is left of this one is gone.
     expansion_tokens_ = 0;
     return;
   }
-  include_stack_.entries.emplace_back(IncludeExpansion{last_input_loc_, std::move(tokens), 0});
+  include_stack_.push(IncludeExpansion{last_input_loc_, std::move(tokens), 0});
 }
 
 Preprocessor::Result Preprocessor::expand_ident(Token::Ident ident) {
@@ -228,7 +227,7 @@ Preprocessor::Result Preprocessor::expand_ident(Token::Ident ident) {
     push_output(std::move(ident));
     return std::nullopt;
   }
-  if (include_stack_.entries.size() > MAX_EXPANSION_DEPTH) {
+  if (include_stack_.size() > MAX_EXPANSION_DEPTH) {
     if (!depth_reported_) {
       depth_reported_ = true;
       report(error_here(fmt::format("expanding {} would exceed max recursion depth of {} levels",
