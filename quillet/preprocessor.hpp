@@ -98,7 +98,26 @@ class DefineMap {
     using is_transparent = void;
     bool operator()(std::string_view a, std::string_view b) const { return a == b; }
   };
+  // Every identifier of the source is looked up, and most are no macro. A one-hash presence filter
+  // of 2^16 bits, small enough to stay in the nearest cache, answers most of them without touching
+  // the table; bits are never cleared, so it only ever errs towards a lookup.
+  static std::size_t filter_bit(std::string_view name) {
+    std::uint64_t h = name.size();
+    if (!name.empty()) {
+      h = h * 0x100000001B3ULL ^ static_cast<unsigned char>(name.front());
+      h = h * 0x100000001B3ULL ^ static_cast<unsigned char>(name.back());
+      h = h * 0x100000001B3ULL ^ static_cast<unsigned char>(name[name.size() / 2]);
+      if (name.size() > 1) h = h * 0x100000001B3ULL ^ static_cast<unsigned char>(name[1]);
+    }
+    return static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ULL) >> 48);
+  }
+  bool maybe_defined(std::string_view name) const {
+    std::size_t bit = filter_bit(name);
+    return (filter_[bit / 64] >> (bit % 64)) & 1U;
+  }
+
   tsl::robin_map<std::string, std::vector<LocatedDefine>, Hash, Equal, std::allocator<std::pair<std::string, std::vector<LocatedDefine>>>, true> map_;
+  std::array<std::uint64_t, 1024> filter_{};
 };
 
 /// One integer macro present before the first line of an environment.

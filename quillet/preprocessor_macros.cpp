@@ -37,6 +37,8 @@ const std::vector<Token>& Define::subst() const {
 }
 
 std::optional<Location> DefineMap::insert(std::string name, LocatedDefine define) {
+  std::size_t bit = filter_bit(name);
+  filter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
   auto it = map_.find(std::string_view(name));
   if (it == map_.end()) it = map_.emplace(std::move(name), std::vector<LocatedDefine>{}).first;
   std::vector<LocatedDefine>& stack = it.value();
@@ -57,6 +59,7 @@ std::optional<LocatedDefine> DefineMap::remove(std::string_view name) {
 }
 
 const LocatedDefine* DefineMap::get(std::string_view name) const {
+  if (!maybe_defined(name)) return nullptr;
   auto it = map_.find(name);
   return it == map_.end() ? nullptr : &it->second.back();
 }
