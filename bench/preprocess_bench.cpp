@@ -194,7 +194,7 @@ void BM_LexOnly(benchmark::State& state) {
   for (auto _ : state) {
     quillet::error::Context context;
     for (const std::string& f : files) {
-      quillet::lexer::Lexer lexer(context, 1, f);
+      quillet::lexer::Lexer lexer = quillet::lexer::Lexer::with_location(context, quillet::error::Location{1, 1, 1}, f);
       while (auto t = lexer.next()) benchmark::DoNotOptimize(t);
     }
   }

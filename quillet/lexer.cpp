@@ -177,6 +177,12 @@ bool Lexer::next_into(LocatedToken& out) {
     out.token = std::move(token);
     return true;
   };
+  // Punctuation, the commonest token, is built in the slot itself.
+  auto punct = [&out](Location loc, Punctuation kind) {
+    out.location = loc;
+    out.token.value.emplace<Token::Punct>(Token::Punct{kind});
+    return true;
+  };
   bool continuation = false;
   bool reported_illegal = false;
   for (;;) {
@@ -187,7 +193,7 @@ bool Lexer::next_into(LocatedToken& out) {
       eof_newline_sent_ = true;
       Location loc = input_.location();
       if (loc.column != UINT16_MAX) ++loc.column;
-      return located(loc, Token(Punctuation::Newline));
+      return punct(loc, Punctuation::Newline);
     }
     const Location loc = input_.location();
     if (directive_ == DirectiveState::TextFollows) {
@@ -215,11 +221,11 @@ bool Lexer::next_into(LocatedToken& out) {
         case Punctuation::SingleQuote: return located(loc, read_resource(loc));
         case Punctuation::Hash:
           if (directive_ == DirectiveState::Start) directive_ = DirectiveState::AfterHash;
-          return located(loc, Token(kind));
+          return punct(loc, kind);
         case Punctuation::LBracket:
         case Punctuation::SafeLBracket:
           if (!interp_stack_.empty()) ++interp_stack_.back().bracket_depth;
-          return located(loc, Token(kind));
+          return punct(loc, kind);
         case Punctuation::RBracket:
           if (!interp_stack_.empty() && --interp_stack_.back().bracket_depth == 0) {
             std::string_view terminator = interp_stack_.back().terminator;
@@ -227,11 +233,11 @@ bool Lexer::next_into(LocatedToken& out) {
             return located(loc, read_string(terminator, true));
           }
           colon_may_close_ = true;
-          return located(loc, Token(kind));
+          return punct(loc, kind);
         case Punctuation::RParen:
           colon_may_close_ = true;
-          return located(loc, Token(kind));
-        default: return located(loc, Token(kind));
+          return punct(loc, kind);
+        default: return punct(loc, kind);
       }
     }
     if (is_digit(first)) return located(loc, read_number(first));
@@ -241,7 +247,11 @@ bool Lexer::next_into(LocatedToken& out) {
       continue;
     }
     if (first == '@') return located(loc, read_raw_string());
-    if (is_ident_start(first)) return located(loc, read_ident());
+    if (is_ident_start(first)) {
+      out.location = loc;
+      read_ident(out.token);
+      return true;
+    }
     // One report per call, so that a run of arbitrary bytes does not flood the diagnostics.
     if (!reported_illegal) {
       reported_illegal = true;
@@ -252,7 +262,7 @@ bool Lexer::next_into(LocatedToken& out) {
   }
 }
 
-Token Lexer::read_ident() {
+void Lexer::read_ident(Token& out) {
   // The first byte is the last one taken from the tracker, whether or not it was put back.
   std::string_view bytes = input_.bytes();
   std::size_t start = input_.offset() - 1;
@@ -266,9 +276,18 @@ Token Lexer::read_ident() {
   if (directive_ == DirectiveState::AfterHash) {
     directive_ = (text == "error" || text == "warn") ? DirectiveState::TextFollows : DirectiveState::InDirective;
   }
-  if (text.size() == 2 && text[0] == 'i' && text[1] == 'n') return Token(Punctuation::In);
+  if (text.size() == 2 && text[0] == 'i' && text[1] == 'n') {
+    out.value.emplace<Token::Punct>(Token::Punct{Punctuation::In});
+    return;
+  }
   colon_may_close_ = true;
-  return Token(Token::Ident{std::string(text), whitespace});
+  if (auto* ident = std::get_if<Token::Ident>(&out.value)) {
+    // Reuses the slot's string and its storage.
+    ident->text.assign(text);
+    ident->whitespace = whitespace;
+  } else {
+    out.value.emplace<Token::Ident>(Token::Ident{std::string(text), whitespace});
+  }
 }
 
 Token Lexer::read_string(std::string_view terminator, bool continuation) {

@@ -477,7 +477,7 @@ class Lexer final : public TokenSource {
   Token read_raw_string();
   Token read_resource(error::Location start);
   Token read_number(int first);
-  Token read_ident();
+  void read_ident(Token& out);
   void report(error::DMError e);
 
   std::vector<Interp> interp_stack_;
