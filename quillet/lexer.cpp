@@ -115,9 +115,23 @@ void Lexer::report(DMError e) { context_->register_error(std::move(e)); }
 
 void Lexer::second_put_back() { fatal("lexer: a second byte put back before a read"); }
 
+std::string_view Lexer::take_run(bool (*plain)(unsigned char, unsigned char), unsigned char arg) {
+  // Only in the middle of a line with nothing put back: stepping over the run byte by byte would
+  // then change nothing but the column.
+  if (put_back_ >= 0 || at_line_head_ || input_.at_line_end()) return {};
+  std::string_view bytes = input_.bytes();
+  std::size_t at = input_.offset();
+  std::size_t end = at;
+  while (end < bytes.size() && plain(static_cast<unsigned char>(bytes[end]), arg)) ++end;
+  input_.skip_plain(end - at);
+  return bytes.substr(at, end - at);
+}
+
 int Lexer::skip_ws(bool continuation) {
   bool skipped_line_feed = false;
   for (;;) {
+    std::string_view blanks = take_run([](unsigned char c, unsigned char) { return c == ' ' || c == '\t' || c == '\r'; }, 0);
+    if (blanks.find_first_not_of('\r') != std::string_view::npos) colon_may_close_ = false;
     int b = read();
     if (b == '\t' || b == ' ') {
       if (!continuation && at_line_head_) return b;
@@ -297,6 +311,13 @@ Token Lexer::read_string(std::string_view terminator, bool continuation) {
   bool escaped = false;
   bool interpolation = false;
   for (;;) {
+    if (matched == 0 && !escaped) {
+      text += take_run(
+          [](unsigned char c, unsigned char term) {
+            return c != term && c != '\\' && c != '[' && c != '\n' && c != '\r';
+          },
+          static_cast<unsigned char>(terminator[0]));
+    }
     int b = read();
     if (b < 0) {
       report(DMError(start, "unterminated string literal"));

@@ -470,6 +470,9 @@ class Lexer final : public TokenSource {
   }
   [[noreturn]] static void second_put_back();
   int skip_ws(bool continuation);
+  // Steps over the bytes from here on for which `plain(byte, arg)` holds, when that needs no
+  // per-byte bookkeeping, and gives them; otherwise gives nothing.
+  std::string_view take_run(bool (*plain)(unsigned char, unsigned char), unsigned char arg);
   std::optional<Punctuation> match_punct(int first);
   std::optional<Token> read_line_comment();
   std::optional<Token> read_block_comment();
