@@ -113,30 +113,25 @@ Lexer Lexer::with_location(error::Context& context, Location location, std::stri
 
 void Lexer::report(DMError e) { context_->register_error(std::move(e)); }
 
-int Lexer::read() {
-  if (put_back_ >= 0) {
-    int b = put_back_;
-    put_back_ = -1;
-    return b;
-  }
-  if (input_.at_line_end()) {
-    at_line_head_ = true;
-    directive_ = DirectiveState::Start;
-  }
-  int b = input_.step();
-  if (b >= 0 && b != '\t' && b != ' ') at_line_head_ = false;
-  return b;
-}
+void Lexer::second_put_back() { fatal("lexer: a second byte put back before a read"); }
 
-void Lexer::put_back(int b) {
-  if (b < 0) return;
-  if (put_back_ >= 0) fatal("lexer: a second byte put back before a read");
-  put_back_ = b;
+std::string_view Lexer::take_run(bool (*plain)(unsigned char, unsigned char), unsigned char arg) {
+  // Only in the middle of a line with nothing put back: stepping over the run byte by byte would
+  // then change nothing but the column.
+  if (put_back_ >= 0 || at_line_head_ || input_.at_line_end()) return {};
+  std::string_view bytes = input_.bytes();
+  std::size_t at = input_.offset();
+  std::size_t end = at;
+  while (end < bytes.size() && plain(static_cast<unsigned char>(bytes[end]), arg)) ++end;
+  input_.skip_plain(end - at);
+  return bytes.substr(at, end - at);
 }
 
 int Lexer::skip_ws(bool continuation) {
   bool skipped_line_feed = false;
   for (;;) {
+    std::string_view blanks = take_run([](unsigned char c, unsigned char) { return c == ' ' || c == '\t' || c == '\r'; }, 0);
+    if (blanks.find_first_not_of('\r') != std::string_view::npos) colon_may_close_ = false;
     int b = read();
     if (b == '\t' || b == ' ') {
       if (!continuation && at_line_head_) return b;
@@ -159,11 +154,12 @@ std::optional<Punctuation> Lexer::match_punct(int first) {
   std::size_t s = range.start;
   std::size_t e = range.end;
   if (s == e) return std::nullopt;
-  char matched[4] = {static_cast<char>(first)};
   std::size_t len = 1;
   std::optional<Punctuation> best;
   for (;;) {
-    if (PUNCTUATION_TABLE[s].text == std::string_view(matched, len)) best = PUNCTUATION_TABLE[s].kind;
+    // Every entry in [s, e) begins with the bytes matched, so the first one is exactly them when it
+    // is no longer.
+    if (PUNCTUATION_TABLE[s].text.size() == len) best = PUNCTUATION_TABLE[s].kind;
     if (e - s == 1 || len == 3) break;
     int b = read();
     if (b < 0) break;
@@ -183,30 +179,42 @@ std::optional<Punctuation> Lexer::match_punct(int first) {
     }
     s = ns;
     e = ne;
-    matched[len++] = static_cast<char>(b);
+    ++len;
   }
   return best;
 }
 
-std::optional<LocatedToken> Lexer::next() {
+bool Lexer::next_into(LocatedToken& out) {
+  // Writes the token straight into the caller's slot.
+  auto located = [&out](Location loc, Token&& token) {
+    out.location = loc;
+    out.token = std::move(token);
+    return true;
+  };
+  // Punctuation, the commonest token, is built in the slot itself.
+  auto punct = [&out](Location loc, Punctuation kind) {
+    out.location = loc;
+    out.token.value.emplace<Token::Punct>(Token::Punct{kind});
+    return true;
+  };
   bool continuation = false;
   bool reported_illegal = false;
   for (;;) {
     int first = skip_ws(continuation);
     continuation = false;
     if (first < 0) {
-      if (eof_newline_sent_) return std::nullopt;
+      if (eof_newline_sent_) return false;
       eof_newline_sent_ = true;
       Location loc = input_.location();
       if (loc.column != UINT16_MAX) ++loc.column;
-      return LocatedToken{loc, Punctuation::Newline};
+      return punct(loc, Punctuation::Newline);
     }
     const Location loc = input_.location();
     if (directive_ == DirectiveState::TextFollows) {
       // The rest of an error or warn directive line is one string, ended by the line feed.
       directive_ = DirectiveState::Start;
       put_back(first);
-      return LocatedToken{loc, read_string("\n", false)};
+      return located(loc, read_string("\n", false));
     }
     if (std::optional<Punctuation> found = match_punct(first)) {
       Punctuation kind = *found;
@@ -217,43 +225,47 @@ std::optional<LocatedToken> Lexer::next() {
       }
       switch (kind) {
         case Punctuation::BlockComment:
-          if (std::optional<Token> doc = read_block_comment()) return LocatedToken{loc, std::move(*doc)};
+          if (std::optional<Token> doc = read_block_comment()) return located(loc, std::move(*doc));
           continue;
         case Punctuation::LineComment:
-          if (std::optional<Token> doc = read_line_comment()) return LocatedToken{loc, std::move(*doc)};
+          if (std::optional<Token> doc = read_line_comment()) return located(loc, std::move(*doc));
           continue;
-        case Punctuation::DoubleQuote: return LocatedToken{loc, read_string("\"", false)};
-        case Punctuation::BlockString: return LocatedToken{loc, read_string("\"}", false)};
-        case Punctuation::SingleQuote: return LocatedToken{loc, read_resource(loc)};
+        case Punctuation::DoubleQuote: return located(loc, read_string("\"", false));
+        case Punctuation::BlockString: return located(loc, read_string("\"}", false));
+        case Punctuation::SingleQuote: return located(loc, read_resource(loc));
         case Punctuation::Hash:
           if (directive_ == DirectiveState::Start) directive_ = DirectiveState::AfterHash;
-          return LocatedToken{loc, kind};
+          return punct(loc, kind);
         case Punctuation::LBracket:
         case Punctuation::SafeLBracket:
           if (!interp_stack_.empty()) ++interp_stack_.back().bracket_depth;
-          return LocatedToken{loc, kind};
+          return punct(loc, kind);
         case Punctuation::RBracket:
           if (!interp_stack_.empty() && --interp_stack_.back().bracket_depth == 0) {
             std::string_view terminator = interp_stack_.back().terminator;
             interp_stack_.pop_back();
-            return LocatedToken{loc, read_string(terminator, true)};
+            return located(loc, read_string(terminator, true));
           }
           colon_may_close_ = true;
-          return LocatedToken{loc, kind};
+          return punct(loc, kind);
         case Punctuation::RParen:
           colon_may_close_ = true;
-          return LocatedToken{loc, kind};
-        default: return LocatedToken{loc, kind};
+          return punct(loc, kind);
+        default: return punct(loc, kind);
       }
     }
-    if (is_digit(first)) return LocatedToken{loc, read_number(first)};
+    if (is_digit(first)) return located(loc, read_number(first));
     if (first == '\\') {
       at_line_head_ = false;
       continuation = true;
       continue;
     }
-    if (first == '@') return LocatedToken{loc, read_raw_string()};
-    if (is_ident_start(first)) return LocatedToken{loc, read_ident()};
+    if (first == '@') return located(loc, read_raw_string());
+    if (is_ident_start(first)) {
+      out.location = loc;
+      read_ident(out.token);
+      return true;
+    }
     // One report per call, so that a run of arbitrary bytes does not flood the diagnostics.
     if (!reported_illegal) {
       reported_illegal = true;
@@ -264,7 +276,7 @@ std::optional<LocatedToken> Lexer::next() {
   }
 }
 
-Token Lexer::read_ident() {
+void Lexer::read_ident(Token& out) {
   // The first byte is the last one taken from the tracker, whether or not it was put back.
   std::string_view bytes = input_.bytes();
   std::size_t start = input_.offset() - 1;
@@ -278,9 +290,18 @@ Token Lexer::read_ident() {
   if (directive_ == DirectiveState::AfterHash) {
     directive_ = (text == "error" || text == "warn") ? DirectiveState::TextFollows : DirectiveState::InDirective;
   }
-  if (text == "in") return Token(Punctuation::In);
+  if (text.size() == 2 && text[0] == 'i' && text[1] == 'n') {
+    out.value.emplace<Token::Punct>(Token::Punct{Punctuation::In});
+    return;
+  }
   colon_may_close_ = true;
-  return Token(Token::Ident{std::string(text), whitespace});
+  if (auto* ident = std::get_if<Token::Ident>(&out.value)) {
+    // Reuses the slot's string and its storage.
+    ident->text.assign(text);
+    ident->whitespace = whitespace;
+  } else {
+    out.value.emplace<Token::Ident>(Token::Ident{std::string(text), whitespace});
+  }
 }
 
 Token Lexer::read_string(std::string_view terminator, bool continuation) {
@@ -290,6 +311,13 @@ Token Lexer::read_string(std::string_view terminator, bool continuation) {
   bool escaped = false;
   bool interpolation = false;
   for (;;) {
+    if (matched == 0 && !escaped) {
+      text += take_run(
+          [](unsigned char c, unsigned char term) {
+            return c != term && c != '\\' && c != '[' && c != '\n' && c != '\r';
+          },
+          static_cast<unsigned char>(terminator[0]));
+    }
     int b = read();
     if (b < 0) {
       report(DMError(start, "unterminated string literal"));
