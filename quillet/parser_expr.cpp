@@ -81,7 +81,13 @@ ParseOutcome<Expression> Parser::expression_ex(std::uint8_t limit, bool in_terna
   if (!nesting.deeper()) return too_deep();
   ParseOutcome<Expression> first = group(in_ternary);
   if (!first.has_value()) return first;
-  Expression lhs = std::move(first.value());
+  return continue_expression(std::move(first.value()), limit, in_ternary, nesting);
+}
+
+// The operator loop of `expression_ex`, out of line so that the recursion through an operand
+// does not carry its locals.
+[[gnu::noinline]] ParseOutcome<Expression> Parser::continue_expression(Expression lhs, std::uint8_t limit,
+                                                                      bool in_ternary, Nesting& nesting) {
   for (;;) {
     expected("operator");
     const OperatorRow* row = operator_row();
@@ -186,25 +192,10 @@ ParseOutcome<std::string> Parser::member_name() {
   return name;
 }
 
-ParseOutcome<Expression> Parser::group(bool in_ternary) {
-  std::vector<std::pair<error::Location, ast::UnaryOp>> prefix;
-  for (;;) {
-    expected("operator");
-    std::optional<ast::UnaryOp> op = prefix_operator(peek());
-    if (!op) break;
-    take();
-    prefix.emplace_back(location_, *op);
-  }
-
-  std::vector<std::string> chain_names;
-  ParseOutcome<ast::Spanned<ast::Term>> t = term(chain_names);
-  if (t.is_error()) return std::move(t.error());
-  if (t.is_no_match()) {
-    if (prefix.empty()) return NoMatch{};
-    return describe_parse_error();
-  }
-
-  std::vector<ast::Spanned<ast::Follow>> follow;
+// Out of line, so that its locals take no room in the frames of the recursion through `term`.
+[[gnu::noinline]] std::optional<error::DMError> Parser::follow_ups(std::vector<ast::Spanned<ast::Follow>>& follow,
+                                                                  std::vector<std::string>& chain_names,
+                                                                  bool in_ternary) {
   for (;;) {
     expected("operator");
     if (peek().is(Punctuation::PlusPlus) || peek().is(Punctuation::MinusMinus)) {
@@ -219,6 +210,9 @@ ParseOutcome<Expression> Parser::group(bool in_ternary) {
       ast::IndexAccess access = peek().is(Punctuation::LBracket) ? ast::IndexAccess::Normal : ast::IndexAccess::Safe;
       take();
       chain_names.clear();
+      // An index is a level of nesting of its own, like an argument list.
+      Nesting nesting(*this);
+      if (!nesting.deeper()) return too_deep();
       ParseOutcome<Expression> index = expression_ex();
       if (index.is_error()) return std::move(index.error());
       if (index.is_no_match()) return describe_parse_error();
@@ -229,10 +223,10 @@ ParseOutcome<Expression> Parser::group(bool in_ternary) {
       continue;
     }
     std::optional<ast::MemberAccess> access = member_operator(peek());
-    if (!access) break;
+    if (!access) return std::nullopt;
     // Inside a conditional, a ":" written against the next name ends the if arm unless it
     // continues a plain chain of names.
-    if (*access == ast::MemberAccess::Colon && in_ternary && chain_names.empty()) break;
+    if (*access == ast::MemberAccess::Colon && in_ternary && chain_names.empty()) return std::nullopt;
     take();
     ParseOutcome<std::string> name = member_name();
     if (name.is_error()) return std::move(name.error());
@@ -256,9 +250,36 @@ ParseOutcome<Expression> Parser::group(bool in_ternary) {
     }
   }
 
+}
+
+ParseOutcome<Expression> Parser::group(bool in_ternary) {
+  std::vector<std::pair<error::Location, ast::UnaryOp>> prefix;
+  for (;;) {
+    expected("operator");
+    std::optional<ast::UnaryOp> op = prefix_operator(peek());
+    if (!op) break;
+    take();
+    prefix.emplace_back(location_, *op);
+  }
+
+  std::vector<std::string> chain_names;
+  ParseOutcome<ast::Spanned<ast::Term>> t = term(chain_names);
+  if (t.is_error()) return std::move(t.error());
+  if (t.is_no_match()) {
+    if (prefix.empty()) return NoMatch{};
+    return describe_parse_error();
+  }
+  return finish_group(std::move(t.value()), prefix, chain_names, in_ternary);
+}
+
+[[gnu::noinline]] ParseOutcome<Expression> Parser::finish_group(
+    ast::Spanned<ast::Term> term, std::vector<std::pair<error::Location, ast::UnaryOp>>& prefix,
+    std::vector<std::string>& chain_names, bool in_ternary) {
+  std::vector<ast::Spanned<ast::Follow>> follow;
+  if (std::optional<error::DMError> e = follow_ups(follow, chain_names, in_ternary)) return std::move(*e);
   // Prefix operators apply after the postfix follow-ups, the one nearest the term first.
   for (std::size_t i = prefix.size(); i-- > 0;) push_unary(follow, prefix[i].first, prefix[i].second);
-  return Expression(Expression::Base{std::move(t.value()), std::move(follow)});
+  return Expression(Expression::Base{std::move(term), std::move(follow)});
 }
 
 }  // namespace quillet::parser

@@ -31,7 +31,7 @@ std::string loc(error::Location l) {
   return fmt::format("{}:{}:{}", l.file, l.line, l.column);
 }
 
-bool from_source(error::Location l) { return l.file != error::FILEID_BUILTINS; }
+bool from_source(error::Location l) { return !l.is_default() && l.file != error::FILEID_BUILTINS; }
 
 std::string type_path(const ast::TreePath& path) { return path.empty() ? "(none)" : fmt::format("{}", ast::FormatTreePath{path}); }
 
