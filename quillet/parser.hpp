@@ -288,6 +288,12 @@ class Parser {
   Parser(error::Context& context, std::unique_ptr<lexer::TokenSource> tokens, objtree::ObjectTreeBuilder builder,
          error::Location location);
 
+  // `take` without handing the token over.
+  void advance();
+  // Token trees into `out`, or only consumed when it is null.
+  ParseOutcome<Unit> read_any_tt_into(std::vector<lexer::LocatedToken>* out);
+  void keep(std::vector<lexer::LocatedToken>* out);
+
   // Nesting accounting: every level entered is added to `depth_` and given back when the level
   // is left.
   class Nesting;
@@ -361,8 +367,6 @@ class Parser {
   error::Location location_;
   std::map<error::FileId, std::vector<std::pair<std::uint32_t, docs::DocComment>>> module_docs_;
   std::optional<error::Location> unmatched_bracket_;
-  // Captured proc bodies are dropped; one buffer serves them all.
-  std::vector<lexer::LocatedToken> body_tokens_;
   std::size_t depth_ = 0;
   bool eof_seen_ = false;
   bool indentation_hint_ = false;

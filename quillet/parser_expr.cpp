@@ -95,7 +95,7 @@ ParseOutcome<Expression> Parser::expression_ex(std::uint8_t limit, bool in_terna
     if (limit != NO_LIMIT && row->level > limit) return lhs;
     // Each operator taken here makes the expression so far an operand: one level deeper.
     if (!nesting.deeper()) return too_deep();
-    take();
+    advance();
     ParseOutcome<Expression> rest =
         expression_part(std::move(lhs), *row, in_ternary || row->level == CONDITIONAL_LEVEL);
     if (rest.is_error()) return std::move(rest.error());
@@ -125,7 +125,7 @@ ParseOutcome<Expression> Parser::expression_part(Expression lhs, const OperatorR
     expected("operator");
     const OperatorRow* row = operator_row();
     if (row == nullptr || row->level > level) break;
-    take();
+    advance();
     if (row->level < level) {
       ParseOutcome<Expression> tighter =
           expression_part(std::move(right), *row, in_ternary || row->level == CONDITIONAL_LEVEL);
@@ -169,7 +169,7 @@ ParseOutcome<Expression> Parser::close_conditionals(std::vector<Expression> oper
     expected("':'");
     const Token& t = peek();
     if (!t.is(Punctuation::Colon) && !t.is(Punctuation::CloseColon)) return describe_parse_error();
-    take();
+    advance();
     ParseOutcome<Expression> else_arm = expression_ex(CONDITIONAL_LEVEL, true);
     if (else_arm.is_error()) return std::move(else_arm.error());
     Expression otherwise = else_arm.has_value() ? std::move(else_arm.value()) : Expression::base({}, ast::Term::Null{});
@@ -200,7 +200,7 @@ ParseOutcome<std::string> Parser::member_name() {
     expected("operator");
     if (peek().is(Punctuation::PlusPlus) || peek().is(Punctuation::MinusMinus)) {
       ast::UnaryOp op = peek().is(Punctuation::PlusPlus) ? ast::UnaryOp::PostIncr : ast::UnaryOp::PostDecr;
-      take();
+      advance();
       push_unary(follow, location_, op);
       continue;
     }
@@ -208,7 +208,7 @@ ParseOutcome<std::string> Parser::member_name() {
     expected("field access");
     if (peek().is(Punctuation::LBracket) || peek().is(Punctuation::SafeLBracket)) {
       ast::IndexAccess access = peek().is(Punctuation::LBracket) ? ast::IndexAccess::Normal : ast::IndexAccess::Safe;
-      take();
+      advance();
       chain_names.clear();
       // An index is a level of nesting of its own, like an argument list.
       Nesting nesting(*this);
@@ -227,7 +227,7 @@ ParseOutcome<std::string> Parser::member_name() {
     // Inside a conditional, a ":" written against the next name ends the if arm unless it
     // continues a plain chain of names.
     if (*access == ast::MemberAccess::Colon && in_ternary && chain_names.empty()) return std::nullopt;
-    take();
+    advance();
     ParseOutcome<std::string> name = member_name();
     if (name.is_error()) return std::move(name.error());
     ParseOutcome<ast::Args> args = arguments(chain_names, name.value());
@@ -258,7 +258,7 @@ ParseOutcome<Expression> Parser::group(bool in_ternary) {
     expected("operator");
     std::optional<ast::UnaryOp> op = prefix_operator(peek());
     if (!op) break;
-    take();
+    advance();
     prefix.emplace_back(location_, *op);
   }
 

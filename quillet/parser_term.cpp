@@ -160,19 +160,19 @@ ParseOutcome<ast::Spanned<Term>> Parser::term(std::vector<std::string>& chain_na
 }
 
 ParseOutcome<Term> Parser::literal_term(Term term) {
-  take();
+  advance();
   return term;
 }
 
 [[gnu::noinline]] ParseOutcome<Term> Parser::parent_call_term(std::vector<std::string>& chain_names) {
-  take();
+  advance();
   ParseOutcome<Args> args = arguments(chain_names, "..");
   if (auto e = require(*this, args)) return std::move(*e);
   return Term(Term::ParentCall{std::move(args.value())});
 }
 
 [[gnu::noinline]] ParseOutcome<Term> Parser::global_term(std::vector<std::string>& chain_names) {
-  take();
+  advance();
   ParseOutcome<std::string> name = ident();
   if (auto e = require(*this, name)) return std::move(*e);
   ParseOutcome<Args> args = arguments(chain_names, "::");
@@ -210,7 +210,7 @@ ParseOutcome<Term> Parser::literal_term(Term term) {
 }
 
 [[gnu::noinline]] ParseOutcome<Term> Parser::paren_term() {
-  take();
+  advance();
   if (exact(Punctuation::RParen).has_value()) {
     warn(location_, "'()' should be replaced with 'null'");
     return Term(Term::Null{});
@@ -223,7 +223,7 @@ ParseOutcome<Term> Parser::literal_term(Term term) {
 }
 
 [[gnu::noinline]] ParseOutcome<Term> Parser::dot_term(std::vector<std::string>& chain_names) {
-  take();
+  advance();
   ParseOutcome<std::string> name = ident();
   if (name.is_error()) return std::move(name.error());
   if (name.has_value()) {
@@ -250,26 +250,26 @@ ParseOutcome<Term> Parser::keyword_or_name(std::vector<std::string>& chain_names
   if (word == "locate") return locate_term(chain_names, start);
   if (word == "call_ext") return call_ext_term(chain_names);
   if (word == "null") {
-    take();
+    advance();
     return Term(Term::Null{});
   }
   if (word == "__PROC__") {
-    take();
+    advance();
     return Term(Term::ProcMacro{});
   }
   if (word == "__TYPE__") {
-    take();
+    advance();
     return Term(Term::TypeMacro{});
   }
   if (word == "__IMPLIED_TYPE__") {
-    take();
+    advance();
     return Term(Term::ImpliedTypeMacro{});
   }
   return name_term(chain_names);
 }
 
 [[gnu::noinline]] ParseOutcome<Term> Parser::as_term() {
-  take();
+  advance();
   ParseOutcome<Unit> open = exact(Punctuation::LParen);
   if (auto e = require(*this, open)) return std::move(*e);
   ParseOutcome<ast::InputType> types = input_type();
@@ -300,7 +300,7 @@ ParseOutcome<Term> Parser::keyword_or_name(std::vector<std::string>& chain_names
 }
 
 [[gnu::noinline]] ParseOutcome<Term> Parser::call_term(std::vector<std::string>& chain_names) {
-  take();
+  advance();
   ParseOutcome<Args> target = arguments(chain_names, "call");
   if (auto e = require(*this, target)) return std::move(*e);
   ParseOutcome<Args> args = arguments(chain_names, "call*");
@@ -309,7 +309,7 @@ ParseOutcome<Term> Parser::keyword_or_name(std::vector<std::string>& chain_names
 }
 
 [[gnu::noinline]] ParseOutcome<Term> Parser::pick_term() {
-  take();
+  advance();
   auto entries = pick_arguments();
   if (entries.is_error()) return std::move(entries.error());
   if (entries.is_no_match()) return Term(Term::Ident{"pick"});
@@ -327,7 +327,7 @@ ParseOutcome<Term> Parser::keyword_or_name(std::vector<std::string>& chain_names
 }
 
 [[gnu::noinline]] ParseOutcome<Term> Parser::new_term(std::vector<std::string>& chain_names) {
-  take();
+  advance();
   auto with_args = [&](auto&& make) -> ParseOutcome<Term> {
     ParseOutcome<Args> args = arguments(chain_names, "New");
     if (args.is_error()) return std::move(args.error());
@@ -370,7 +370,7 @@ ParseOutcome<Term> Parser::keyword_or_name(std::vector<std::string>& chain_names
       } else {
         break;
       }
-      take();
+      advance();
       ParseOutcome<std::string> name = member_name();
       if (name.is_error()) return std::move(name.error());
       mini.fields.push_back(ast::Field{kind, std::move(name.value())});
@@ -391,7 +391,7 @@ ParseOutcome<Term> Parser::keyword_or_name(std::vector<std::string>& chain_names
 }
 
 [[gnu::noinline]] ParseOutcome<Term> Parser::locate_term(std::vector<std::string>& chain_names, error::Location start) {
-  take();
+  advance();
   ParseOutcome<Args> args = arguments(chain_names, "locate");
   if (args.is_error()) return std::move(args.error());
   if (args.is_no_match()) return Term(Term::Ident{"locate"});
@@ -413,7 +413,7 @@ ParseOutcome<Term> Parser::keyword_or_name(std::vector<std::string>& chain_names
 }
 
 [[gnu::noinline]] ParseOutcome<Term> Parser::call_ext_term(std::vector<std::string>& chain_names) {
-  take();
+  advance();
   auto open = exact(Punctuation::LParen);
     if (auto e = require(*this, open)) return std::move(*e);
   auto first = expression_ex();

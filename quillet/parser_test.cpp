@@ -36,14 +36,31 @@ constexpr std::size_t WORKER_STACK = 4 << 20;
 #endif
 
 // The tokens of a text as the parser sees them: lexed, without the layout tokens that the
-// indentation processor drops in an environment.
-std::vector<LocatedToken> tokens_of(error::Context& context, std::string_view text) {
-  lexer::Lexer lexer = lexer::Lexer::with_location(context, error::Location{1, 1, 1}, text);
-  std::vector<LocatedToken> out;
-  while (std::optional<LocatedToken> t = lexer.next()) {
-    if (t->token.is(Punctuation::Newline) || t->token.is(Punctuation::Space) || t->token.is(Punctuation::Tab)) continue;
-    out.push_back(std::move(*t));
+// indentation processor drops in an environment. Read as the parser asks for them, so that a
+// parse that stops early lexes no further; `text` must outlive the source.
+class LexedText final : public lexer::TokenSource {
+ public:
+  LexedText(error::Context& context, std::string_view text)
+      : lexer_(lexer::Lexer::with_location(context, error::Location{1, 1, 1}, text)) {}
+  std::optional<LocatedToken> next() override {
+    for (;;) {
+      std::optional<LocatedToken> t = lexer_.next();
+      if (!t || !(t->token.is(Punctuation::Newline) || t->token.is(Punctuation::Space) ||
+                  t->token.is(Punctuation::Tab))) {
+        return t;
+      }
+    }
   }
+
+ private:
+  lexer::Lexer lexer_;
+};
+
+// The same tokens, all of them, as a list.
+std::vector<LocatedToken> tokens_of(error::Context& context, std::string_view text) {
+  LexedText source(context, text);
+  std::vector<LocatedToken> out;
+  while (std::optional<LocatedToken> t = source.next()) out.push_back(std::move(*t));
   return out;
 }
 
@@ -368,7 +385,7 @@ TEST(HostileInput, DeepAndLongExpressionsEndInAnError) {
     bool parsed = false;
     test_support::run_with_stack(WORKER_STACK, [&] {
       error::Context context;
-      Parser p = Parser::from_tokens(context, tokens_of(context, tc.text));
+      Parser p(context, std::make_unique<LexedText>(context, tc.text));
       ParseOutcome<Expression> e = p.expression_ex();
       parsed = e.has_value();
       if (e.is_error()) description = e.error().description();
