@@ -101,7 +101,8 @@ struct Environment {
       std::string text = code_file(i, rng);
       // Every tenth module includes a small shared helper next to it.
       if (i % 10 == 0) {
-        std::string helper = "/proc/helper_" + std::to_string(i) + "(a, b)\n\treturn a + b * " + std::to_string(i) + "\n";
+        std::string helper =
+            "/proc/helper_" + std::to_string(i) + "(a, b)\n\treturn a + b * " + std::to_string(i) + "\n";
         bytes += helper.size();
         write(dir / "code/modules" / std::to_string(i / 100) / ("helper_" + std::to_string(i) + ".dm"), helper);
         text = "#include \"helper_" + std::to_string(i) + ".dm\"\n" + text;

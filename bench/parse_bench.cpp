@@ -47,8 +47,8 @@ class Replay final : public quillet::lexer::TokenSource {
 void report(benchmark::State& state, const Environment& env) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * env.bytes));
   state.counters["MB"] = static_cast<double>(env.bytes) / 1e6;
-  state.counters["MB/s"] = benchmark::Counter(static_cast<double>(env.bytes) / 1e6 * static_cast<double>(state.iterations()),
-                                              benchmark::Counter::kIsRate);
+  state.counters["MB/s"] = benchmark::Counter(
+      static_cast<double>(env.bytes) / 1e6 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_ParseEnvironment(benchmark::State& state) {

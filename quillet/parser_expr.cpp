@@ -36,14 +36,22 @@ std::optional<ast::UnaryOp> prefix_operator(const Token& t) {
   const auto* p = t.get_if<Token::Punct>();
   if (p == nullptr) return std::nullopt;
   switch (p->kind) {
-    case Punctuation::Sub: return ast::UnaryOp::Neg;
-    case Punctuation::Not: return ast::UnaryOp::Not;
-    case Punctuation::BitNot: return ast::UnaryOp::BitNot;
-    case Punctuation::PlusPlus: return ast::UnaryOp::PreIncr;
-    case Punctuation::MinusMinus: return ast::UnaryOp::PreDecr;
-    case Punctuation::BitAnd: return ast::UnaryOp::Reference;
-    case Punctuation::Mul: return ast::UnaryOp::Dereference;
-    default: return std::nullopt;
+    case Punctuation::Sub:
+      return ast::UnaryOp::Neg;
+    case Punctuation::Not:
+      return ast::UnaryOp::Not;
+    case Punctuation::BitNot:
+      return ast::UnaryOp::BitNot;
+    case Punctuation::PlusPlus:
+      return ast::UnaryOp::PreIncr;
+    case Punctuation::MinusMinus:
+      return ast::UnaryOp::PreDecr;
+    case Punctuation::BitAnd:
+      return ast::UnaryOp::Reference;
+    case Punctuation::Mul:
+      return ast::UnaryOp::Dereference;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -51,12 +59,18 @@ std::optional<ast::MemberAccess> member_operator(const Token& t) {
   const auto* p = t.get_if<Token::Punct>();
   if (p == nullptr) return std::nullopt;
   switch (p->kind) {
-    case Punctuation::Dot: return ast::MemberAccess::Dot;
-    case Punctuation::CloseColon: return ast::MemberAccess::Colon;
-    case Punctuation::Scope: return ast::MemberAccess::Scope;
-    case Punctuation::SafeDot: return ast::MemberAccess::SafeDot;
-    case Punctuation::SafeColon: return ast::MemberAccess::SafeColon;
-    default: return std::nullopt;
+    case Punctuation::Dot:
+      return ast::MemberAccess::Dot;
+    case Punctuation::CloseColon:
+      return ast::MemberAccess::Colon;
+    case Punctuation::Scope:
+      return ast::MemberAccess::Scope;
+    case Punctuation::SafeDot:
+      return ast::MemberAccess::SafeDot;
+    case Punctuation::SafeColon:
+      return ast::MemberAccess::SafeColon;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -87,7 +101,7 @@ ParseOutcome<Expression> Parser::expression_ex(std::uint8_t limit, bool in_terna
 // The operator loop of `expression_ex`, out of line so that the recursion through an operand
 // does not carry its locals.
 [[gnu::noinline]] ParseOutcome<Expression> Parser::continue_expression(Expression lhs, std::uint8_t limit,
-                                                                      bool in_ternary, Nesting& nesting) {
+                                                                       bool in_ternary, Nesting& nesting) {
   for (;;) {
     expected("operator");
     const OperatorRow* row = operator_row();
@@ -194,8 +208,8 @@ ParseOutcome<std::string> Parser::member_name() {
 
 // Out of line, so that its locals take no room in the frames of the recursion through `term`.
 [[gnu::noinline]] std::optional<error::DMError> Parser::follow_ups(std::vector<ast::Spanned<ast::Follow>>& follow,
-                                                                  std::vector<std::string>& chain_names,
-                                                                  bool in_ternary) {
+                                                                   std::vector<std::string>& chain_names,
+                                                                   bool in_ternary) {
   for (;;) {
     expected("operator");
     if (peek().is(Punctuation::PlusPlus) || peek().is(Punctuation::MinusMinus)) {
@@ -244,12 +258,11 @@ ParseOutcome<std::string> Parser::member_name() {
       if (*access == ast::MemberAccess::Scope) {
         follow.push_back(ast::Spanned<ast::Follow>{at, ast::Follow::ProcReference{std::move(name.value())}});
       } else {
-        follow.push_back(
-            ast::Spanned<ast::Follow>{at, ast::Follow::Call{*access, std::move(name.value()), std::move(args.value())}});
+        follow.push_back(ast::Spanned<ast::Follow>{
+            at, ast::Follow::Call{*access, std::move(name.value()), std::move(args.value())}});
       }
     }
   }
-
 }
 
 ParseOutcome<Expression> Parser::group(bool in_ternary) {

@@ -135,6 +135,9 @@ ParseOutcome<ast::ProcReturnType> Parser::return_type(bool has_proc_builder) {
 ParseOutcome<Unit> Parser::capture_body(docs::DocCollection& docs) {
   if (statement_terminator().has_value()) return Unit{};
   if (exact(Punctuation::LBrace).has_value()) {
+    // The terminator test above met this "{" and noted an indentation hint; a braced body is
+    // what was meant, so the hint must not reach a later, unrelated parse error.
+    indentation_hint_ = false;
     gather_enclosing_docs(docs);
     while (!exact(Punctuation::RBrace).has_value()) {
       ParseOutcome<Unit> tree = read_any_tt_into(nullptr);
@@ -198,14 +201,14 @@ namespace {
 
 // The operators a proc named "operator" may define, in the order they are tried.
 constexpr std::array OPERATOR_NAMES{
-    Punctuation::Mod,          Punctuation::ModAssign,   Punctuation::FloatMod,     Punctuation::FloatModAssign,
-    Punctuation::BitAnd,       Punctuation::BitAndAssign, Punctuation::Mul,         Punctuation::Pow,
-    Punctuation::MulAssign,    Punctuation::Slash,       Punctuation::DivAssign,    Punctuation::Add,
-    Punctuation::PlusPlus,     Punctuation::AddAssign,   Punctuation::Sub,          Punctuation::MinusMinus,
-    Punctuation::SubAssign,    Punctuation::Less,        Punctuation::LShift,       Punctuation::LShiftAssign,
-    Punctuation::LessEq,       Punctuation::LessOrGreater, Punctuation::Greater,    Punctuation::GreaterEq,
-    Punctuation::RShift,       Punctuation::RShiftAssign, Punctuation::BitXor,      Punctuation::BitXorAssign,
-    Punctuation::BitOr,        Punctuation::BitOrAssign, Punctuation::BitNot,       Punctuation::Equiv,
+    Punctuation::Mod,        Punctuation::ModAssign,     Punctuation::FloatMod,  Punctuation::FloatModAssign,
+    Punctuation::BitAnd,     Punctuation::BitAndAssign,  Punctuation::Mul,       Punctuation::Pow,
+    Punctuation::MulAssign,  Punctuation::Slash,         Punctuation::DivAssign, Punctuation::Add,
+    Punctuation::PlusPlus,   Punctuation::AddAssign,     Punctuation::Sub,       Punctuation::MinusMinus,
+    Punctuation::SubAssign,  Punctuation::Less,          Punctuation::LShift,    Punctuation::LShiftAssign,
+    Punctuation::LessEq,     Punctuation::LessOrGreater, Punctuation::Greater,   Punctuation::GreaterEq,
+    Punctuation::RShift,     Punctuation::RShiftAssign,  Punctuation::BitXor,    Punctuation::BitXorAssign,
+    Punctuation::BitOr,      Punctuation::BitOrAssign,   Punctuation::BitNot,    Punctuation::Equiv,
     Punctuation::AssignInto,
 };
 

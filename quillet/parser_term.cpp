@@ -67,7 +67,7 @@ ParseOutcome<std::vector<std::pair<std::optional<Expression>, Expression>>> Pars
     if (auto e = require(*this, first)) return std::move(*e);
     if (exact(Punctuation::Semicolon).has_value()) {
       auto value = expression_ex();
-    if (auto e = require(*this, value)) return std::move(*e);
+      if (auto e = require(*this, value)) return std::move(*e);
       entries.emplace_back(std::move(first.value()), std::move(value.value()));
     } else {
       entries.emplace_back(std::nullopt, std::move(first.value()));
@@ -109,11 +109,11 @@ ParseOutcome<Box<ast::Prefab>> Parser::prefab_ex(std::vector<std::pair<ast::Path
     ParseOutcome<Unit> block =
         separated(Punctuation::Semicolon, Punctuation::RBrace, true, [&]() -> ParseOutcome<Unit> {
           auto name = ident();
-    if (auto e = require(*this, name)) return std::move(*e);
+          if (auto e = require(*this, name)) return std::move(*e);
           auto assign = exact(Punctuation::Assign);
-    if (auto e = require(*this, assign)) return std::move(*e);
+          if (auto e = require(*this, assign)) return std::move(*e);
           auto value = expression_ex();
-    if (auto e = require(*this, value)) return std::move(*e);
+          if (auto e = require(*this, value)) return std::move(*e);
           prefab.vars.emplace_back(std::move(name.value()), std::move(value.value()));
           return Unit{};
         });
@@ -138,24 +138,37 @@ ParseOutcome<ast::Spanned<Term>> Parser::term(std::vector<std::string>& chain_na
 [[gnu::noinline]] ParseOutcome<Term> Parser::term_body(std::vector<std::string>& chain_names, error::Location start) {
   Token& t = *lookahead_;
   switch (t.kind()) {
-    case lexer::TokenKind::Int: return literal_term(Term::Int{t.get_if<Token::Int>()->value});
-    case lexer::TokenKind::Float: return literal_term(Term::Float{t.get_if<Token::Float>()->value});
-    case lexer::TokenKind::String: return literal_term(Term::String{std::move(t.get_if<Token::String>()->text)});
+    case lexer::TokenKind::Int:
+      return literal_term(Term::Int{t.get_if<Token::Int>()->value});
+    case lexer::TokenKind::Float:
+      return literal_term(Term::Float{t.get_if<Token::Float>()->value});
+    case lexer::TokenKind::String:
+      return literal_term(Term::String{std::move(t.get_if<Token::String>()->text)});
     case lexer::TokenKind::Resource:
       return literal_term(Term::Resource{std::move(t.get_if<Token::Resource>()->text)});
-    case lexer::TokenKind::InterpStringBegin: return interpolated_string();
-    case lexer::TokenKind::Ident: return keyword_or_name(chain_names, start);
-    case lexer::TokenKind::Punct: break;
-    default: return NoMatch{};
+    case lexer::TokenKind::InterpStringBegin:
+      return interpolated_string();
+    case lexer::TokenKind::Ident:
+      return keyword_or_name(chain_names, start);
+    case lexer::TokenKind::Punct:
+      break;
+    default:
+      return NoMatch{};
   }
   switch (t.get_if<Token::Punct>()->kind) {
-    case Punctuation::LParen: return paren_term();
-    case Punctuation::Dot: return dot_term(chain_names);
-    case Punctuation::Super: return parent_call_term(chain_names);
-    case Punctuation::Scope: return global_term(chain_names);
+    case Punctuation::LParen:
+      return paren_term();
+    case Punctuation::Dot:
+      return dot_term(chain_names);
+    case Punctuation::Super:
+      return parent_call_term(chain_names);
+    case Punctuation::Scope:
+      return global_term(chain_names);
     case Punctuation::Slash:
-    case Punctuation::CloseColon: return prefab_term();
-    default: return NoMatch{};
+    case Punctuation::CloseColon:
+      return prefab_term();
+    default:
+      return NoMatch{};
   }
 }
 
@@ -216,9 +229,9 @@ ParseOutcome<Term> Parser::literal_term(Term term) {
     return Term(Term::Null{});
   }
   auto inner = expression_ex();
-    if (auto e = require(*this, inner)) return std::move(*e);
+  if (auto e = require(*this, inner)) return std::move(*e);
   auto close = exact(Punctuation::RParen);
-    if (auto e = require(*this, close)) return std::move(*e);
+  if (auto e = require(*this, close)) return std::move(*e);
   return Term(Term::Expr{std::move(inner.value())});
 }
 
@@ -341,7 +354,7 @@ ParseOutcome<Term> Parser::keyword_or_name(std::vector<std::string>& chain_names
     if (name.is_error()) return std::move(name.error());
     if (name.has_value()) {
       auto prefab = prefab_ex({{ast::PathOp::Dot, std::move(name.value())}});
-    if (auto e = require(*this, prefab)) return std::move(*e);
+      if (auto e = require(*this, prefab)) return std::move(*e);
       return with_args([&](std::optional<Args> a) {
         return ParseOutcome<Term>(Term(Term::NewPrefab{std::move(prefab.value()), std::move(a)}));
       });
@@ -415,9 +428,9 @@ ParseOutcome<Term> Parser::keyword_or_name(std::vector<std::string>& chain_names
 [[gnu::noinline]] ParseOutcome<Term> Parser::call_ext_term(std::vector<std::string>& chain_names) {
   advance();
   auto open = exact(Punctuation::LParen);
-    if (auto e = require(*this, open)) return std::move(*e);
+  if (auto e = require(*this, open)) return std::move(*e);
   auto first = expression_ex();
-    if (auto e = require(*this, first)) return std::move(*e);
+  if (auto e = require(*this, first)) return std::move(*e);
   std::optional<Expression> second;
   if (exact(Punctuation::Comma).has_value()) {
     auto next = expression_ex();
@@ -425,12 +438,12 @@ ParseOutcome<Term> Parser::keyword_or_name(std::vector<std::string>& chain_names
     second = std::move(next.value());
   }
   auto close = exact(Punctuation::RParen);
-    if (auto e = require(*this, close)) return std::move(*e);
+  if (auto e = require(*this, close)) return std::move(*e);
   auto args = arguments(chain_names, "call_ext*");
-    if (auto e = require(*this, args)) return std::move(*e);
+  if (auto e = require(*this, args)) return std::move(*e);
   if (second) {
-    return Term(Term::ExternalCall{Box<Expression>(std::move(first.value())), std::move(*second),
-                                   std::move(args.value())});
+    return Term(
+        Term::ExternalCall{Box<Expression>(std::move(first.value())), std::move(*second), std::move(args.value())});
   }
   return Term(Term::ExternalCall{std::nullopt, std::move(first.value()), std::move(args.value())});
 }

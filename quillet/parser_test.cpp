@@ -45,8 +45,8 @@ class LexedText final : public lexer::TokenSource {
   std::optional<LocatedToken> next() override {
     for (;;) {
       std::optional<LocatedToken> t = lexer_.next();
-      if (!t || !(t->token.is(Punctuation::Newline) || t->token.is(Punctuation::Space) ||
-                  t->token.is(Punctuation::Tab))) {
+      if (!t ||
+          !(t->token.is(Punctuation::Newline) || t->token.is(Punctuation::Space) || t->token.is(Punctuation::Tab))) {
         return t;
       }
     }
@@ -291,6 +291,17 @@ TEST(ParserCore, IndentationHintIsNotedOnceOnTheNextParseError) {
   EXPECT_TRUE(p.describe_parse_error().notes().empty());
 }
 
+TEST(ParserCore, ABracedProcBodyLeavesNoIndentationHintBehind) {
+  error::Context context;
+  EnvironmentParse parsed = parse_text(context, "/proc/f() {\n}\n/a\n\tvar/x = \n");
+  EXPECT_TRUE(parsed.had_fatal_error);
+  ASSERT_EQ(context.errors().size(), 1u);
+  const error::DMError& e = context.errors()[0];
+  EXPECT_EQ(e.description(), "got ';', expected one of: operator, literal, variable, proc call");
+  ASSERT_EQ(e.notes().size(), 2u);
+  EXPECT_EQ(e.notes()[0].description, "fatal error: the parser cannot continue");
+}
+
 TEST(ParserCore, DocCommentsAreClaimedOrDroppedAtTheNextToken) {
   auto doc = [](docs::DocCommentTarget target, std::string text, std::uint32_t line) {
     return LocatedToken{error::Location{1, line, 1},
@@ -300,7 +311,7 @@ TEST(ParserCore, DocCommentsAreClaimedOrDroppedAtTheNextToken) {
   error::Context context;
   std::vector<LocatedToken> tokens{
       doc(DocCommentTarget::EnclosingItem, "enclosing", 1), doc(DocCommentTarget::FollowingItem, "following", 2),
-      {error::Location{1, 3, 1}, Token::ident("a", false)},  doc(DocCommentTarget::FollowingItem, "dropped", 4),
+      {error::Location{1, 3, 1}, Token::ident("a", false)}, doc(DocCommentTarget::FollowingItem, "dropped", 4),
       {error::Location{1, 5, 1}, Token::ident("b", false)},
   };
   Parser p = Parser::from_tokens(context, tokens);
@@ -342,7 +353,8 @@ TEST(TreeEntries, TheEnvironmentParseRegistersTheBuiltinsFirst) {
   const objtree::ObjectTree& tree = parsed.builder.tree();
   ASSERT_TRUE(tree.find_type("/datum").has_value());
   ASSERT_TRUE(tree.find_type("/datum/thing").has_value());
-  EXPECT_LT(objtree::to_index(tree.find_type("/datum")->index()), objtree::to_index(tree.find_type("/datum/thing")->index()));
+  EXPECT_LT(objtree::to_index(tree.find_type("/datum")->index()),
+            objtree::to_index(tree.find_type("/datum/thing")->index()));
   EXPECT_TRUE(context.errors().empty());
 }
 
@@ -365,15 +377,27 @@ TEST(HostileInput, DeepAndLongExpressionsEndInAnError) {
     const char* error;  // empty: parses
   };
   const Case cases[] = {
-      {.name = "parentheses", .text = repeat("(", HOSTILE) + "1" + repeat(")", HOSTILE), .error = "expression nested too deeply"},
-      {.name = "nested list()", .text = repeat("list(", HOSTILE) + repeat(")", HOSTILE), .error = "expression nested too deeply"},
-      {.name = "index brackets", .text = "a" + repeat("[b", HOSTILE) + repeat("]", HOSTILE), .error = "expression nested too deeply"},
+      {.name = "parentheses",
+       .text = repeat("(", HOSTILE) + "1" + repeat(")", HOSTILE),
+       .error = "expression nested too deeply"},
+      {.name = "nested list()",
+       .text = repeat("list(", HOSTILE) + repeat(")", HOSTILE),
+       .error = "expression nested too deeply"},
+      {.name = "index brackets",
+       .text = "a" + repeat("[b", HOSTILE) + repeat("]", HOSTILE),
+       .error = "expression nested too deeply"},
       {.name = "ternary chain", .text = repeat("a ? b : ", HOSTILE) + "c", .error = "expression nested too deeply"},
-      {.name = "nested ternary", .text = repeat("a ? ", HOSTILE) + "b" + repeat(" : c", HOSTILE), .error = "expression nested too deeply"},
+      {.name = "nested ternary",
+       .text = repeat("a ? ", HOSTILE) + "b" + repeat(" : c", HOSTILE),
+       .error = "expression nested too deeply"},
       {.name = "assignment chain", .text = repeat("a = ", HOSTILE) + "b", .error = "expression nested too deeply"},
       {.name = "flat sum", .text = "1" + repeat(" + 1", HOSTILE), .error = "expression nested too deeply"},
-      {.name = "alternating levels", .text = "1" + repeat(" * 1 + 1", HOSTILE), .error = "expression nested too deeply"},
-      {.name = "prefab var blocks", .text = repeat("/a{b = ", HOSTILE) + "1" + repeat("}", HOSTILE), .error = "expression nested too deeply"},
+      {.name = "alternating levels",
+       .text = "1" + repeat(" * 1 + 1", HOSTILE),
+       .error = "expression nested too deeply"},
+      {.name = "prefab var blocks",
+       .text = repeat("/a{b = ", HOSTILE) + "1" + repeat("}", HOSTILE),
+       .error = "expression nested too deeply"},
       {.name = "long path", .text = repeat("/a", HOSTILE), .error = "path has more than 256 segments"},
       {.name = "prefix operators", .text = repeat("-", HOSTILE) + "x", .error = ""},
       {.name = "field chain", .text = "a" + repeat(".b", HOSTILE), .error = ""},
@@ -409,10 +433,18 @@ TEST(HostileInput, DeepBlocksAndBracketGroupsInProcBodiesEndInAFatalError) {
     const char* error;
   };
   const Case cases[] = {
-      {.name = "nested blocks", .text = "/a" + repeat("{b", HOSTILE) + repeat("}", HOSTILE), .error = "expression nested too deeply"},
-      {.name = "brackets in a body", .text = "/proc/f() {" + repeat("(", HOSTILE) + repeat(")", HOSTILE) + "}", .error = "expression nested too deeply"},
-      {.name = "blocks in a body", .text = "/proc/f()\n\tif(1) " + repeat("{", HOSTILE) + repeat("}", HOSTILE) + "\n", .error = "expression nested too deeply"},
-      {.name = "deep value", .text = "/a\n\tvar/x = " + repeat("(", HOSTILE) + repeat(")", HOSTILE) + "\n", .error = "expression nested too deeply"},
+      {.name = "nested blocks",
+       .text = "/a" + repeat("{b", HOSTILE) + repeat("}", HOSTILE),
+       .error = "expression nested too deeply"},
+      {.name = "brackets in a body",
+       .text = "/proc/f() {" + repeat("(", HOSTILE) + repeat(")", HOSTILE) + "}",
+       .error = "expression nested too deeply"},
+      {.name = "blocks in a body",
+       .text = "/proc/f()\n\tif(1) " + repeat("{", HOSTILE) + repeat("}", HOSTILE) + "\n",
+       .error = "expression nested too deeply"},
+      {.name = "deep value",
+       .text = "/a\n\tvar/x = " + repeat("(", HOSTILE) + repeat(")", HOSTILE) + "\n",
+       .error = "expression nested too deeply"},
       {.name = "long entry path", .text = repeat("/a", 50000) + "\n", .error = "path has more than 256 segments"},
   };
   for (const Case& tc : cases) {
