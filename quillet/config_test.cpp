@@ -34,18 +34,7 @@ TEST(Config, Defaults) {
   EXPECT_EQ(static_cast<int>(WarningLevel::Unset), 6);
 }
 
-// Runs the test with the fixture directory as the current directory, so that printed paths are
-// short and the same on every machine.
-class InFixtureDir {
- public:
-  explicit InFixtureDir(const std::filesystem::path& dir) : old_(std::filesystem::current_path()) {
-    std::filesystem::current_path(dir);
-  }
-  ~InFixtureDir() { std::filesystem::current_path(old_); }
-
- private:
-  std::filesystem::path old_;
-};
+using test_support::InFixtureDir;
 
 // What loading makes of one fixture: the configuration in force, the environment file's id and
 // every diagnostic as it is printed without colour.

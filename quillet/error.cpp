@@ -41,6 +41,11 @@ FileId FileList::register_file(const std::filesystem::path& path) {
   return id;
 }
 
+std::optional<FileId> FileList::find(const std::filesystem::path& path) const {
+  if (auto it = ids_.find(path); it != ids_.end()) return it->second;
+  return std::nullopt;
+}
+
 std::optional<std::filesystem::path> FileList::get(FileId file) const {
   if (file == 0 || static_cast<std::size_t>(file) > paths_.size()) return std::nullopt;
   return paths_[file - 1];

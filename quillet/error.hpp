@@ -62,6 +62,9 @@ class FileList {
   /// an id, and the first spelling is kept. Registering a path beyond MAX_FILES is a fatal stop.
   FileId register_file(const std::filesystem::path& path);
 
+  /// The id of a path already registered, or nothing.
+  std::optional<FileId> find(const std::filesystem::path& path) const;
+
   /// The registered path of an id, or nothing for 0 and ids never given.
   std::optional<std::filesystem::path> get(FileId file) const;
 

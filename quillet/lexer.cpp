@@ -85,6 +85,15 @@ std::string shortest_positional(float f) {
 
 }  // namespace
 
+namespace {
+
+// Builds the result in place: one move of the token fewer on every token.
+std::optional<LocatedToken> located(Location loc, Token&& token) {
+  return std::optional<LocatedToken>(std::in_place, loc, std::move(token));
+}
+
+}  // namespace
+
 Lexer::Lexer(error::Context& context, error::FileId file, std::string bytes)
     : input_(file, std::move(bytes)), context_(&context) {}
 
@@ -113,26 +122,7 @@ Lexer Lexer::with_location(error::Context& context, Location location, std::stri
 
 void Lexer::report(DMError e) { context_->register_error(std::move(e)); }
 
-int Lexer::read() {
-  if (put_back_ >= 0) {
-    int b = put_back_;
-    put_back_ = -1;
-    return b;
-  }
-  if (input_.at_line_end()) {
-    at_line_head_ = true;
-    directive_ = DirectiveState::Start;
-  }
-  int b = input_.step();
-  if (b >= 0 && b != '\t' && b != ' ') at_line_head_ = false;
-  return b;
-}
-
-void Lexer::put_back(int b) {
-  if (b < 0) return;
-  if (put_back_ >= 0) fatal("lexer: a second byte put back before a read");
-  put_back_ = b;
-}
+void Lexer::second_put_back() { fatal("lexer: a second byte put back before a read"); }
 
 int Lexer::skip_ws(bool continuation) {
   bool skipped_line_feed = false;
@@ -159,11 +149,12 @@ std::optional<Punctuation> Lexer::match_punct(int first) {
   std::size_t s = range.start;
   std::size_t e = range.end;
   if (s == e) return std::nullopt;
-  char matched[4] = {static_cast<char>(first)};
   std::size_t len = 1;
   std::optional<Punctuation> best;
   for (;;) {
-    if (PUNCTUATION_TABLE[s].text == std::string_view(matched, len)) best = PUNCTUATION_TABLE[s].kind;
+    // Every entry in [s, e) begins with the bytes matched, so the first one is exactly them when it
+    // is no longer.
+    if (PUNCTUATION_TABLE[s].text.size() == len) best = PUNCTUATION_TABLE[s].kind;
     if (e - s == 1 || len == 3) break;
     int b = read();
     if (b < 0) break;
@@ -183,7 +174,7 @@ std::optional<Punctuation> Lexer::match_punct(int first) {
     }
     s = ns;
     e = ne;
-    matched[len++] = static_cast<char>(b);
+    ++len;
   }
   return best;
 }
@@ -199,14 +190,14 @@ std::optional<LocatedToken> Lexer::next() {
       eof_newline_sent_ = true;
       Location loc = input_.location();
       if (loc.column != UINT16_MAX) ++loc.column;
-      return LocatedToken{loc, Punctuation::Newline};
+      return located(loc, Token(Punctuation::Newline));
     }
     const Location loc = input_.location();
     if (directive_ == DirectiveState::TextFollows) {
       // The rest of an error or warn directive line is one string, ended by the line feed.
       directive_ = DirectiveState::Start;
       put_back(first);
-      return LocatedToken{loc, read_string("\n", false)};
+      return located(loc, read_string("\n", false));
     }
     if (std::optional<Punctuation> found = match_punct(first)) {
       Punctuation kind = *found;
@@ -217,43 +208,43 @@ std::optional<LocatedToken> Lexer::next() {
       }
       switch (kind) {
         case Punctuation::BlockComment:
-          if (std::optional<Token> doc = read_block_comment()) return LocatedToken{loc, std::move(*doc)};
+          if (std::optional<Token> doc = read_block_comment()) return located(loc, std::move(*doc));
           continue;
         case Punctuation::LineComment:
-          if (std::optional<Token> doc = read_line_comment()) return LocatedToken{loc, std::move(*doc)};
+          if (std::optional<Token> doc = read_line_comment()) return located(loc, std::move(*doc));
           continue;
-        case Punctuation::DoubleQuote: return LocatedToken{loc, read_string("\"", false)};
-        case Punctuation::BlockString: return LocatedToken{loc, read_string("\"}", false)};
-        case Punctuation::SingleQuote: return LocatedToken{loc, read_resource(loc)};
+        case Punctuation::DoubleQuote: return located(loc, read_string("\"", false));
+        case Punctuation::BlockString: return located(loc, read_string("\"}", false));
+        case Punctuation::SingleQuote: return located(loc, read_resource(loc));
         case Punctuation::Hash:
           if (directive_ == DirectiveState::Start) directive_ = DirectiveState::AfterHash;
-          return LocatedToken{loc, kind};
+          return located(loc, Token(kind));
         case Punctuation::LBracket:
         case Punctuation::SafeLBracket:
           if (!interp_stack_.empty()) ++interp_stack_.back().bracket_depth;
-          return LocatedToken{loc, kind};
+          return located(loc, Token(kind));
         case Punctuation::RBracket:
           if (!interp_stack_.empty() && --interp_stack_.back().bracket_depth == 0) {
             std::string_view terminator = interp_stack_.back().terminator;
             interp_stack_.pop_back();
-            return LocatedToken{loc, read_string(terminator, true)};
+            return located(loc, read_string(terminator, true));
           }
           colon_may_close_ = true;
-          return LocatedToken{loc, kind};
+          return located(loc, Token(kind));
         case Punctuation::RParen:
           colon_may_close_ = true;
-          return LocatedToken{loc, kind};
-        default: return LocatedToken{loc, kind};
+          return located(loc, Token(kind));
+        default: return located(loc, Token(kind));
       }
     }
-    if (is_digit(first)) return LocatedToken{loc, read_number(first)};
+    if (is_digit(first)) return located(loc, read_number(first));
     if (first == '\\') {
       at_line_head_ = false;
       continuation = true;
       continue;
     }
-    if (first == '@') return LocatedToken{loc, read_raw_string()};
-    if (is_ident_start(first)) return LocatedToken{loc, read_ident()};
+    if (first == '@') return located(loc, read_raw_string());
+    if (is_ident_start(first)) return located(loc, read_ident());
     // One report per call, so that a run of arbitrary bytes does not flood the diagnostics.
     if (!reported_illegal) {
       reported_illegal = true;
@@ -278,7 +269,7 @@ Token Lexer::read_ident() {
   if (directive_ == DirectiveState::AfterHash) {
     directive_ = (text == "error" || text == "warn") ? DirectiveState::TextFollows : DirectiveState::InDirective;
   }
-  if (text == "in") return Token(Punctuation::In);
+  if (text.size() == 2 && text[0] == 'i' && text[1] == 'n') return Token(Punctuation::In);
   colon_may_close_ = true;
   return Token(Token::Ident{std::string(text), whitespace});
 }

@@ -242,6 +242,39 @@ struct LocatedToken {
 
 void debug_fmt(debug::Writer& w, const LocatedToken& token);
 
+/// A first-in first-out queue of located tokens that keeps its storage while it is drained, so
+/// that a queue filled and emptied token by token allocates nothing once it is warm.
+class TokenQueue {
+ public:
+  bool empty() const { return head_ == items_.size(); }
+  std::size_t size() const { return items_.size() - head_; }
+  void push_back(LocatedToken&& t) { items_.push_back(std::move(t)); }
+  void push_back(const LocatedToken& t) { items_.push_back(t); }
+  /// Removes and returns the oldest token; the queue must not be empty.
+  LocatedToken pop_front() {
+    LocatedToken t = std::move(items_[head_++]);
+    if (head_ == items_.size()) {
+      items_.clear();
+      head_ = 0;
+    }
+    return t;
+  }
+  /// The i-th token from the oldest.
+  const LocatedToken& operator[](std::size_t i) const { return items_[head_ + i]; }
+  /// Removes every token, handing them over oldest first.
+  std::vector<LocatedToken> take_all() {
+    std::vector<LocatedToken> out(std::make_move_iterator(items_.begin() + static_cast<std::ptrdiff_t>(head_)),
+                                  std::make_move_iterator(items_.end()));
+    items_.clear();
+    head_ = 0;
+    return out;
+  }
+
+ private:
+  std::vector<LocatedToken> items_;
+  std::size_t head_ = 0;
+};
+
 /// Anything that hands out located tokens one at a time.
 class TokenSource {
  public:
@@ -368,7 +401,7 @@ enum class DirectiveState : std::uint8_t { Start, AfterHash, InDirective, TextFo
 
 /// Turns the bytes of one file or text into located tokens. Never fails: problems are registered
 /// on the context and lexing goes on. After the input it yields one closing Newline, then nothing.
-class Lexer : public TokenSource {
+class Lexer final : public TokenSource {
  public:
   /// A lexer over a whole file's bytes (a leading byte-order mark is skipped).
   Lexer(error::Context& context, error::FileId file, std::string bytes);
@@ -397,8 +430,28 @@ class Lexer : public TokenSource {
     std::uint32_t bracket_depth;
   };
 
-  int read();
-  void put_back(int b);
+  // Every byte goes through here: the put-back byte first, then the tracker. A new line resets the
+  // line-head and directive state.
+  int read() {
+    if (put_back_ >= 0) {
+      int b = put_back_;
+      put_back_ = -1;
+      return b;
+    }
+    if (input_.at_line_end()) {
+      at_line_head_ = true;
+      directive_ = DirectiveState::Start;
+    }
+    int b = input_.step();
+    if (b >= 0 && b != '\t' && b != ' ') at_line_head_ = false;
+    return b;
+  }
+  void put_back(int b) {
+    if (b < 0) return;
+    if (put_back_ >= 0) second_put_back();
+    put_back_ = b;
+  }
+  [[noreturn]] static void second_put_back();
   int skip_ws(bool continuation);
   std::optional<Punctuation> match_punct(int first);
   std::optional<Token> read_line_comment();

@@ -11,7 +11,6 @@
 namespace quillet::dump {
 
 int run_config(std::span<char*> args) {
-  if (args.size() != 1) return usage();
   std::filesystem::path environment(args[0]);
   error::Context context;
   context.set_print_severity(error::Severity::Error);

@@ -15,15 +15,14 @@ namespace quillet::dump {
 namespace {
 
 constexpr std::array MODES{
-    Mode{"config", "ENV.dme", "the configuration read beside ENV.dme, in canonical form", run_config},
+    Mode{"config", "ENV.dme", "the configuration read beside ENV.dme, in canonical form", 1, run_config},
+    Mode{"tokens", "FILE", "the lexer's tokens of FILE: line:column and debug form", 1, run_tokens},
+    Mode{"preprocess", "ENV.dme", "the parser's token stream for the whole environment", 1, run_preprocess},
 };
 
 }  // namespace
 
-bool write_stdout(std::string_view text) {
-  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
-}
-
+// Prints the usage text to standard error and returns the usage exit status (2).
 int usage() {
   std::string text = "usage: quillet-dump <mode> <args>\nmodes:\n";
   for (const Mode& m : MODES) {
@@ -42,7 +41,10 @@ int main(int argc, char** argv) {
   if (argc < 2) return quillet::dump::usage();
   std::string_view name = argv[1];
   for (const quillet::dump::Mode& m : quillet::dump::MODES) {
-    if (m.name == name) return m.run(std::span<char*>(argv + 2, static_cast<std::size_t>(argc - 2)));
+    if (m.name != name) continue;
+    std::span<char*> args(argv + 2, static_cast<std::size_t>(argc - 2));
+    if (args.size() != m.arity) return quillet::dump::usage();
+    return m.run(args);
   }
   return quillet::dump::usage();
 }

@@ -2,27 +2,40 @@
 
 // The modes of quillet-dump. Each mode lives in a file of its own and is listed in MODES (main.cpp).
 
+#include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "quillet/error.hpp"
+
 namespace quillet::dump {
 
-/// One mode: its name, its argument synopsis, a one-line description, and the function that runs
-/// it with the arguments after the mode name. The function returns the exit status.
+/// One mode: its name, its argument synopsis, a one-line description, the number of arguments it
+/// takes, and the function that runs it with the arguments after the mode name. The function
+/// returns the exit status.
 struct Mode {
   std::string_view name;
   std::string_view synopsis;
   std::string_view description;
+  std::size_t arity;
   int (*run)(std::span<char*> args);
 };
 
 /// Writes the text to standard output and flushes; false when that fails.
 bool write_stdout(std::string_view text);
 
-/// Prints the usage text to standard error and returns the usage exit status (2).
-int usage();
 
 int run_config(std::span<char*> args);
+int run_tokens(std::span<char*> args);
+int run_preprocess(std::span<char*> args);
+
+/// What `tokens FILE` prints; nothing when the file cannot be read (the error is registered).
+std::optional<std::string> tokens_text(error::Context& context, const std::filesystem::path& file);
+
+/// What `preprocess ENV.dme` prints; nothing when the environment cannot be read (the error is
+/// registered).
+std::optional<std::string> preprocess_text(error::Context& context, const std::filesystem::path& env);
 
 }  // namespace quillet::dump

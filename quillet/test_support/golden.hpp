@@ -31,6 +31,21 @@ inline bool updating_goldens() {
   return v != nullptr && std::string_view(v) == "1";
 }
 
+/// Runs a test with a fixture directory as the current directory, so that printed paths are short
+/// and the same on every machine; the old directory comes back when it goes.
+class InFixtureDir {
+ public:
+  explicit InFixtureDir(const std::filesystem::path& dir) : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~InFixtureDir() { std::filesystem::current_path(old_); }
+  InFixtureDir(const InFixtureDir&) = delete;
+  InFixtureDir& operator=(const InFixtureDir&) = delete;
+
+ private:
+  std::filesystem::path old_;
+};
+
 /// Expects `actual` to equal the golden file byte for byte (or rewrites it when updating).
 inline void expect_golden(const std::filesystem::path& golden, std::string_view actual) {
   if (updating_goldens()) {

@@ -1,0 +1,111 @@
+// The indentation processor.
+
+#include "quillet/indents.hpp"
+
+#include <fmt/format.h>
+
+namespace quillet::indents {
+
+using error::DMError;
+using lexer::LocatedToken;
+using lexer::Punctuation;
+
+void IndentProcessor::queue_layout(Punctuation p, std::uint64_t count, error::Location at) {
+  const LocatedToken layout{at, p};
+  for (std::uint64_t i = 0; i < count; ++i) output_.push_back(layout);
+}
+
+void IndentProcessor::indent(std::uint64_t n, const LocatedToken& current) {
+  const error::Location at = pending_newline_.value_or(current.location);
+  if (!indents_) {
+    if (n == 0) {
+      queue_layout(Punctuation::Semicolon, 1, at);
+    } else {
+      indents_ = Indents{n, 1};
+      queue_layout(Punctuation::LBrace, 1, at);
+    }
+    return;
+  }
+  const auto [unit, level] = *indents_;
+  std::uint64_t new_level = 0;
+  if (n == 0) {
+    indents_.reset();
+  } else if (unit == 0) {
+    // A brace opened this block: its first indented line is at the brace's level and sets the unit.
+    indents_ = Indents{std::max<std::uint64_t>(1, n / level), level};
+    new_level = level;
+  } else {
+    if (n % unit != 0) {
+      context_->register_error(
+          DMError(current.location, fmt::format("inconsistent indentation: {} % {} != 0", n, unit)));
+    }
+    new_level = n / unit;
+    indents_ = Indents{unit, new_level};
+  }
+  if (new_level == level + 1) {
+    queue_layout(Punctuation::LBrace, 1, at);
+  } else if (new_level > level + 1) {
+    context_->register_error(
+        DMError(current.location, fmt::format("inconsistent multiple indentation: {} > 1", new_level - level)));
+    queue_layout(Punctuation::LBrace, new_level - level, at);
+  } else if (new_level == level) {
+    queue_layout(Punctuation::Semicolon, 1, at);
+  } else {
+    queue_layout(Punctuation::RBrace, level - new_level, at);
+  }
+}
+
+std::optional<LocatedToken> IndentProcessor::next() {
+  for (;;) {
+    if (!output_.empty()) return output_.pop_front();
+    std::optional<LocatedToken> t = inner_->next();
+    if (!t) {
+      if (eof_done_) return std::nullopt;
+      queue_layout(Punctuation::Semicolon, 1, last_location_);
+      if (indents_) queue_layout(Punctuation::RBrace, indents_->level, last_location_);
+      indents_.reset();
+      eof_done_ = true;
+      continue;
+    }
+    last_location_ = t->location;
+    const lexer::Token& tok = t->token;
+    if (tok.is(Punctuation::Tab) || tok.is(Punctuation::Space)) {
+      if (current_spaces_) ++*current_spaces_;
+      continue;
+    }
+    if (tok.is(Punctuation::Newline)) {
+      if (parentheses_ == 0) current_spaces_ = 0;
+      if (!pending_newline_) pending_newline_ = t->location;
+      continue;
+    }
+    // A brace at the start of a line never produces layout tokens.
+    if (tok.is(Punctuation::LBrace) || tok.is(Punctuation::RBrace)) current_spaces_.reset();
+    if (current_spaces_) {
+      std::uint64_t n = *current_spaces_;
+      current_spaces_.reset();
+      indent(n, *t);
+    }
+    if (tok.is(Punctuation::LParen)) {
+      ++parentheses_;
+    } else if (tok.is(Punctuation::RParen)) {
+      if (parentheses_ > 0) --parentheses_;
+    } else if (tok.is(Punctuation::LBrace)) {
+      indents_ = indents_ ? Indents{indents_->unit, indents_->level + 1} : Indents{0, 1};
+    } else if (tok.is(Punctuation::RBrace)) {
+      if (indents_ && indents_->level >= 2) {
+        --indents_->level;
+      } else if (indents_ && indents_->level == 1) {
+        indents_.reset();
+      } else {
+        // No level open; a known unit at level 0 counts as none.
+        indents_.reset();
+        context_->register_error(DMError(t->location, "unmatched right brace"));
+      }
+    }
+    pending_newline_.reset();
+    if (output_.empty()) return t;
+    output_.push_back(std::move(*t));
+  }
+}
+
+}  // namespace quillet::indents

@@ -1,0 +1,471 @@
+// The preprocessor's token loop, include stack, directives, conditional blocks and includes.
+
+#include "quillet/preprocessor.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "quillet/paths.hpp"
+#include "quillet/utf8.hpp"
+
+namespace quillet::preprocessor {
+
+namespace {
+
+using error::DMError;
+using error::Location;
+using error::Severity;
+using lexer::LocatedToken;
+using lexer::Punctuation;
+using lexer::Token;
+
+bool is_layout(const Token& t) {
+  return t.is(Punctuation::Tab) || t.is(Punctuation::Newline) || t.is(Punctuation::Space);
+}
+
+std::string unexpected(const Token& t, std::string_view expecting) {
+  return fmt::format("unexpected token {}, expecting {}", debug::to_debug(t), expecting);
+}
+
+constexpr std::array<std::string_view, 12> DIRECTIVES = {
+    "if", "ifdef", "ifndef", "elif", "else", "endif", "include", "define", "undef", "warn", "error", "pragma",
+};
+
+// The longest directive name that `name` begins with; names of one character or none get none.
+std::string_view suggestion(std::string_view name) {
+  std::string_view best;
+  if (name.size() < 2) return best;
+  for (std::string_view d : DIRECTIVES)
+    if (name.starts_with(d) && d.size() > best.size()) best = d;
+  return best;
+}
+
+bool entry_exists(const std::filesystem::path& path) {
+  // A NUL byte would make the C library look at a shorter path.
+  if (path.native().find('\0') != std::string::npos) return false;
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// `path` relative to `dir` when it lies below it, else `path` itself.
+std::filesystem::path relative_below(const std::filesystem::path& path, const std::filesystem::path& dir) {
+  if (dir.empty() || !paths::starts_with(path.native(), dir.native())) return path;
+  std::vector<std::string_view> p = paths::components(path.native());
+  std::size_t skip = paths::components(dir.native()).size();
+  if (skip >= p.size()) return path;
+  std::string out;
+  for (std::size_t i = skip; i < p.size(); ++i) {
+    if (!out.empty()) out += '/';
+    out += p[i];
+  }
+  return std::filesystem::path(std::move(out));
+}
+
+}  // namespace
+
+// ----- Include stack ------------------------------------------------------------------------
+
+std::optional<LocatedToken> IncludeStack::next() {
+  while (!entries.empty()) {
+    Include& top = entries.back();
+    if (auto* exp = std::get_if<IncludeExpansion>(&top)) {
+      if (exp->next < exp->tokens.size()) return LocatedToken{exp->location, std::move(exp->tokens[exp->next++])};
+    } else if (std::optional<LocatedToken> t = std::get<IncludeFile>(top).lexer->next()) {
+      return t;
+    }
+    entries.pop_back();
+  }
+  return std::nullopt;
+}
+
+Location IncludeStack::location() const {
+  if (entries.empty()) return Location{};
+  if (const auto* exp = std::get_if<IncludeExpansion>(&entries.back())) return exp->location;
+  return std::get<IncludeFile>(entries.back()).lexer->location();
+}
+
+const IncludeFile* IncludeStack::innermost_file() const {
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+    if (const auto* f = std::get_if<IncludeFile>(&*it)) return f;
+  return nullptr;
+}
+
+std::size_t IncludeStack::file_count() const {
+  return static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), [](const Include& i) {
+    return std::holds_alternative<IncludeFile>(i);
+  }));
+}
+
+// ----- Construction -------------------------------------------------------------------------
+
+Preprocessor::Preprocessor(error::Context& context, std::filesystem::path env_file, lexer::Lexer lexer,
+                           DefineMap defines, ConditionEvaluator evaluator)
+    : context_(&context),
+      env_file_(std::move(env_file)),
+      defines_(std::move(defines)),
+      evaluator_(std::move(evaluator)) {
+  include_stack_.entries.emplace_back(IncludeFile{env_file_, std::make_unique<lexer::Lexer>(std::move(lexer))});
+}
+
+Preprocessor::Preprocessor(error::Context& context, std::filesystem::path env_file, error::FileId file,
+                           std::string bytes, ConditionEvaluator evaluator)
+    : Preprocessor(context, std::move(env_file), lexer::Lexer(context, file, std::move(bytes)), default_defines(),
+                   std::move(evaluator)) {}
+
+std::expected<Preprocessor, DMError> Preprocessor::from_environment(error::Context& context,
+                                                                     const std::filesystem::path& env_file,
+                                                                     ConditionEvaluator evaluator) {
+  error::FileId file = context.file_list().register_file(env_file);
+  auto start = std::chrono::steady_clock::now();
+  auto bytes = lexer::buffer_file(file, env_file);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  if (elapsed.count() > 0) context.add_io_time(elapsed);
+  return Preprocessor(context, env_file, file, std::move(*bytes), std::move(evaluator));
+}
+
+bool Preprocessor::in_environment() const {
+  const IncludeFile* f = include_stack_.innermost_file();
+  return f != nullptr && paths::equal(f->path.native(), env_file_.native());
+}
+
+bool Preprocessor::is_defined(std::string_view name) const {
+  if (name == "__MAIN__") return in_environment();
+  return defines_.contains(name);
+}
+
+// ----- Token loop ---------------------------------------------------------------------------
+
+std::optional<LocatedToken> Preprocessor::next() {
+  for (;;) {
+    if (!output_.empty()) return output_.pop_front();
+    std::optional<LocatedToken> raw = include_stack_.next();
+    if (!raw) {
+      while (std::optional<Ifdef> open = pop_ifdef()) report(DMError(open->location, "unterminated #if/#ifdef"));
+      return std::nullopt;
+    }
+    if (!is_layout(raw->token) && !raw->token.is(Punctuation::Hash)) last_significant_loc_ = raw->location;
+    last_input_loc_ = raw->location;
+    // Most tokens would only be queued and taken out again at once; they go straight out.
+    if (passes_unchanged(raw->token)) return raw;
+    if (Result e = real_next(std::move(raw->token), false)) report(std::move(*e));
+  }
+}
+
+// True when `real_next` would queue the token unchanged at its own location with nothing before it.
+bool Preprocessor::passes_unchanged(const Token& token) const {
+  if (inactive_ifdefs_ > 0) return false;
+  switch (token.kind()) {
+    case lexer::TokenKind::Punct:
+      if (token.is(Punctuation::Hash)) return false;
+      return docs_in_.empty() || is_layout(token);
+    case lexer::TokenKind::Ident: {
+      if (!docs_in_.empty()) return false;
+      const std::string& text = std::get<Token::Ident>(token.value).text;
+      // "__FILE__" and "__LINE__" are replaced; every other name only when it is a macro.
+      if (text.size() == 8 && (text == "__FILE__" || text == "__LINE__")) return false;
+      return !defines_.contains(text);
+    }
+    case lexer::TokenKind::DocComment: return false;
+    default: return docs_in_.empty();
+  }
+}
+
+Preprocessor::Result Preprocessor::real_next(Token token, bool in_condition) {
+  if (!in_condition && inactive_ifdefs_ > 0) {
+    if (token.is(Punctuation::Hash)) return directive(true);
+    return std::nullopt;
+  }
+  switch (token.kind()) {
+    case lexer::TokenKind::Punct:
+      if (token.is(Punctuation::Hash)) return directive(false);
+      if (!is_layout(token)) flush_docs();
+      push_output(std::move(token));
+      return std::nullopt;
+    case lexer::TokenKind::Ident:
+      flush_docs();
+      return expand_ident(std::move(std::get<Token::Ident>(token.value)));
+    case lexer::TokenKind::DocComment: {
+      auto& doc = std::get<docs::DocComment>(token.value);
+      if (doc.target == docs::DocCommentTarget::FollowingItem) {
+        docs_in_.emplace_back(last_input_loc_, std::move(doc));
+        return std::nullopt;
+      }
+      flush_docs();
+      push_output(std::move(token));
+      return std::nullopt;
+    }
+    case lexer::TokenKind::Eof: push_output(std::move(token)); return std::nullopt;
+    default:
+      flush_docs();
+      push_output(std::move(token));
+      return std::nullopt;
+  }
+}
+
+void Preprocessor::flush_docs() {
+  while (!docs_in_.empty()) {
+    auto& [loc, doc] = docs_in_.front();
+    output_.push_back(LocatedToken{loc, Token(std::move(doc))});
+    docs_in_.pop_front();
+  }
+}
+
+void Preprocessor::push_ifdef(Ifdef ifdef) {
+  if (!ifdef.active) ++inactive_ifdefs_;
+  ifdef_stack_.push_back(ifdef);
+}
+
+std::optional<Ifdef> Preprocessor::pop_ifdef() {
+  if (ifdef_stack_.empty()) return std::nullopt;
+  Ifdef top = ifdef_stack_.back();
+  ifdef_stack_.pop_back();
+  if (!top.active) --inactive_ifdefs_;
+  // A block opened in an included file may be closed in the file that included it, whose
+  // locations sort earlier; the range is kept in order either way.
+  Location a = std::min(top.location, last_input_loc_);
+  Location b = std::max(top.location, last_input_loc_);
+  ifdef_history_.insert(interval_tree::RangeInclusive<Location>{a, b}, top.active);
+  return top;
+}
+
+// ----- Directives ---------------------------------------------------------------------------
+
+Preprocessor::Result Preprocessor::directive(bool skipping) {
+  std::optional<LocatedToken> t = include_stack_.next();
+  if (!t) return error_here("unexpected EOF");
+  const auto* ident = t->token.get_if<Token::Ident>();
+  if (ident == nullptr) return error_here(unexpected(t->token, "Token::Ident(ident, _)"));
+  const std::string name = ident->text;
+
+  if (name == "if" || name == "elif") {
+    std::optional<Ifdef> popped;
+    if (name == "elif") {
+      popped = pop_ifdef();
+      if (!popped) return DMError(last_input_loc_, "unmatched #elif");
+    }
+    bool result = evaluate();
+    if (popped && popped->branch_taken) {
+      push_ifdef(Ifdef{last_input_loc_, false, true});
+    } else {
+      push_ifdef(Ifdef{last_input_loc_, result, result});
+    }
+    push_output(Punctuation::Newline);
+    return std::nullopt;
+  }
+  if (name == "ifdef" || name == "ifndef") {
+    auto read = read_name_and_line_end();
+    if (!read) return std::move(read.error());
+    bool defined = is_defined(read->first);
+    if (name == "ifndef") defined = !defined;
+    push_ifdef(Ifdef{last_input_loc_, defined, defined});
+    push_output(Punctuation::Newline);
+    return std::nullopt;
+  }
+  if (name == "else") {
+    std::optional<Ifdef> popped = pop_ifdef();
+    if (!popped) return DMError(last_input_loc_, "unmatched #else");
+    push_ifdef(Ifdef{last_input_loc_, !popped->branch_taken, true});
+    push_output(Punctuation::Newline);
+    return std::nullopt;
+  }
+  if (name == "endif") {
+    if (!pop_ifdef()) return DMError(last_input_loc_, "unmatched #endif");
+    push_output(Punctuation::Newline);
+    return std::nullopt;
+  }
+  bool known = name == "include" || name == "define" || name == "undef" || name == "warn" || name == "error" ||
+               name == "pragma";
+  if (!known) {
+    std::string_view hint = suggestion(name);
+    return DMError(last_input_loc_, fmt::format("unknown directive: #{}{}{}", name, hint.empty() ? "" : ", did you mean #",
+                                                hint));
+  }
+  if (skipping) {
+    if (name == "define") {
+      // The whole line goes, so that a "#" in the body starts no directive.
+      for (;;) {
+        std::optional<LocatedToken> body = include_stack_.next();
+        if (!body) return error_here("unexpected EOF");
+        if (body->token.is(Punctuation::Newline)) break;
+      }
+    }
+    push_output(Punctuation::Newline);
+    return std::nullopt;
+  }
+  Result r;
+  if (name == "include") return include_directive();
+  if (name == "define") {
+    r = define_directive();
+  } else if (name == "undef") {
+    r = undef_directive();
+  } else if (name == "pragma") {
+    r = pragma_directive();
+  } else {
+    r = message_directive(name);
+  }
+  if (r) return r;
+  push_output(Punctuation::Newline);
+  return std::nullopt;
+}
+
+std::expected<std::pair<std::string, Location>, DMError> Preprocessor::read_name_and_line_end() {
+  std::optional<LocatedToken> t = include_stack_.next();
+  if (!t) return std::unexpected(error_here("unexpected EOF"));
+  auto* ident = t->token.get_if<Token::Ident>();
+  if (ident == nullptr) return std::unexpected(error_here(unexpected(t->token, "Token::Ident(define_name, _)")));
+  std::pair<std::string, Location> result{std::move(ident->text), t->location};
+  std::optional<LocatedToken> end = include_stack_.next();
+  if (!end) return std::unexpected(error_here("unexpected EOF"));
+  if (!end->token.is(Punctuation::Newline))
+    return std::unexpected(error_here(unexpected(end->token, "Token::Punct(Punctuation::Newline)")));
+  return result;
+}
+
+Preprocessor::Result Preprocessor::message_directive(std::string_view name) {
+  std::optional<LocatedToken> t = include_stack_.next();
+  if (!t) return error_here("unexpected EOF");
+  const auto* text = t->token.get_if<Token::String>();
+  if (text == nullptr) return error_here(unexpected(t->token, "Token::String(text)"));
+  std::string_view shown = text->text;
+  while (!shown.empty() && (shown.back() == '\r' || shown.back() == '\n')) shown.remove_suffix(1);
+  report(DMError(last_input_loc_, fmt::format("#{} {}", name, shown))
+             .with_severity(name == "warn" ? Severity::Warning : Severity::Error));
+  return std::nullopt;
+}
+
+Preprocessor::Result Preprocessor::pragma_directive() {
+  std::optional<LocatedToken> t = include_stack_.next();
+  if (!t) return error_here("unexpected EOF");
+  const auto* ident = t->token.get_if<Token::Ident>();
+  if (ident == nullptr) return error_here(unexpected(t->token, "Token::Ident(text, _)"));
+  if (ident->text == "multiple") multiple_locations_[t->location.file] = t->location;
+  return std::nullopt;
+}
+
+Preprocessor::Result Preprocessor::include_directive() {
+  std::optional<LocatedToken> t = include_stack_.next();
+  if (!t) return error_here("unexpected EOF");
+  const auto* str = t->token.get_if<Token::String>();
+  if (str == nullptr) return error_here(unexpected(t->token, "Token::String(path_str)"));
+  std::string text = str->text;
+  std::optional<LocatedToken> end = include_stack_.next();
+  if (!end) return error_here("unexpected EOF");
+  if (!end->token.is(Punctuation::Newline)) return error_here(unexpected(end->token, "Token::Punct(Punctuation::Newline)"));
+
+  std::replace(text.begin(), text.end(), '\\', '/');
+  std::filesystem::path rel(text);
+  std::optional<std::filesystem::path> found;
+  std::optional<std::filesystem::path> dirs[2];
+  if (const IncludeFile* f = include_stack_.innermost_file()) dirs[0] = paths::parent(f->path);
+  dirs[1] = paths::parent(env_file_);
+  for (const auto& dir : dirs) {
+    if (!dir) continue;
+    std::filesystem::path candidate = paths::join(*dir, rel);
+    if (entry_exists(candidate)) {
+      found = std::move(candidate);
+      break;
+    }
+  }
+  if (!found) {
+    report(DMError(last_input_loc_, fmt::format("failed to find #include {}", debug::to_debug(text))));
+    return std::nullopt;
+  }
+  std::optional<std::string_view> ext = paths::extension(found->native());
+  if (!ext || !utf8::is_valid(*ext)) {
+    report(DMError(last_input_loc_, "filename has no extension"));
+    return std::nullopt;
+  }
+  if (*ext == "dmm") {
+    maps_.push_back(*found);
+    return std::nullopt;
+  }
+  if (*ext == "dmf") {
+    interface_.push_back(*found);
+    return std::nullopt;
+  }
+  if (*ext == "dms") {
+    scripts_.push_back(*found);
+    return std::nullopt;
+  }
+  if (*ext != "dm" && *ext != "dme") {
+    report(DMError(last_input_loc_, fmt::format("unknown extension {}", debug::to_debug(*ext))));
+    return std::nullopt;
+  }
+  if (include_stack_.file_count() >= MAX_INCLUDE_DEPTH) {
+    report(DMError(last_input_loc_, fmt::format("#include {} would nest more than {} files",
+                                                debug::to_debug(found->native()), MAX_INCLUDE_DEPTH)));
+    return std::nullopt;
+  }
+  if (includes_ >= MAX_INCLUDES) {
+    report(DMError(last_input_loc_, fmt::format("#include {} would exceed {} file inclusions",
+                                                debug::to_debug(found->native()), MAX_INCLUDES)));
+    return std::nullopt;
+  }
+  auto file = prepare_include_file(*found);
+  if (!file) {
+    report(std::move(file.error()));
+    return std::nullopt;
+  }
+  ++includes_;
+  push_output(Punctuation::Newline);
+  include_stack_.entries.emplace_back(std::move(*file));
+  return std::nullopt;
+}
+
+std::expected<IncludeFile, DMError> Preprocessor::prepare_include_file(const std::filesystem::path& path) {
+  auto input = lexer::InputFile::open(path);
+  if (!input) {
+    return std::unexpected(DMError(last_input_loc_, fmt::format("failed to open file: #include {}",
+                                                                debug::to_debug(path.native())))
+                               .with_cause(std::move(input.error())));
+  }
+  std::filesystem::path registered = relative_below(path, paths::parent(env_file_).value_or(""));
+  error::FileList& files = context_->file_list();
+  if (!files.find(registered) && files.size() >= error::FileList::MAX_FILES) {
+    return std::unexpected(DMError(last_input_loc_, fmt::format("#include {} would exceed {} source files",
+                                                                debug::to_debug(path.native()),
+                                                                error::FileList::MAX_FILES)));
+  }
+  error::FileId id = files.register_file(registered);
+  if (auto prev = include_locations_.find(id); prev != include_locations_.end()) {
+    if (!multiple_locations_.contains(id)) {
+      return std::unexpected(DMError(last_input_loc_, fmt::format("duplicate #include {}", debug::to_debug(path.native())))
+                                 .with_severity(Severity::Warning)
+                                 .with_errortype("duplicate_include")
+                                 .with_note(prev->second, "previously included here"));
+    }
+  } else {
+    include_locations_.emplace(id, last_input_loc_);
+  }
+  auto lexer = lexer::Lexer::from_read(*context_, id, std::move(*input));
+  if (!lexer) return std::unexpected(std::move(lexer.error()));
+  return IncludeFile{path, std::make_unique<lexer::Lexer>(std::move(*lexer))};
+}
+
+bool Preprocessor::evaluate() {
+  const Location condition_loc = last_input_loc_;
+  for (;;) {
+    std::optional<LocatedToken> t = include_stack_.next();
+    if (!t) break;
+    last_input_loc_ = t->location;
+    if (t->token.is(Punctuation::Newline)) break;
+    if (Result e = real_next(std::move(t->token), true)) report(std::move(*e));
+  }
+  std::vector<LocatedToken> tokens = output_.take_all();
+  if (inactive_ifdefs_ > 0) return false;
+  if (!evaluator_) {
+    report(DMError(condition_loc, "#if condition not evaluated: no condition evaluator is available; taken as false"));
+    return false;
+  }
+  auto result = evaluator_(ConditionInput{std::move(tokens), defines_, condition_loc, *context_});
+  if (!result) {
+    report(std::move(result.error()));
+    return false;
+  }
+  return *result;
+}
+
+}  // namespace quillet::preprocessor

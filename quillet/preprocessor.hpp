@@ -1,0 +1,265 @@
+#pragma once
+
+// The preprocessor: an environment file and everything it includes become one stream of located
+// tokens, with directives handled, macros expanded, inactive branches dropped and doc comments held
+// for the item they document.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <tsl/robin_map.h>
+
+#include "interval_tree/tree.hpp"
+#include "quillet/docs.hpp"
+#include "quillet/error.hpp"
+#include "quillet/lexer.hpp"
+
+namespace quillet::preprocessor {
+
+/// A macro substitution stops expanding names once this many inputs (files and expansions) are
+/// open: a macro that names itself would otherwise grow the input stack without bound.
+inline constexpr std::size_t MAX_EXPANSION_DEPTH = 32;
+
+/// The most tokens that one use of a macro in the source may produce through all its nested
+/// expansions. The depth limit alone lets `#define A B B` / `#define B A A` expand 2^32 times;
+/// real code stays far below this.
+inline constexpr std::size_t MAX_EXPANSION_TOKENS = std::size_t{1} << 20;
+
+/// The most code files open at once. A file that says `#pragma multiple` and includes itself
+/// would otherwise recurse until memory runs out.
+inline constexpr std::size_t MAX_INCLUDE_DEPTH = 256;
+
+/// The most code-file inclusions in one environment. Bounds a `#pragma multiple` file that
+/// includes itself more than once, whose inclusions would otherwise grow exponentially with the
+/// nesting bound; real environments include a few thousand files.
+inline constexpr std::size_t MAX_INCLUDES = 65536;
+
+/// One macro definition: object-like or function-like.
+struct Define {
+  /// An object-like macro.
+  struct Constant {
+    std::vector<lexer::Token> subst;
+    std::shared_ptr<docs::DocCollection> docs;
+  };
+  /// A function-like macro; `params` is never empty, and when `variadic` the last parameter takes
+  /// all remaining arguments.
+  struct Function {
+    std::vector<std::string> params;
+    std::vector<lexer::Token> subst;
+    std::shared_ptr<docs::DocCollection> docs;
+    bool variadic = false;
+  };
+
+  std::variant<Constant, Function> value;
+
+  /// The definition's doc comments.
+  const docs::DocCollection& docs() const;
+  /// The substitution's tokens.
+  const std::vector<lexer::Token>& subst() const;
+};
+
+/// A definition with the location of its name in the `#define` line.
+using LocatedDefine = std::pair<error::Location, Define>;
+
+/// The macro table: each name maps to a stack of definitions, the last one in force. A name with
+/// no definition left is not kept.
+class DefineMap {
+ public:
+  /// Pushes a definition for a name; gives the location of the one in force before, if any.
+  std::optional<error::Location> insert(std::string name, LocatedDefine define);
+  /// Pops the definition in force, if any; the name goes when none is left.
+  std::optional<LocatedDefine> remove(std::string_view name);
+  /// The definition in force, or null.
+  const LocatedDefine* get(std::string_view name) const;
+  /// True when the name has a definition.
+  bool contains(std::string_view name) const { return get(name) != nullptr; }
+  /// The number of names defined.
+  std::size_t size() const { return map_.size(); }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  struct Equal {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+  };
+  tsl::robin_map<std::string, std::vector<LocatedDefine>, Hash, Equal, std::allocator<std::pair<std::string, std::vector<LocatedDefine>>>, true> map_;
+};
+
+/// One integer macro present before the first line of an environment.
+struct BuiltinDefine {
+  std::string_view name;
+  std::int32_t value;
+};
+
+/// The 102 predefined integer macros, in the order they are defined.
+extern const std::array<BuiltinDefine, 102> BUILTIN_DEFINES;
+
+/// The predefined macros: EXCEPTION and ASSERT, then BUILTIN_DEFINES, all at the built-ins location.
+DefineMap default_defines();
+
+/// What an `#if` or `#elif` condition is decided from.
+struct ConditionInput {
+  /// The rest of the directive line, macros expanded.
+  std::vector<lexer::LocatedToken> tokens;
+  /// The macros in force, for `defined()`.
+  const DefineMap& defines;
+  /// Where the condition begins.
+  error::Location location;
+  /// Where the evaluation's own diagnostics go.
+  error::Context& context;
+};
+
+/// Decides a condition: its truth value, or the diagnostic that made it fail (which the
+/// preprocessor registers, taking the condition as false).
+using ConditionEvaluator = std::function<std::expected<bool, error::DMError>(ConditionInput)>;
+
+/// One open conditional block.
+struct Ifdef {
+  error::Location location;
+  bool active;
+  bool branch_taken;
+};
+
+/// An open code file on the include stack.
+struct IncludeFile {
+  std::filesystem::path path;
+  std::unique_ptr<lexer::Lexer> lexer;
+};
+
+/// A macro expansion in progress: the tokens still to be read, all located at the macro use.
+struct IncludeExpansion {
+  error::Location location;
+  std::vector<lexer::Token> tokens;
+  std::size_t next = 0;
+};
+
+/// One entry of the include stack.
+using Include = std::variant<IncludeFile, IncludeExpansion>;
+
+/// The open inputs, innermost last.
+class IncludeStack {
+ public:
+  /// The next raw token of the innermost input, dropping inputs that are exhausted.
+  std::optional<lexer::LocatedToken> next();
+  /// The innermost input's position: an expansion's use, a file's last byte read, or the default
+  /// location when nothing is open.
+  error::Location location() const;
+  /// The innermost open file, or null.
+  const IncludeFile* innermost_file() const;
+  /// The number of open files.
+  std::size_t file_count() const;
+
+  std::vector<Include> entries;
+};
+
+/// The preprocessor over one environment.
+class Preprocessor final : public lexer::TokenSource, public error::HasLocation {
+ public:
+  /// A preprocessor reading the environment file through `lexer`, with a macro table to start from.
+  Preprocessor(error::Context& context, std::filesystem::path env_file, lexer::Lexer lexer, DefineMap defines,
+               ConditionEvaluator evaluator = {});
+
+  /// A preprocessor over the environment file's bytes (a leading byte-order mark is skipped),
+  /// starting from the predefined macros. This is what the environment loader builds.
+  Preprocessor(error::Context& context, std::filesystem::path env_file, error::FileId file, std::string bytes,
+               ConditionEvaluator evaluator = {});
+
+  /// Registers the environment file, reads it whole (timing the read) and builds the preprocessor
+  /// over it; the reading error when it cannot be read.
+  static std::expected<Preprocessor, error::DMError> from_environment(error::Context& context,
+                                                                       const std::filesystem::path& env_file,
+                                                                       ConditionEvaluator evaluator = {});
+
+  /// Supplies the evaluator of `#if` and `#elif` conditions. Without one, every condition is false
+  /// and registers an error at its directive.
+  void set_condition_evaluator(ConditionEvaluator evaluator) { evaluator_ = std::move(evaluator); }
+
+  std::optional<lexer::LocatedToken> next() override;
+  error::Location location() const override { return include_stack_.location(); }
+
+  /// Whether a macro is defined; "__MAIN__" is defined exactly in the environment file itself.
+  bool is_defined(std::string_view name) const;
+  /// True when the innermost open file is the environment file.
+  bool in_environment() const;
+
+  /// The macros in force.
+  const DefineMap& defines() const { return defines_; }
+  /// `.dmm` files named by `#include`, in order.
+  const std::vector<std::filesystem::path>& maps() const { return maps_; }
+  /// `.dmf` files named by `#include`.
+  const std::vector<std::filesystem::path>& interface() const { return interface_; }
+  /// `.dms` files named by `#include`.
+  const std::vector<std::filesystem::path>& scripts() const { return scripts_; }
+  /// Every closed conditional branch with whether it was read.
+  const interval_tree::tree::IntervalTree<error::Location, bool>& ifdef_history() const { return ifdef_history_; }
+  /// Every definition removed by `#undef`, over the range in which it was in force.
+  const interval_tree::tree::IntervalTree<error::Location, std::pair<std::string, Define>>& define_history() const {
+    return define_history_;
+  }
+
+ private:
+  using Result = std::optional<error::DMError>;
+
+  Result real_next(lexer::Token token, bool in_condition);
+  bool passes_unchanged(const lexer::Token& token) const;
+  Result directive(bool skipping);
+  Result include_directive();
+  Result define_directive();
+  Result undef_directive();
+  Result message_directive(std::string_view name);
+  Result pragma_directive();
+  Result expand_ident(lexer::Token::Ident ident);
+  Result expand_function(const std::string& name, const Define::Function& def);
+  bool evaluate();
+  std::expected<IncludeFile, error::DMError> prepare_include_file(const std::filesystem::path& path);
+  std::expected<std::pair<std::string, error::Location>, error::DMError> read_name_and_line_end();
+  void push_expansion(std::string_view name, std::vector<lexer::Token> tokens);
+  void push_ifdef(Ifdef ifdef);
+  std::optional<Ifdef> pop_ifdef();
+  void push_output(lexer::Token token) { output_.push_back(lexer::LocatedToken{last_input_loc_, std::move(token)}); }
+  void flush_docs();
+  error::DMError error_here(std::string description) const { return error(std::move(description)); }
+  void report(error::DMError e) { context_->register_error(std::move(e)); }
+
+  error::Context* context_;
+  std::filesystem::path env_file_;
+  IncludeStack include_stack_;
+  lexer::TokenQueue output_;
+  std::vector<Ifdef> ifdef_stack_;
+  std::size_t inactive_ifdefs_ = 0;
+  interval_tree::tree::IntervalTree<error::Location, bool> ifdef_history_;
+  DefineMap defines_;
+  interval_tree::tree::IntervalTree<error::Location, std::pair<std::string, Define>> define_history_;
+  std::vector<std::filesystem::path> maps_;
+  std::vector<std::filesystem::path> interface_;
+  std::vector<std::filesystem::path> scripts_;
+  std::deque<std::pair<error::Location, docs::DocComment>> docs_in_;
+  std::unordered_map<error::FileId, error::Location> include_locations_;
+  std::unordered_map<error::FileId, error::Location> multiple_locations_;
+  error::Location last_input_loc_;
+  error::Location last_significant_loc_;
+  ConditionEvaluator evaluator_;
+  // Expansion budget of the current use of a macro in the source, and whether that use already
+  // reported reaching the depth limit (reported once, not once per branch of its expansion).
+  std::size_t expansion_tokens_ = 0;
+  bool depth_reported_ = false;
+  std::size_t includes_ = 0;
+};
+
+}  // namespace quillet::preprocessor

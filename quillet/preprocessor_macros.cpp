@@ -1,0 +1,440 @@
+// Macro definitions and their expansion: the macro table, #define and #undef, object-like and
+// function-like expansion with stringification and pasting, and the predefined macros.
+
+#include <algorithm>
+#include <limits>
+
+#include "quillet/fatal.hpp"
+#include "quillet/paths.hpp"
+#include "quillet/preprocessor.hpp"
+
+namespace quillet::preprocessor {
+
+namespace {
+
+using error::DMError;
+using error::Location;
+using error::Severity;
+using lexer::LocatedToken;
+using lexer::Punctuation;
+using lexer::Token;
+
+const std::string* ident_text(const Token& t) {
+  const auto* i = t.get_if<Token::Ident>();
+  return i == nullptr ? nullptr : &i->text;
+}
+
+}  // namespace
+
+// ----- Definitions and the table ------------------------------------------------------------
+
+const docs::DocCollection& Define::docs() const {
+  return *std::visit([](const auto& d) -> const std::shared_ptr<docs::DocCollection>& { return d.docs; }, value);
+}
+
+const std::vector<Token>& Define::subst() const {
+  return std::visit([](const auto& d) -> const std::vector<Token>& { return d.subst; }, value);
+}
+
+std::optional<Location> DefineMap::insert(std::string name, LocatedDefine define) {
+  auto it = map_.find(std::string_view(name));
+  if (it == map_.end()) it = map_.emplace(std::move(name), std::vector<LocatedDefine>{}).first;
+  std::vector<LocatedDefine>& stack = it.value();
+  std::optional<Location> previous;
+  if (!stack.empty()) previous = stack.back().first;
+  stack.push_back(std::move(define));
+  return previous;
+}
+
+std::optional<LocatedDefine> DefineMap::remove(std::string_view name) {
+  auto it = map_.find(name);
+  if (it == map_.end()) return std::nullopt;
+  std::vector<LocatedDefine>& stack = it.value();
+  LocatedDefine top = std::move(stack.back());
+  stack.pop_back();
+  if (stack.empty()) map_.erase(it);
+  return top;
+}
+
+const LocatedDefine* DefineMap::get(std::string_view name) const {
+  auto it = map_.find(name);
+  return it == map_.end() ? nullptr : &it->second.back();
+}
+
+// ----- #define and #undef -------------------------------------------------------------------
+
+Preprocessor::Result Preprocessor::define_directive() {
+  auto docs = std::make_shared<docs::DocCollection>();
+  while (!docs_in_.empty()) {
+    docs->push(std::move(docs_in_.front().second));
+    docs_in_.pop_front();
+  }
+  std::optional<LocatedToken> t = include_stack_.next();
+  if (!t) return error_here("unexpected EOF");
+  auto* name_token = t->token.get_if<Token::Ident>();
+  if (name_token == nullptr)
+    return error_here(fmt::format("unexpected token {}, expecting Token::Ident(define_name, ws)", debug::to_debug(t->token)));
+  std::string name = std::move(name_token->text);
+  const bool whitespace = name_token->whitespace;
+  const Location location = t->location;
+
+  std::vector<std::string> params;
+  bool variadic = false;
+  std::vector<Token> subst;
+  // A doc comment in the line documents the macro; one meant for a following item is misplaced.
+  auto take_doc = [&](docs::DocComment doc) {
+    if (doc.target == docs::DocCommentTarget::FollowingItem) {
+      report(DMError(include_stack_.location(), doc.kind == docs::DocCommentKind::Line
+                                              ? "after a #define, should be `//!` instead of `///`"
+                                              : "after a #define, should be `/*!` instead of `/**`")
+                 .with_severity(Severity::Hint));
+    }
+    docs->push(std::move(doc));
+  };
+  auto add = [&](Token tok) {
+    if (auto* doc = std::get_if<docs::DocComment>(&tok.value)) {
+      take_doc(std::move(*doc));
+    } else {
+      subst.push_back(std::move(tok));
+    }
+  };
+
+  t = include_stack_.next();
+  if (!t) return error_here("unexpected EOF");
+  bool body = true;
+  if (t->token.is(Punctuation::Newline)) {
+    body = false;
+  } else if (t->token.is(Punctuation::LParen) && !whitespace) {
+    for (;;) {
+      std::optional<LocatedToken> p = include_stack_.next();
+      if (!p) return error_here("unexpected EOF");
+      if (const std::string* param = ident_text(p->token)) {
+        params.push_back(*param);
+      } else if (p->token.is(Punctuation::Ellipsis)) {
+        params.emplace_back("__VA_ARGS__");
+        variadic = true;
+      } else {
+        return error_here("malformed macro parameters, expected name");
+      }
+      std::optional<LocatedToken> sep = include_stack_.next();
+      if (!sep) return error_here("unexpected EOF");
+      if (sep->token.is(Punctuation::Comma)) {
+        if (variadic) return error_here("only the last parameter of a macro may be variadic");
+        continue;
+      }
+      if (sep->token.is(Punctuation::RParen)) break;
+      if (sep->token.is(Punctuation::Ellipsis)) {
+        variadic = true;
+        std::optional<LocatedToken> close = include_stack_.next();
+        if (!close || !close->token.is(Punctuation::RParen))
+          return error_here("only the last parameter of a macro may be variadic");
+        break;
+      }
+      return error_here("malformed macro parameters, expected comma");
+    }
+  } else {
+    add(std::move(t->token));
+  }
+  while (body) {
+    std::optional<LocatedToken> b = include_stack_.next();
+    if (!b) return error_here("unexpected EOF");
+    if (b->token.is(Punctuation::Newline)) break;
+    add(std::move(b->token));
+  }
+
+  Define define;
+  if (params.empty()) {
+    define.value = Define::Constant{std::move(subst), std::move(docs)};
+  } else {
+    define.value = Define::Function{std::move(params), std::move(subst), std::move(docs), variadic};
+  }
+  // DEBUG can only be defined by the environment file itself.
+  if (name == "DEBUG" && !in_environment()) return std::nullopt;
+  const bool warn = name != "FILE_DIR";
+  std::string shown = warn ? name : std::string();
+  if (std::optional<Location> previous = defines_.insert(std::move(name), LocatedDefine{location, std::move(define)});
+      previous && warn) {
+    report(DMError(location, fmt::format("macro redefined: {}", shown))
+               .with_severity(Severity::Warning)
+               .with_errortype("macro_redefined")
+               .with_note(*previous, fmt::format("previous definition of {}", shown)));
+  }
+  return std::nullopt;
+}
+
+Preprocessor::Result Preprocessor::undef_directive() {
+  auto read = read_name_and_line_end();
+  if (!read) return std::move(read.error());
+  auto& [name, location] = *read;
+  if (std::optional<LocatedDefine> popped = defines_.remove(name)) {
+    Location a = std::min(popped->first, last_input_loc_);
+    Location b = std::max(popped->first, last_input_loc_);
+    define_history_.insert(interval_tree::RangeInclusive<Location>{a, b},
+                           std::pair<std::string, Define>{name, std::move(popped->second)});
+  } else {
+    report(DMError(location, fmt::format("macro undefined while not defined: {}", name))
+               .with_severity(Severity::Warning)
+               .with_errortype("macro_undefined_no_definition"));
+  }
+  return std::nullopt;
+}
+
+// ----- Expansion ----------------------------------------------------------------------------
+
+void Preprocessor::push_expansion(std::string_view name, std::vector<Token> tokens) {
+  bool top_level = include_stack_.entries.empty() || std::holds_alternative<IncludeFile>(include_stack_.entries.back());
+  if (top_level) {
+    expansion_tokens_ = 0;
+    depth_reported_ = false;
+  }
+  expansion_tokens_ += tokens.size();
+  if (expansion_tokens_ > MAX_EXPANSION_TOKENS) {
+    report(DMError(include_stack_.location(),
+                   fmt::format("expanding {} exceeds the budget of {} tokens for one macro use; the rest of "
+                               "the expansion is dropped",
+                               debug::to_debug(name), MAX_EXPANSION_TOKENS)));
+    while (!include_stack_.entries.empty() && std::holds_alternative<IncludeExpansion>(include_stack_.entries.back()))
+      include_stack_.entries.pop_back();
+    push_output(Token::ident(std::string(name), false));
+    // The next use starts afresh; whatever is left of this one is gone.
+    expansion_tokens_ = 0;
+    return;
+  }
+  include_stack_.entries.emplace_back(IncludeExpansion{last_input_loc_, std::move(tokens), 0});
+}
+
+Preprocessor::Result Preprocessor::expand_ident(Token::Ident ident) {
+  if (ident.text == "__FILE__") {
+    const IncludeFile* f = include_stack_.innermost_file();
+    push_output(Token::String{f == nullptr ? std::string() : paths::display(f->path)});
+    return std::nullopt;
+  }
+  if (ident.text == "__LINE__") {
+    auto line = std::min<std::uint32_t>(last_input_loc_.line, std::numeric_limits<std::int32_t>::max());
+    push_output(Token::Int{static_cast<std::int32_t>(line)});
+    return std::nullopt;
+  }
+  // The operand of defined(...) is never expanded. The output holds earlier tokens of the line
+  // only while an #if condition is being collected.
+  if (std::size_t n = output_.size(); n >= 2 && output_[n - 1].token.is(Punctuation::LParen)) {
+    const std::string* before = ident_text(output_[n - 2].token);
+    if (before != nullptr && *before == "defined") {
+      push_output(std::move(ident));
+      return std::nullopt;
+    }
+  }
+  const LocatedDefine* found = defines_.get(ident.text);
+  if (found == nullptr) {
+    push_output(std::move(ident));
+    return std::nullopt;
+  }
+  if (include_stack_.entries.size() > MAX_EXPANSION_DEPTH) {
+    if (!depth_reported_) {
+      depth_reported_ = true;
+      report(error_here(fmt::format("expanding {} would exceed max recursion depth of {} levels",
+                                    debug::to_debug(ident.text), MAX_EXPANSION_DEPTH)));
+    }
+    push_output(std::move(ident));
+    return std::nullopt;
+  }
+  if (const auto* constant = std::get_if<Define::Constant>(&found->second.value)) {
+    push_expansion(ident.text, constant->subst);
+    return std::nullopt;
+  }
+  // Raw reads handle no directives, so the table and this definition stay as they are while the
+  // arguments are collected.
+  return expand_function(ident.text, std::get<Define::Function>(found->second.value));
+}
+
+Preprocessor::Result Preprocessor::expand_function(const std::string& name, const Define::Function& def) {
+  std::optional<LocatedToken> t = include_stack_.next();
+  if (!t) return error_here("unexpected EOF");
+  if (!t->token.is(Punctuation::LParen)) {
+    // Not a call: the name stands for itself, and the token after it is passed on as it is.
+    push_output(Token::ident(name, false));
+    push_output(std::move(t->token));
+    return std::nullopt;
+  }
+  std::vector<std::vector<Token>> args(1);
+  std::size_t depth = 0;
+  for (;;) {
+    std::optional<LocatedToken> a = include_stack_.next();
+    if (!a) return error_here("unexpected EOF");
+    Token& tok = a->token;
+    if (depth == 0 && tok.is(Punctuation::Comma)) {
+      args.emplace_back();
+      continue;
+    }
+    if (tok.is(Punctuation::LParen)) {
+      ++depth;
+    } else if (tok.is(Punctuation::RParen)) {
+      if (depth == 0) break;
+      --depth;
+    }
+    args.back().push_back(std::move(tok));
+  }
+  const std::size_t n = def.params.size();
+  if (def.variadic) {
+    if (args.size() > n) {
+      std::vector<Token>& last = args[n - 1];
+      for (std::size_t i = n; i < args.size(); ++i) {
+        last.emplace_back(Punctuation::Comma);
+        std::move(args[i].begin(), args[i].end(), std::back_inserter(last));
+      }
+      args.resize(n);
+    } else if (args.size() + 1 == n) {
+      args.emplace_back();
+    }
+  }
+  if (args.size() != n) return error_here("wrong number of arguments to macro call");
+
+  auto param_of = [&](const Token& tok) -> const std::vector<Token>* {
+    const std::string* text = ident_text(tok);
+    if (text == nullptr) return nullptr;
+    auto it = std::find(def.params.begin(), def.params.end(), *text);
+    return it == def.params.end() ? nullptr : &args[static_cast<std::size_t>(it - def.params.begin())];
+  };
+  std::vector<Token> out;
+  auto append = [&out](const std::vector<Token>& tokens, std::size_t from = 0) {
+    out.insert(out.end(), tokens.begin() + static_cast<std::ptrdiff_t>(from), tokens.end());
+  };
+  const std::vector<Token>& subst = def.subst;
+  for (std::size_t i = 0; i < subst.size(); ++i) {
+    const Token& tok = subst[i];
+    if (ident_text(tok) != nullptr) {
+      if (const std::vector<Token>* arg = param_of(tok)) {
+        append(*arg);
+      } else {
+        out.push_back(tok);
+      }
+      continue;
+    }
+    if (tok.is(Punctuation::Hash)) {
+      if (i + 1 >= subst.size()) return DMError(last_input_loc_, "can't stringify EOF");
+      const Token& operand = subst[++i];
+      const std::string* text = ident_text(operand);
+      if (text == nullptr) return DMError(last_input_loc_, fmt::format("can't stringify non-ident '{}'", operand));
+      const std::vector<Token>* arg = param_of(operand);
+      if (arg == nullptr)
+        return DMError(last_input_loc_, fmt::format("can't stringify non-argument ident {}", debug::to_debug(*text)));
+      std::string joined;
+      for (const Token& a : *arg) {
+        if (!joined.empty()) joined += ' ';
+        lexer::write_text(joined, a);
+      }
+      out.emplace_back(Token::String{std::move(joined)});
+      continue;
+    }
+    if (tok.is(Punctuation::TokenPaste)) {
+      std::optional<Token> left;
+      if (!out.empty()) {
+        left = std::move(out.back());
+        out.pop_back();
+      }
+      const Token* right = i + 1 < subst.size() ? &subst[++i] : nullptr;
+      const Token::Ident* l = left ? left->get_if<Token::Ident>() : nullptr;
+      const Token::Ident* r = right != nullptr ? right->get_if<Token::Ident>() : nullptr;
+      if (l != nullptr && r != nullptr) {
+        if (const std::vector<Token>* arg = param_of(*right)) {
+          if (arg->empty()) {
+            out.push_back(std::move(*left));
+          } else if (const auto* first = (*arg)[0].get_if<Token::Ident>()) {
+            out.push_back(Token::ident(l->text + first->text, first->whitespace));
+            append(*arg, 1);
+          } else if (const auto* number = (*arg)[0].get_if<Token::Int>()) {
+            out.push_back(Token::ident(l->text + std::to_string(number->value), r->whitespace));
+            append(*arg, 1);
+          } else {
+            out.push_back(std::move(*left));
+            append(*arg);
+          }
+        } else {
+          out.push_back(Token::ident(l->text + r->text, r->whitespace));
+        }
+        continue;
+      }
+      if (left) out.push_back(std::move(*left));
+      if (right != nullptr) {
+        if (const std::vector<Token>* arg = param_of(*right)) {
+          append(*arg);
+        } else {
+          out.push_back(*right);
+        }
+      }
+      continue;
+    }
+    out.push_back(tok);
+  }
+  push_expansion(name, std::move(out));
+  return std::nullopt;
+}
+
+// ----- Predefined macros --------------------------------------------------------------------
+
+const std::array<BuiltinDefine, 102> BUILTIN_DEFINES{{
+    {"DM_VERSION", 516}, {"DM_BUILD", 1666}, {"VANTREL", 1}, {"FALSE", 0}, {"TRUE", 1},
+    {"SEEINVIS", 2}, {"SEEMOBS", 4}, {"SEEOBJS", 8}, {"SEETURFS", 16},
+    {"NO_STEPS", 0}, {"FORWARD_STEPS", 1}, {"SLIDE_STEPS", 2}, {"SYNC_STEPS", 3},
+    {"LONG_GLIDE", 1}, {"RESET_COLOR", 2}, {"RESET_ALPHA", 4}, {"RESET_TRANSFORM", 8},
+    {"NO_CLIENT_COLOR", 16}, {"KEEP_TOGETHER", 32}, {"KEEP_APART", 64}, {"PLANE_MASTER", 128},
+    {"TILE_BOUND", 256}, {"PIXEL_SCALE", 512}, {"PASS_MOUSE", 1024}, {"TILE_MOVER", 2048},
+    {"CONTROL_FREAK_ALL", 1}, {"CONTROL_FREAK_SKIN", 2}, {"CONTROL_FREAK_MACROS", 4},
+    {"ICON_ADD", 0}, {"ICON_SUBTRACT", 1}, {"ICON_MULTIPLY", 2}, {"ICON_OVERLAY", 3},
+    {"ICON_AND", 4}, {"ICON_OR", 5}, {"ICON_UNDERLAY", 6},
+    {"MATRIX_COPY", 0}, {"MATRIX_MULTIPLY", 1}, {"MATRIX_ADD", 2}, {"MATRIX_SUBTRACT", 3},
+    {"MATRIX_INVERT", 4}, {"MATRIX_ROTATE", 5}, {"MATRIX_SCALE", 6}, {"MATRIX_TRANSLATE", 7},
+    {"MATRIX_INTERPOLATE", 8}, {"MATRIX_MODIFY", 128},
+    {"LINEAR_EASING", 0}, {"SINE_EASING", 1}, {"CIRCULAR_EASING", 2}, {"CUBIC_EASING", 3},
+    {"BOUNCE_EASING", 4}, {"ELASTIC_EASING", 5}, {"BACK_EASING", 6}, {"QUAD_EASING", 7},
+    {"JUMP_EASING", 8}, {"EASE_IN", 64}, {"EASE_OUT", 128},
+    {"ANIMATION_END_NOW", 1}, {"ANIMATION_LINEAR_TRANSFORM", 2}, {"ANIMATION_PARALLEL", 4},
+    {"ANIMATION_SLICE", 8}, {"ANIMATION_END_LOOP", 16}, {"ANIMATION_RELATIVE", 256},
+    {"ANIMATION_CONTINUE", 512},
+    {"DATABASE_OPEN", 0}, {"DATABASE_CLOSE", 1}, {"DATABASE_ERROR_CODE", 2}, {"DATABASE_ERROR", 3},
+    {"DATABASE_QUERY_CLEAR", 4}, {"DATABASE_QUERY_ADD", 5}, {"DATABASE_QUERY_EXEC", 8},
+    {"DATABASE_QUERY_NEXT", 9}, {"DATABASE_QUERY_ABORT", 10}, {"DATABASE_QUERY_RESET", 11},
+    {"DATABASE_QUERY_ROWS_AFFECTED", 12}, {"DATABASE_ROW_COLUMN_NAMES", 16},
+    {"DATABASE_ROW_COLUMN_VALUE", 17}, {"DATABASE_ROW_LIST", 18},
+    {"VIS_INHERIT_ICON", 1}, {"VIS_INHERIT_ICON_STATE", 2}, {"VIS_INHERIT_DIR", 4},
+    {"VIS_INHERIT_LAYER", 8}, {"VIS_INHERIT_PLANE", 16}, {"VIS_INHERIT_ID", 32},
+    {"VIS_UNDERLAY", 64}, {"VIS_HIDE", 128},
+    {"COLORSPACE_RGB", 0}, {"COLORSPACE_HSV", 1}, {"COLORSPACE_HSL", 2}, {"COLORSPACE_HCY", 3},
+    {"PROFILE_STOP", 1}, {"PROFILE_CLEAR", 2}, {"PROFILE_AVERAGE", 4}, {"PROFILE_START", 0},
+    {"PROFILE_REFRESH", 0}, {"PROFILE_RESTART", 2},
+    {"UNIFORM_RAND", 0}, {"NORMAL_RAND", 1}, {"LINEAR_RAND", 2}, {"SQUARE_RAND", 3},
+    {"JSON_PRETTY_PRINT", 1}, {"JSON_STRICT", 1}, {"JSON_ALLOW_COMMENTS", 2},
+}};
+
+DefineMap default_defines() {
+  using P = Punctuation;
+  auto id = [](std::string_view text, bool ws = false) { return Token::ident(std::string(text), ws); };
+  auto docs = [] { return std::make_shared<docs::DocCollection>(); };
+  DefineMap map;
+  map.insert("EXCEPTION",
+             LocatedDefine{Location::builtins(),
+                           Define{Define::Function{{"value"},
+                                                   {id("new", true), P::Slash, id("exception"), P::LParen, id("value"),
+                                                    P::RParen},
+                                                   docs(),
+                                                   false}}});
+  map.insert("ASSERT",
+             LocatedDefine{Location::builtins(),
+                           Define{Define::Function{{"expression"},
+                                                   {id("if", true), P::LParen, P::Not, P::LParen, id("expression"),
+                                                    P::RParen, P::RParen, P::LBrace, id("CRASH"), P::LParen,
+                                                    Token::InterpStringBegin{""}, id("__FILE__"),
+                                                    Token::InterpStringPart{":"}, id("__LINE__"),
+                                                    Token::InterpStringPart{":Assertion Failed: "}, P::Hash,
+                                                    id("expression"), Token::InterpStringEnd{""}, P::RParen,
+                                                    P::RBrace},
+                                                   docs(),
+                                                   false}}});
+  for (const BuiltinDefine& b : BUILTIN_DEFINES) {
+    Define define{Define::Constant{{Token::Int{b.value}}, docs()}};
+    if (map.insert(std::string(b.name), LocatedDefine{Location::builtins(), std::move(define)}))
+      fatal(fmt::format("redefined: {}", b.name));
+  }
+  return map;
+}
+
+}  // namespace quillet::preprocessor

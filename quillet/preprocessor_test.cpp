@@ -1,0 +1,384 @@
+// The preprocessor and the indentation processor: golden outputs of quillet-dump's tokens and
+// preprocess modes over the fixtures, the adversarial inputs, and the #if condition seam.
+
+#include "quillet/preprocessor.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "quillet/dump/modes.hpp"
+#include "quillet/indents.hpp"
+#include "quillet/paths.hpp"
+#include "quillet/test_support/golden.hpp"
+#include "quillet/test_support/process.hpp"
+
+namespace quillet::preprocessor {
+namespace {
+
+namespace fs = std::filesystem;
+using lexer::LocatedToken;
+using lexer::Punctuation;
+using lexer::Token;
+
+// A dump's output followed by every kept diagnostic as it is printed (without colour); the tool
+// itself prints only the errors.
+std::string with_diagnostics(const std::optional<std::string>& out, const error::Context& context) {
+  std::string text = out.value_or("(no output)\n");
+  text += "--- diagnostics ---\n";
+  for (const error::DMError& e : context.errors()) text += error::format_diagnostic(e, context, false);
+  return text;
+}
+
+std::vector<fs::path> entries(const fs::path& dir, std::string_view extension) {
+  std::vector<fs::path> names;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (extension.empty() ? e.is_directory() : e.path().extension() == extension) names.push_back(e.path().filename());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(Goldens, LexerFixtures) {
+  const fs::path root = test_support::source_dir() / "quillet/testdata/lex";
+  test_support::InFixtureDir in(root);
+  auto names = entries(root, ".dm");
+  ASSERT_GE(names.size(), 15u);
+  for (const fs::path& name : names) {
+    SCOPED_TRACE(name.string());
+    error::Context context;
+    std::optional<std::string> out = dump::tokens_text(context, name);
+    test_support::expect_golden(root / (name.stem().string() + ".expected"), with_diagnostics(out, context));
+  }
+}
+
+TEST(Goldens, PreprocessorFixtures) {
+  const fs::path root = test_support::source_dir() / "quillet/testdata/pp";
+  test_support::InFixtureDir in(root);
+  auto names = entries(root, "");
+  ASSERT_GE(names.size(), 6u);
+  for (const fs::path& name : names) {
+    SCOPED_TRACE(name.string());
+    error::Context context;
+    std::optional<std::string> out = dump::preprocess_text(context, name / "env.dme");
+    test_support::expect_golden(root / name / "expected.txt", with_diagnostics(out, context));
+  }
+}
+
+TEST(Goldens, IndentationFixtures) {
+  const fs::path root = test_support::source_dir() / "quillet/testdata/indent";
+  test_support::InFixtureDir in(root);
+  auto names = entries(root, ".dme");
+  ASSERT_GE(names.size(), 10u);
+  for (const fs::path& name : names) {
+    SCOPED_TRACE(name.string());
+    error::Context context;
+    std::optional<std::string> out = dump::preprocess_text(context, name);
+    test_support::expect_golden(root / (name.stem().string() + ".expected"), with_diagnostics(out, context));
+  }
+}
+
+// The built tool prints the same stream on stdout and the errors (only) on stderr.
+TEST(QuilletDumpEndToEnd, PreprocessAndTokens) {
+  const fs::path pp = test_support::source_dir() / "quillet/testdata/pp";
+  auto r = test_support::run_process("'" QUILLET_DUMP_PATH "' preprocess cond/env.dme", pp);
+  EXPECT_EQ(r.status, 0);
+  error::Context context;
+  std::optional<std::string> out;
+  {
+    test_support::InFixtureDir in(pp);
+    out = dump::preprocess_text(context, "cond/env.dme");
+  }
+  ASSERT_TRUE(out.has_value());
+  EXPECT_EQ(r.out, *out);
+  std::string errors;
+  for (const error::DMError& e : context.errors())
+    if (e.severity() == error::Severity::Error) errors += error::format_diagnostic(e, context, false);
+  EXPECT_EQ(r.err, errors);
+  EXPECT_NE(r.err.find("unknown directive: #iff, did you mean #if"), std::string::npos) << r.err;
+
+  const fs::path lex = test_support::source_dir() / "quillet/testdata/lex";
+  auto t = test_support::run_process("'" QUILLET_DUMP_PATH "' tokens no_eol.dm", lex);
+  EXPECT_EQ(t.status, 0);
+  EXPECT_EQ(t.out, "1:1 Ident(\"abc\", false)\n1:4 Punct(Newline)\n");
+  EXPECT_EQ(t.err, "");
+
+  auto missing = test_support::run_process("'" QUILLET_DUMP_PATH "' preprocess nowhere.dme", lex);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err,
+            "nowhere.dme, line 1, column 1:\nerror: i/o error opening file\n- No such file or directory (os error 2)\n\n");
+}
+
+// ----- In-memory environments ---------------------------------------------------------------
+
+// A scratch directory of source files, removed afterwards.
+class Scratch {
+ public:
+  Scratch() : dir_(fs::temp_directory_path() / ("quillet-pp-" + std::to_string(::getpid()) + "-" + std::to_string(count_++))) {
+    fs::create_directories(dir_);
+  }
+  ~Scratch() { fs::remove_all(dir_); }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  fs::path write(const std::string& name, std::string_view text) const {
+    fs::path p = dir_ / name;
+    fs::create_directories(p.parent_path());
+    std::FILE* f = std::fopen(p.c_str(), "wb");
+    EXPECT_NE(f, nullptr) << p;
+    if (f != nullptr) {
+      std::fwrite(text.data(), 1, text.size(), f);
+      std::fclose(f);
+    }
+    return p;
+  }
+
+ private:
+  static inline int count_ = 0;
+  fs::path dir_;
+};
+
+struct Run {
+  error::Context context;
+  std::vector<LocatedToken> tokens;
+
+  std::string text() const {
+    std::string out;
+    for (const LocatedToken& t : tokens) {
+      if (t.token.is(Punctuation::Newline)) {
+        out += "\\n ";
+        continue;
+      }
+      lexer::write_text(out, t.token);
+      out += ' ';
+    }
+    return out;
+  }
+  std::string diagnostics() const {
+    std::string out;
+    for (const error::DMError& e : context.errors()) out += e.to_string() + "\n";
+    return out;
+  }
+};
+
+// Preprocesses an environment file (no indentation processing).
+std::unique_ptr<Run> preprocess(const fs::path& env, ConditionEvaluator evaluator = {}) {
+  auto run = std::make_unique<Run>();
+  auto pp = Preprocessor::from_environment(run->context, env, std::move(evaluator));
+  EXPECT_TRUE(pp.has_value());
+  if (!pp) return run;
+  while (auto t = pp->next()) run->tokens.push_back(std::move(*t));
+  EXPECT_FALSE(pp->next().has_value());
+  return run;
+}
+
+std::unique_ptr<Run> preprocess_text(std::string_view source, ConditionEvaluator evaluator = {}) {
+  Scratch scratch;
+  return preprocess(scratch.write("env.dme", source), std::move(evaluator));
+}
+
+std::size_t count_containing(const error::Context& context, std::string_view text) {
+  return static_cast<std::size_t>(std::count_if(context.errors().begin(), context.errors().end(),
+                                                [&](const error::DMError& e) {
+                                                  return e.description().find(text) != std::string::npos;
+                                                }));
+}
+
+TEST(Adversarial, SelfIncludingMultipleFileStopsAtTheNestingBound) {
+  Scratch scratch;
+  scratch.write("self.dm", "#pragma multiple\n#include \"self.dm\"\n/x\n");
+  auto run = preprocess(scratch.write("env.dme", "#include \"self.dm\"\n/end\n"));
+  EXPECT_EQ(count_containing(run->context, "would nest more than 256 files"), 1u) << run->diagnostics();
+  std::size_t xs = std::count_if(run->tokens.begin(), run->tokens.end(),
+                                 [](const LocatedToken& t) { return to_text(t.token) == "x"; });
+  EXPECT_EQ(xs, MAX_INCLUDE_DEPTH - 1);
+}
+
+TEST(Adversarial, DoublyRecursiveIncludesStopAtTheInclusionBudget) {
+  Scratch scratch;
+  scratch.write("twice.dm", "#pragma multiple\n#include \"twice.dm\"\n#include \"twice.dm\"\n");
+  auto run = preprocess(scratch.write("env.dme", "#include \"twice.dm\"\n"));
+  EXPECT_GE(count_containing(run->context, "would exceed 65536 file inclusions"), 1u);
+}
+
+TEST(Adversarial, NulInIncludePathIsNotFound) {
+  Scratch scratch;
+  scratch.write("a.dm", "/a\n");
+  auto run = preprocess(scratch.write("env.dme", std::string("#include \"a.dm\0.txt\"\n", 21)));
+  EXPECT_EQ(run->diagnostics(), std::string("1:1: error: failed to find #include \"a.dm\\0.txt\"\n"));
+  EXPECT_EQ(run->text(), "\\n ");
+}
+
+TEST(Adversarial, MutuallyDoublingMacrosEndWithTheBudgetError) {
+  auto run = preprocess_text("#define A B B\n#define B A A\nA\nafter\n");
+  EXPECT_EQ(count_containing(run->context, "exceeds the budget of 1048576 tokens"), 1u) << run->diagnostics();
+  // The depth limit is met on many branches but reported once for the use.
+  EXPECT_EQ(count_containing(run->context, "would exceed max recursion depth of 32 levels"), 1u);
+  ASSERT_FALSE(run->tokens.empty());
+  EXPECT_EQ(to_text(run->tokens[run->tokens.size() - 3].token), "after");
+}
+
+TEST(Macros, SelfReferenceStopsAtThirtyTwoLevels) {
+  auto run = preprocess_text("#define X X\nX\n");
+  EXPECT_EQ(run->diagnostics(), "2:1: error: expanding \"X\" would exceed max recursion depth of 32 levels\n");
+  EXPECT_EQ(run->text(), "\\n X \\n \\n ");
+}
+
+TEST(Preprocessor, RecordsIncludedMapsInterfacesAndScripts) {
+  Scratch scratch;
+  scratch.write("m.dmm", "");
+  scratch.write("sub/i.dmf", "");
+  scratch.write("s.dms", "");
+  fs::path env = scratch.write("env.dme", "#include \"m.dmm\"\n#include \"sub\\i.dmf\"\n#include \"s.dms\"\n");
+  error::Context context;
+  auto pp = Preprocessor::from_environment(context, env);
+  ASSERT_TRUE(pp.has_value());
+  while (pp->next()) {
+  }
+  ASSERT_EQ(pp->maps().size(), 1u);
+  EXPECT_EQ(pp->maps()[0], env.parent_path() / "m.dmm");
+  ASSERT_EQ(pp->interface().size(), 1u);
+  EXPECT_EQ(pp->interface()[0], env.parent_path() / "sub/i.dmf");
+  ASSERT_EQ(pp->scripts().size(), 1u);
+  EXPECT_TRUE(context.errors().empty());
+}
+
+TEST(Preprocessor, IncludedFilesAreRegisteredBelowTheEnvironment) {
+  Scratch scratch;
+  scratch.write("code/a.dm", "x = 1 $\n");
+  fs::path env = scratch.write("env.dme", "#include \"code/a.dm\"\n");
+  auto run = preprocess(env);
+  ASSERT_EQ(run->context.errors().size(), 1u);
+  EXPECT_EQ(run->context.file_path(run->context.errors()[0].location().file), "code/a.dm");
+}
+
+// ----- The #if seam -------------------------------------------------------------------------
+
+// Stands in for the expression parser and constant folder: a condition is true when its first
+// token is a non-zero integer. Records what it was given.
+struct FakeEvaluator {
+  std::vector<std::string> seen;
+  std::vector<error::Location> locations;
+
+  ConditionEvaluator evaluator() {
+    return [this](ConditionInput in) -> std::expected<bool, error::DMError> {
+      std::string text;
+      for (const LocatedToken& t : in.tokens) {
+        if (!text.empty()) text += ' ';
+        lexer::write_text(text, t.token);
+      }
+      seen.push_back(text);
+      locations.push_back(in.location);
+      if (in.tokens.empty()) return std::unexpected(error::DMError(in.location, "empty condition"));
+      if (const auto* i = in.tokens[0].token.get_if<Token::Int>()) return i->value != 0;
+      if (const auto* id = in.tokens[0].token.get_if<Token::Ident>(); id && id->text == "defined") {
+        return in.defines.contains(std::get<Token::Ident>(in.tokens.at(2).token.value).text);
+      }
+      return false;
+    };
+  }
+};
+
+TEST(ConditionSeam, BranchesFollowTheEvaluator) {
+  FakeEvaluator fake;
+  auto run = preprocess_text("#if 0\nno\n#elif 1\nyes\n#elif 1\nno2\n#else\nno3\n#endif\n", fake.evaluator());
+  // A queued line end per directive line; the lines of untaken branches leave nothing.
+  EXPECT_EQ(run->text(), "\\n \\n yes \\n \\n \\n \\n \\n \\n ");
+  // Every #elif condition is evaluated, even after a branch was taken.
+  EXPECT_EQ(fake.seen, (std::vector<std::string>{"0", "1", "1"}));
+  EXPECT_EQ(fake.locations[0], (error::Location{1, 1, 1}));
+  EXPECT_EQ(run->diagnostics(), "");
+}
+
+TEST(ConditionSeam, ConditionsAreExpandedExceptTheOperandOfDefined) {
+  FakeEvaluator fake;
+  auto run = preprocess_text("#define A 1\n#define B(x) x\n#if defined(A)\nd\n#endif\n#if A\na\n#endif\n#if B(0)\nb\n#endif\n",
+                             fake.evaluator());
+  EXPECT_EQ(fake.seen, (std::vector<std::string>{"defined ( A )", "1", "0"}));
+  EXPECT_NE(run->text().find("d \\n"), std::string::npos) << run->text();
+  EXPECT_NE(run->text().find("a \\n"), std::string::npos);
+  EXPECT_EQ(run->text().find("b \\n"), std::string::npos);
+}
+
+TEST(ConditionSeam, InactiveBranchesSkipTheEvaluatorButStillExpand) {
+  FakeEvaluator fake;
+  auto run = preprocess_text("#define S(x) #y\n#ifdef NOPE\n#if S(1)\n#endif\n#endif\n", fake.evaluator());
+  EXPECT_TRUE(fake.seen.empty());
+  EXPECT_EQ(run->diagnostics(), "3:5: error: can't stringify non-argument ident \"y\"\n");
+}
+
+TEST(ConditionSeam, FailuresAreRegisteredAndCountAsFalse) {
+  FakeEvaluator fake;
+  auto run = preprocess_text("/// doc\n#if\nno\n#else\nyes\n#endif\n", fake.evaluator());
+  EXPECT_EQ(run->diagnostics(), "2:1: error: empty condition\n");
+  EXPECT_NE(run->text().find("yes"), std::string::npos);
+}
+
+TEST(ConditionSeam, WithoutAnEvaluatorConditionsAreFalseWithAnError) {
+  auto run = preprocess_text("#if 1\nno\n#else\nyes\n#endif\n");
+  // The #else and #endif lines each give their queued line end and their own.
+  EXPECT_EQ(run->text(), "\\n \\n \\n yes \\n \\n \\n \\n ");
+  EXPECT_EQ(count_containing(run->context, "no condition evaluator"), 1u);
+  EXPECT_EQ(run->context.errors().at(0).location(), (error::Location{1, 1, 1}));
+}
+
+// ----- The macro table and the predefined macros ------------------------------------------
+
+TEST(DefineMap, RedefinitionStacksAndUndefinitionUnstacks) {
+  DefineMap map;
+  auto constant = [](std::int32_t v) { return Define{Define::Constant{{Token::Int{v}}, nullptr}}; };
+  EXPECT_FALSE(map.insert("A", {error::Location{1, 1, 1}, constant(1)}).has_value());
+  EXPECT_EQ(map.insert("A", {error::Location{1, 2, 1}, constant(2)}), (error::Location{1, 1, 1}));
+  EXPECT_EQ(map.get("A")->second.subst().at(0), Token(Token::Int{2}));
+  ASSERT_TRUE(map.remove("A").has_value());
+  EXPECT_EQ(map.get("A")->second.subst().at(0), Token(Token::Int{1}));
+  ASSERT_TRUE(map.remove("A").has_value());
+  EXPECT_FALSE(map.contains("A"));
+  EXPECT_EQ(map.size(), 0u);
+  EXPECT_FALSE(map.remove("A").has_value());
+}
+
+TEST(DefaultDefines, HoldsEveryPredefinedMacro) {
+  DefineMap map = default_defines();
+  EXPECT_EQ(map.size(), 104u);
+  for (const BuiltinDefine& b : BUILTIN_DEFINES) {
+    const LocatedDefine* d = map.get(b.name);
+    ASSERT_NE(d, nullptr) << b.name;
+    EXPECT_EQ(d->first, error::Location::builtins());
+    EXPECT_EQ(d->second.subst(), std::vector<Token>{Token::Int{b.value}}) << b.name;
+  }
+  EXPECT_EQ(map.get("VANTREL")->second.subst().at(0), Token(Token::Int{1}));
+  const auto& exception = std::get<Define::Function>(map.get("EXCEPTION")->second.value);
+  EXPECT_EQ(exception.params, std::vector<std::string>{"value"});
+  EXPECT_EQ(exception.subst.size(), 6u);
+  EXPECT_EQ(exception.subst[0], Token::ident("new", true));
+  const auto& assert_def = std::get<Define::Function>(map.get("ASSERT")->second.value);
+  EXPECT_EQ(assert_def.subst.size(), 20u);
+  EXPECT_FALSE(assert_def.variadic);
+}
+
+// The path under which the first included file was opened: the environment's directory joined with
+// the include text.
+fs::path scratch_path_of(const error::Context& context) {
+  return paths::parent(context.file_path(1)).value_or("") / context.file_path(2);
+}
+
+TEST(DefaultDefines, AssertNamesFileLineAndExpression) {
+  Scratch scratch;
+  scratch.write("code/x.dm", "\n\n\n\n\n\nASSERT(x > 1)\n");
+  auto run = preprocess(scratch.write("env.dme", "#include \"code/x.dm\"\n"));
+  std::string text = run->text();
+  std::string path = (scratch_path_of(run->context)).string();
+  EXPECT_NE(text.find("if ( ! ( x > 1 ) ) { CRASH ( \"[ \"" + path + "\" ]:[ 7 ]:Assertion Failed: [ \"x > 1\" ]\" ) }"),
+            std::string::npos)
+      << text;
+}
+
+}  // namespace
+}  // namespace quillet::preprocessor

@@ -1,0 +1,6 @@
+/obj
+	var/x = "a
+b"
+#warn crlf
+// comment
+y

@@ -1,0 +1,4 @@
+#warn  careful [x] now
+#warn
+#error stop here
+#define X #

@@ -1,0 +1,1 @@
+'icon.dmi' '\n' 'it\'s'

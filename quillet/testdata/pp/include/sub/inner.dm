@@ -1,0 +1,3 @@
+#include "y.dm"
+#include "top.dm"
+/inner
