@@ -18,6 +18,8 @@ constexpr std::array MODES{
     Mode{"config", "ENV.dme", "the configuration read beside ENV.dme, in canonical form", 1, run_config},
     Mode{"tokens", "FILE", "the lexer's tokens of FILE: line:column and debug form", 1, run_tokens},
     Mode{"preprocess", "ENV.dme", "the parser's token stream for the whole environment", 1, run_preprocess},
+    Mode{"parse", "ENV.dme", "the object tree parsed from the environment, its diagnostics", 1, run_parse},
+    Mode{"expr", "TEXT", "one expression parsed from TEXT, in debug form", 1, run_expr},
 };
 
 }  // namespace

@@ -30,6 +30,8 @@ bool write_stdout(std::string_view text);
 int run_config(std::span<char*> args);
 int run_tokens(std::span<char*> args);
 int run_preprocess(std::span<char*> args);
+int run_parse(std::span<char*> args);
+int run_expr(std::span<char*> args);
 
 /// What `tokens FILE` prints; nothing when the file cannot be read (the error is registered).
 std::optional<std::string> tokens_text(error::Context& context, const std::filesystem::path& file);
@@ -37,5 +39,13 @@ std::optional<std::string> tokens_text(error::Context& context, const std::files
 /// What `preprocess ENV.dme` prints; nothing when the environment cannot be read (the error is
 /// registered).
 std::optional<std::string> preprocess_text(error::Context& context, const std::filesystem::path& env);
+
+/// What `parse ENV.dme` prints; nothing when the environment cannot be read (the error is
+/// registered).
+std::optional<std::string> parse_text(error::Context& context, const std::filesystem::path& env);
+
+/// What `expr TEXT` prints: the expression's debug form (and the token after it, when one is
+/// left), or the parse error; then the diagnostics registered on the way.
+std::string expr_text(std::string_view text);
 
 }  // namespace quillet::dump

@@ -1,0 +1,214 @@
+// quillet-dump parse ENV.dme: the whole environment parse (preprocessor with the predefined
+// macros, indentation processor, parser with the object-tree builder), then the builder's tree as
+// parsed from source, the kept diagnostics and the fatal flag.
+//
+// quillet-dump expr TEXT: one expression parsed from TEXT, in its debug form, or the parse error.
+//
+// Locations print as file:line:column. The built-ins are summed up in one line; a type they made
+// is shown only when the source gave it something, and only with what the source gave it.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "quillet/ast.hpp"
+#include "quillet/builtins.hpp"
+#include "quillet/debug_form.hpp"
+#include "quillet/dump/modes.hpp"
+#include "quillet/error.hpp"
+#include "quillet/indents.hpp"
+#include "quillet/lexer.hpp"
+#include "quillet/objtree.hpp"
+#include "quillet/parser.hpp"
+#include "quillet/preprocessor.hpp"
+
+namespace quillet::dump {
+
+namespace {
+
+std::string loc(error::Location l) {
+  if (l.is_default()) return "-";
+  return fmt::format("{}:{}:{}", l.file, l.line, l.column);
+}
+
+bool from_source(error::Location l) { return l.file != error::FILEID_BUILTINS; }
+
+std::string type_path(const ast::TreePath& path) { return path.empty() ? "(none)" : fmt::format("{}", ast::FormatTreePath{path}); }
+
+std::string var_type_text(const ast::VarType& t) {
+  return fmt::format("flags 0x{:02x}, type {}, input {}", t.flags.bits, type_path(t.type_path), debug::to_debug(t.input_type));
+}
+
+std::string return_type_text(const ast::ProcReturnType& r) {
+  if (const auto* in = std::get_if<ast::ProcReturnType::Input>(&r.value)) return "as " + debug::to_debug(in->input_type);
+  return "as " + type_path(std::get<ast::ProcReturnType::Path>(r.value).path);
+}
+
+void write_docs(std::string& out, std::string_view indent, const docs::DocCollection& docs) {
+  if (docs.size() == 0) return;
+  out += fmt::format("{}docs {}\n", indent, debug::to_debug(docs.comments()));
+}
+
+void write_var(std::string& out, std::string_view name, const objtree::TypeVar& var) {
+  out += fmt::format("  var {} at {}", name, loc(var.value.location));
+  if (var.declaration) {
+    out += fmt::format(", declared at {}: {}", loc(var.declaration->location), var_type_text(var.declaration->var_type));
+  } else {
+    out += ", override";
+  }
+  out += '\n';
+  out += fmt::format("    = {}\n", debug::to_debug(var.value.expression));
+  write_docs(out, "    ", var.value.docs);
+}
+
+void write_parameter(std::string& out, const ast::Parameter& p) {
+  out += fmt::format("      param {} at {}: {}", debug::to_debug(p.name), loc(p.location), var_type_text(p.var_type));
+  if (p.input_type) out += ", as " + debug::to_debug(*p.input_type);
+  out += '\n';
+  if (p.default_) out += fmt::format("        default {}\n", debug::to_debug(*p.default_));
+  if (p.in_list) out += fmt::format("        in {}\n", debug::to_debug(*p.in_list));
+}
+
+void write_proc(std::string& out, std::string_view name, const objtree::TypeProc& proc) {
+  out += fmt::format("  proc {}\n", name);
+  if (proc.declaration && from_source(proc.declaration->location)) {
+    ast::ProcDeclBuilder kind{proc.declaration->kind, proc.declaration->flags};
+    out += fmt::format("    declared {} at {}, {}\n", kind, loc(proc.declaration->location),
+                       return_type_text(proc.declaration->return_type));
+  }
+  for (const objtree::ProcValue& v : proc.values) {
+    if (!from_source(v.location)) continue;
+    out += fmt::format("    value at {}", loc(v.location));
+    if (v.body_range) out += fmt::format(", body {}..{}", loc(v.body_range->first), loc(v.body_range->second));
+    out += '\n';
+    for (const ast::Parameter& p : v.parameters) write_parameter(out, p);
+    write_docs(out, "      ", v.docs);
+  }
+}
+
+bool touched_by_source(const objtree::Type& t) {
+  if (from_source(t.location) || t.docs.size() > 0) return true;
+  for (const auto& [name, var] : t.vars) {
+    if (from_source(var.value.location)) return true;
+  }
+  for (const auto& [name, proc] : t.procs) {
+    for (const objtree::ProcValue& v : proc.values) {
+      if (from_source(v.location)) return true;
+    }
+  }
+  return false;
+}
+
+void write_diagnostic(std::string& out, const error::DMError& e) {
+  out += fmt::format("{} {}", loc(e.location()), e.severity());
+  if (auto id = e.errortype()) out += fmt::format(" [{}]", *id);
+  out += fmt::format(": {}\n", e.description());
+  for (const error::DiagnosticNote& n : e.notes()) out += fmt::format("  - {}: {}\n", loc(n.location), n.description);
+}
+
+// How many types the built-ins make: the parse registers them before the first entry, so the
+// types from source follow them in index order.
+std::size_t builtin_type_count() {
+  objtree::ObjectTreeBuilder b = objtree::ObjectTreeBuilder::without_reservation();
+  builtins::register_builtins(b);
+  return b.tree().node_count();
+}
+
+// Drops the layout tokens a bare lexer yields (the indentation processor drops them in an
+// environment), so that an expression's text ends at the end of input.
+class LayoutFilter final : public lexer::TokenSource {
+ public:
+  explicit LayoutFilter(std::unique_ptr<lexer::TokenSource> inner) : inner_(std::move(inner)) {}
+  std::optional<lexer::LocatedToken> next() override {
+    for (;;) {
+      std::optional<lexer::LocatedToken> t = inner_->next();
+      if (!t) return t;
+      const lexer::Token& tok = t->token;
+      if (tok.is(lexer::Punctuation::Newline) || tok.is(lexer::Punctuation::Space) ||
+          tok.is(lexer::Punctuation::Tab)) {
+        continue;
+      }
+      return t;
+    }
+  }
+
+ private:
+  std::unique_ptr<lexer::TokenSource> inner_;
+};
+
+}  // namespace
+
+std::string tree_text(const objtree::ObjectTreeBuilder& builder, std::size_t first_source_type) {
+  const objtree::ObjectTree& tree = builder.tree();
+  std::string out;
+  for (std::size_t i = 0; i < tree.node_count(); ++i) {
+    const objtree::Type& t = tree.nodes[i];
+    if (i < first_source_type && !touched_by_source(t)) continue;
+    out += fmt::format("type {} {} at {} depth {}\n", i, t.is_root() ? "(global)" : t.path, loc(t.location),
+                       t.location_depth);
+    write_docs(out, "  ", t.docs);
+    for (const auto& [name, var] : t.vars) {
+      if (from_source(var.value.location) || (var.declaration && from_source(var.declaration->location))) {
+        write_var(out, name, var);
+      }
+    }
+    for (const auto& [name, proc] : t.procs) {
+      bool any = proc.declaration && from_source(proc.declaration->location);
+      for (const objtree::ProcValue& v : proc.values) any = any || from_source(v.location);
+      if (any) write_proc(out, name, proc);
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> parse_text(error::Context& context, const std::filesystem::path& env) {
+  context.load_config(env);
+  auto pp = preprocessor::Preprocessor::from_environment(context, env);
+  if (!pp) {
+    context.register_error(std::move(pp.error()));
+    return std::nullopt;
+  }
+  auto tokens = std::make_unique<indents::IndentProcessor>(
+      context, std::make_unique<preprocessor::Preprocessor>(std::move(*pp)));
+  parser::EnvironmentParse parsed = parser::Parser::parse_environment(context, std::move(tokens));
+  const std::size_t builtin_types = builtin_type_count();
+  std::string out = fmt::format("builtins: {} types\n", builtin_types);
+  out += tree_text(parsed.builder, builtin_types);
+  out += "diagnostics:\n";
+  for (const error::DMError& e : context.errors()) write_diagnostic(out, e);
+  out += fmt::format("fatal: {}\n", parsed.had_fatal_error);
+  return out;
+}
+
+std::string expr_text(std::string_view text) {
+  error::Context context;
+  auto lexer = std::make_unique<lexer::Lexer>(lexer::Lexer::with_location(context, error::Location{1, 1, 1}, text));
+  parser::Parser p(context, std::make_unique<LayoutFilter>(std::move(lexer)));
+  parser::ParseOutcome<ast::Expression> r = p.expression_ex();
+  std::string out;
+  if (r.has_value()) {
+    out = debug::to_debug(r.value()) + "\n";
+    if (p.peek().kind() != lexer::TokenKind::Eof) out += "leftover: " + lexer::to_text(p.peek()) + "\n";
+  } else {
+    error::DMError e = r.is_error() ? std::move(r.error()) : p.describe_parse_error();
+    out = "error: ";
+    write_diagnostic(out, e);
+  }
+  for (const error::DMError& e : context.errors()) {
+    out += "diagnostic: ";
+    write_diagnostic(out, e);
+  }
+  return out;
+}
+
+int run_parse(std::span<char*> args) {
+  error::Context context;
+  context.set_print_severity(error::Severity::Error);
+  std::optional<std::string> out = parse_text(context, args[0]);
+  if (!out) return 1;
+  return write_stdout(*out) ? 0 : 1;
+}
+
+int run_expr(std::span<char*> args) { return write_stdout(expr_text(args[0])) ? 0 : 1; }
+
+}  // namespace quillet::dump

@@ -1,0 +1,352 @@
+#pragma once
+
+// The parser: a recursive-descent reader over a stream of located tokens. It reads object-tree
+// entries (types, var declarations and overrides, procs with their parameters) into an
+// object-tree builder, and every DM expression with its operator precedence. Proc bodies are
+// captured as token runs and dropped.
+//
+// Map values are parsed on many threads at once, each with its own parser: nothing here keeps
+// mutable static state.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "quillet/ast.hpp"
+#include "quillet/docs.hpp"
+#include "quillet/error.hpp"
+#include "quillet/lexer.hpp"
+#include "quillet/objtree.hpp"
+
+namespace quillet::parser {
+
+/// The most segments one path may have. Every type stores its full path, so a single line of
+/// tens of thousands of "/a" segments would create that many types with ever longer paths
+/// (gigabytes of text); real paths have a dozen segments.
+inline constexpr std::size_t MAX_PATH_SEGMENTS = 256;
+
+/// The deepest nesting the parser follows: expressions (each operand of a flat operator chain
+/// counts one level, so the trees it builds stay within the depth that their recursive copy,
+/// destruction and printing hold), object-tree blocks and bracket groups in proc bodies. Deeper
+/// input is the parse error "expression nested too deeply", never a stack overflow.
+inline constexpr std::size_t MAX_NESTING_DEPTH = ast::MAX_EXPRESSION_DEPTH;
+
+/// The binding-level limit that means "no limit" for `expression_ex`.
+inline constexpr std::uint8_t NO_LIMIT = 14;
+
+/// One pending operator of the expression parser: a binary operator, an assignment operator or
+/// the conditional operator.
+struct Op {
+  /// Which of the three.
+  enum class Kind : std::uint8_t { Binary, Assign, Conditional };
+  Kind kind = Kind::Binary;
+  /// The operator when `kind` is Binary.
+  ast::BinaryOp binary = ast::BinaryOp::Add;
+  /// The operator when `kind` is Assign.
+  ast::AssignOp assign = ast::AssignOp::Assign;
+};
+
+/// One row of BINARY_OPERATOR_TABLE: an operator, its binding level (0 binds tightest) and the
+/// punctuation that selects it.
+struct OperatorRow {
+  Op op;
+  std::uint8_t level;
+  lexer::Punctuation punct;
+};
+
+namespace detail {
+constexpr OperatorRow bin(ast::BinaryOp op, std::uint8_t level, lexer::Punctuation p) {
+  return OperatorRow{Op{Op::Kind::Binary, op, ast::AssignOp::Assign}, level, p};
+}
+constexpr OperatorRow assign(ast::AssignOp op, lexer::Punctuation p) {
+  return OperatorRow{Op{Op::Kind::Assign, ast::BinaryOp::Add, op}, 12, p};
+}
+}  // namespace detail
+
+/// The binary, conditional, assignment and `in` operators with their binding levels. Level 12
+/// (assignments) associates to the right, every other level to the left; `To` has no row (only
+/// the `to` of an `in` range makes it).
+inline constexpr std::array<OperatorRow, 41> BINARY_OPERATOR_TABLE{{
+    detail::bin(ast::BinaryOp::Pow, 0, lexer::Punctuation::Pow),
+    detail::bin(ast::BinaryOp::Mul, 1, lexer::Punctuation::Mul),
+    detail::bin(ast::BinaryOp::Div, 1, lexer::Punctuation::Slash),
+    detail::bin(ast::BinaryOp::Mod, 1, lexer::Punctuation::Mod),
+    detail::bin(ast::BinaryOp::FloatMod, 1, lexer::Punctuation::FloatMod),
+    detail::bin(ast::BinaryOp::Add, 2, lexer::Punctuation::Add),
+    detail::bin(ast::BinaryOp::Sub, 2, lexer::Punctuation::Sub),
+    detail::bin(ast::BinaryOp::Less, 3, lexer::Punctuation::Less),
+    detail::bin(ast::BinaryOp::Greater, 3, lexer::Punctuation::Greater),
+    detail::bin(ast::BinaryOp::LessEq, 3, lexer::Punctuation::LessEq),
+    detail::bin(ast::BinaryOp::GreaterEq, 3, lexer::Punctuation::GreaterEq),
+    detail::bin(ast::BinaryOp::LessOrGreater, 3, lexer::Punctuation::LessOrGreater),
+    detail::bin(ast::BinaryOp::LShift, 4, lexer::Punctuation::LShift),
+    detail::bin(ast::BinaryOp::RShift, 4, lexer::Punctuation::RShift),
+    detail::bin(ast::BinaryOp::Eq, 5, lexer::Punctuation::Eq),
+    detail::bin(ast::BinaryOp::NotEq, 5, lexer::Punctuation::NotEq),
+    detail::bin(ast::BinaryOp::NotEq, 5, lexer::Punctuation::LessGreater),
+    detail::bin(ast::BinaryOp::Equiv, 5, lexer::Punctuation::Equiv),
+    detail::bin(ast::BinaryOp::NotEquiv, 5, lexer::Punctuation::NotEquiv),
+    detail::bin(ast::BinaryOp::BitAnd, 6, lexer::Punctuation::BitAnd),
+    detail::bin(ast::BinaryOp::BitXor, 7, lexer::Punctuation::BitXor),
+    detail::bin(ast::BinaryOp::BitOr, 8, lexer::Punctuation::BitOr),
+    detail::bin(ast::BinaryOp::And, 9, lexer::Punctuation::And),
+    detail::bin(ast::BinaryOp::Or, 10, lexer::Punctuation::Or),
+    OperatorRow{Op{Op::Kind::Conditional, ast::BinaryOp::Add, ast::AssignOp::Assign}, 11,
+                lexer::Punctuation::QuestionMark},
+    detail::assign(ast::AssignOp::Assign, lexer::Punctuation::Assign),
+    detail::assign(ast::AssignOp::AddAssign, lexer::Punctuation::AddAssign),
+    detail::assign(ast::AssignOp::SubAssign, lexer::Punctuation::SubAssign),
+    detail::assign(ast::AssignOp::MulAssign, lexer::Punctuation::MulAssign),
+    detail::assign(ast::AssignOp::DivAssign, lexer::Punctuation::DivAssign),
+    detail::assign(ast::AssignOp::ModAssign, lexer::Punctuation::ModAssign),
+    detail::assign(ast::AssignOp::FloatModAssign, lexer::Punctuation::FloatModAssign),
+    detail::assign(ast::AssignOp::BitAndAssign, lexer::Punctuation::BitAndAssign),
+    detail::assign(ast::AssignOp::BitOrAssign, lexer::Punctuation::BitOrAssign),
+    detail::assign(ast::AssignOp::BitXorAssign, lexer::Punctuation::BitXorAssign),
+    detail::assign(ast::AssignOp::LShiftAssign, lexer::Punctuation::LShiftAssign),
+    detail::assign(ast::AssignOp::RShiftAssign, lexer::Punctuation::RShiftAssign),
+    detail::assign(ast::AssignOp::AssignInto, lexer::Punctuation::AssignInto),
+    detail::assign(ast::AssignOp::AndAssign, lexer::Punctuation::AndAssign),
+    detail::assign(ast::AssignOp::OrAssign, lexer::Punctuation::OrAssign),
+    detail::bin(ast::BinaryOp::In, 13, lexer::Punctuation::In),
+}};
+
+/// The binding level of the conditional operator.
+inline constexpr std::uint8_t CONDITIONAL_LEVEL = 11;
+/// The binding level of `in`.
+inline constexpr std::uint8_t IN_LEVEL = 13;
+
+/// The row of a punctuation kind, or null when it is no operator here.
+const OperatorRow* operator_row_of(lexer::Punctuation p);
+
+/// The "no match" outcome: the construct does not start at the look-ahead.
+struct NoMatch {};
+
+/// The value of operations that only match tokens.
+using Unit = std::monostate;
+
+/// The three outcomes of a parsing operation: a value, no match, or a parse error.
+template <class T>
+class ParseOutcome {
+ public:
+  /// A value.
+  ParseOutcome(T value) : v_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit on purpose
+  /// No match.
+  ParseOutcome(NoMatch) : v_(std::in_place_index<1>) {}  // NOLINT
+  /// A parse error.
+  ParseOutcome(error::DMError e) : v_(std::in_place_index<2>, std::move(e)) {}  // NOLINT
+
+  /// True when a value is held.
+  bool has_value() const { return v_.index() == 0; }
+  /// True for no match.
+  bool is_no_match() const { return v_.index() == 1; }
+  /// True for an error.
+  bool is_error() const { return v_.index() == 2; }
+
+  /// The value; only when one is held.
+  T& value() { return std::get<0>(v_); }
+  /// The error; only when one is held.
+  error::DMError& error() { return std::get<2>(v_); }
+
+  /// The same no match or error as an outcome of another type; only when no value is held.
+  template <class U>
+  ParseOutcome<U> pass_on() && {
+    if (is_error()) return ParseOutcome<U>(std::move(std::get<2>(v_)));
+    return ParseOutcome<U>(NoMatch{});
+  }
+
+ private:
+  std::variant<T, NoMatch, error::DMError> v_;
+};
+
+/// A path as `tree_path` reads it.
+struct TreePathRead {
+  /// The path began with "/".
+  bool absolute = false;
+  /// The segment texts; possibly empty.
+  std::vector<std::string> segments;
+};
+
+/// What the environment parse hands on to tree completion.
+struct EnvironmentParse {
+  /// Every declaration read, after the built-ins.
+  objtree::ObjectTreeBuilder builder;
+  /// The parse stopped on a parse error; constant evaluation is then skipped.
+  bool had_fatal_error = false;
+};
+
+/// The parser record: one look-ahead token over an owned token source, the descriptions of what
+/// would have been accepted at the current point, the doc comments met and not yet claimed, and
+/// the object-tree builder that declarations go into.
+class Parser {
+ public:
+  /// A parser over a token source with its own unreserved builder, `location` as the current
+  /// location (the default location when there is none). Used for `#if` conditions and map values.
+  Parser(error::Context& context, std::unique_ptr<lexer::TokenSource> tokens, error::Location location = {});
+
+  /// A parser over already lexed tokens, in list order.
+  static Parser from_tokens(error::Context& context, std::vector<lexer::LocatedToken> tokens);
+
+  /// Parses a whole environment: the built-ins are registered into a fresh builder, then tree
+  /// entries are read under the root to the end of input. The first parse error ends the parse: it
+  /// is registered with the notes that say so and the fatal flag is set; what was declared before
+  /// it stays.
+  static EnvironmentParse parse_environment(error::Context& context, std::unique_ptr<lexer::TokenSource> tokens);
+
+  // ---- primitives ----
+
+  /// The look-ahead token, read from the source when none is held.
+  const lexer::Token& peek();
+  /// Consumes and returns the look-ahead token; unclaimed doc comments and the expected list go.
+  lexer::Token take();
+  /// Records what would have been accepted here (a text that outlives the parser).
+  void expected(std::string_view description);
+  /// The standard parse error for the current point: "got '...', expected one of: ..." or "got
+  /// EOF, expected one of: ...".
+  error::DMError describe_parse_error();
+  /// Matches one exact token.
+  ParseOutcome<Unit> exact(const lexer::Token& token);
+  /// Matches one punctuation token.
+  ParseOutcome<Unit> exact(lexer::Punctuation p);
+  /// Matches an identifier with exactly this text, whatever follows it.
+  ParseOutcome<Unit> exact_ident(std::string_view name);
+  /// Matches any identifier and gives its text.
+  ParseOutcome<std::string> ident();
+  /// Claims the next pending doc comment when it has the wanted target.
+  ParseOutcome<docs::DocComment> next_comment_of_target(docs::DocCommentTarget target);
+  /// Consumes one token or one bracket-balanced group, appending the tokens to `out`.
+  ParseOutcome<Unit> read_any_tt(std::vector<lexer::LocatedToken>& out);
+  /// Matches the end of a statement: a ";" (consumed) or a "}" (left for its block).
+  ParseOutcome<Unit> statement_terminator();
+
+  // ---- expressions ----
+
+  /// One whole expression; operators looser than `limit` (0..13, or NO_LIMIT) are left unread.
+  ParseOutcome<ast::Expression> expression_ex(std::uint8_t limit = NO_LIMIT, bool in_ternary = false);
+  /// One operand: prefix operators, a term and its follow-ups.
+  ParseOutcome<ast::Expression> group(bool in_ternary);
+  /// One term with the location of its first token.
+  ParseOutcome<ast::Spanned<ast::Term>> term(std::vector<std::string>& chain_names);
+  /// A parenthesised argument list; no match when the look-ahead is not "(".
+  ParseOutcome<ast::Args> arguments(std::vector<std::string>& chain_names, std::string_view name);
+  /// The entries of `pick(...)`: optional weight and value.
+  ParseOutcome<std::vector<std::pair<std::optional<ast::Expression>, ast::Expression>>> pick_arguments();
+  /// A type path written in code, continued from `path`, with its optional var block.
+  ParseOutcome<Box<ast::Prefab>> prefab_ex(std::vector<std::pair<ast::PathOp, std::string>> path);
+
+  // ---- tree entries ----
+
+  /// Object-tree entries under `parent` up to "}" (`top` false) or the end of input (`top` true).
+  ParseOutcome<Unit> tree_entries(objtree::NodeIndex parent, std::optional<ast::ProcDeclBuilder> proc_builder,
+                                  std::optional<ast::VarTypeBuilder> var_type, bool top);
+  /// A "/"-separated object path.
+  ParseOutcome<TreePathRead> tree_path(bool annotation_flag);
+  /// A path separator: "/", "." or a ":" written right before what follows.
+  std::optional<ast::PathOp> path_separator();
+  /// An identifier of a path, consumed.
+  std::optional<std::string> ident_in_seq(std::size_t index);
+  /// The "[n]" dimensions after a var name.
+  ParseOutcome<ast::VarSuffix> var_suffix();
+
+  // ---- procs ----
+
+  /// Parameters, return type and body of a proc, registered on `type`.
+  ParseOutcome<Unit> proc_params_and_body(objtree::NodeIndex type, std::optional<ast::ProcDeclBuilder> proc_builder,
+                                          std::string name, error::Location entry_start, bool absolute,
+                                          docs::DocCollection docs);
+  /// The "as" and "in" clauses of a parameter or var declaration; both absent when neither is there.
+  ParseOutcome<std::pair<std::optional<ast::InputType>, std::optional<ast::Expression>>> input_specifier();
+  /// A "|"-joined list of input-type keywords, or "()" for the empty set.
+  ParseOutcome<ast::InputType> input_type();
+  /// Appends the operator after a proc named "operator" ("+", "[]=", ...), when one follows.
+  ParseOutcome<Unit> try_read_operator_name(std::string& name);
+
+  // ---- state ----
+
+  /// The builder declarations go into.
+  objtree::ObjectTreeBuilder& builder() { return builder_; }
+  /// The location of the last token read from the source.
+  error::Location location() const { return location_; }
+  /// True once the token source has reported its end.
+  bool eof_seen() const { return eof_seen_; }
+  /// File-level doc comments ("//!" at the top level) with their lines, by file.
+  const std::map<error::FileId, std::vector<std::pair<std::uint32_t, docs::DocComment>>>& module_docs() const {
+    return module_docs_;
+  }
+
+ private:
+  Parser(error::Context& context, std::unique_ptr<lexer::TokenSource> tokens, objtree::ObjectTreeBuilder builder,
+         error::Location location);
+
+  // Nesting accounting: every level entered is added to `depth_` and given back when the level
+  // is left.
+  class Nesting;
+  error::DMError too_deep() const;
+
+  // Binary-operator reading.
+  const OperatorRow* operator_row();
+  ParseOutcome<ast::Expression> expression_part(ast::Expression lhs, const OperatorRow& row, bool in_ternary);
+  ParseOutcome<ast::Expression> close_conditionals(std::vector<ast::Expression> operands, ast::Expression last);
+
+  // Terms.
+  ParseOutcome<ast::Term> interpolated_string();
+  ParseOutcome<ast::Term> paren_term();
+  ParseOutcome<ast::Term> dot_term(std::vector<std::string>& chain_names);
+  ParseOutcome<ast::Term> keyword_or_name(std::vector<std::string>& chain_names, error::Location start);
+  ParseOutcome<ast::Term> new_term(std::vector<std::string>& chain_names);
+  ParseOutcome<ast::Term> locate_term(std::vector<std::string>& chain_names, error::Location start);
+  ParseOutcome<ast::Term> call_ext_term(std::vector<std::string>& chain_names);
+  ParseOutcome<std::string> member_name();
+
+  // Tree entries.
+  struct Entry;
+  ParseOutcome<Unit> tree_entry(objtree::NodeIndex parent, const std::optional<ast::ProcDeclBuilder>& proc_builder,
+                                const std::optional<ast::VarTypeBuilder>& var_type);
+  void apply_segment(Entry& entry, const std::string& segment, bool absolute, std::size_t path_len);
+  void gather_enclosing_docs(docs::DocCollection& docs);
+  ParseOutcome<Unit> block_entry(Entry& entry, const std::string& name, bool absolute, std::size_t path_len);
+  ParseOutcome<Unit> value_entry(Entry& entry, const std::string& name, ast::VarSuffix suffix);
+  ParseOutcome<Unit> bare_entry(Entry& entry, const std::string& name, std::size_t path_len, ast::VarSuffix suffix);
+
+  // Procs.
+  ParseOutcome<ast::Parameter> parameter();
+  ParseOutcome<ast::ProcReturnType> return_type(bool has_proc_builder);
+  ParseOutcome<Unit> capture_body(docs::DocCollection& docs);
+
+  // The separated list: items up to `terminator`, separated by `separator`.
+  template <class Item>
+  ParseOutcome<Unit> separated(lexer::Punctuation separator, lexer::Punctuation terminator, bool allow_empty,
+                               Item&& item);
+
+  void report(error::DMError e) { context_->register_error(std::move(e)); }
+  void warn(error::Location at, std::string text, std::string_view id = {});
+
+  objtree::ObjectTreeBuilder builder_;
+  std::vector<std::string_view> expected_;
+  // Descriptions built at run time (identifier names, token texts); `expected_` views them, and a
+  // deque keeps them in place while it grows.
+  std::deque<std::string> owned_expected_;
+  std::deque<std::pair<error::Location, docs::DocComment>> doc_queue_;
+  std::optional<lexer::Token> lookahead_;
+  error::Context* context_;
+  std::unique_ptr<lexer::TokenSource> tokens_;
+  error::Location location_;
+  std::map<error::FileId, std::vector<std::pair<std::uint32_t, docs::DocComment>>> module_docs_;
+  std::optional<error::Location> unmatched_bracket_;
+  // Captured proc bodies are dropped; one buffer serves them all.
+  std::vector<lexer::LocatedToken> body_tokens_;
+  std::size_t depth_ = 0;
+  bool eof_seen_ = false;
+  bool indentation_hint_ = false;
+};
+
+}  // namespace quillet::parser

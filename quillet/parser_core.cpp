@@ -1,0 +1,269 @@
+// The parser's primitives: look-ahead, the expected list and the standard parse error, token
+// matching, doc-comment claiming, token trees and statement terminators.
+
+#include <utility>
+
+#include "quillet/fatal.hpp"
+#include "quillet/parser.hpp"
+#include "quillet/parser_detail.hpp"
+
+namespace quillet::parser {
+
+using lexer::LocatedToken;
+using lexer::Punctuation;
+using lexer::Token;
+
+namespace {
+
+// A token source over a list of tokens already lexed.
+class ListSource final : public lexer::TokenSource {
+ public:
+  explicit ListSource(std::vector<LocatedToken> tokens) : tokens_(std::move(tokens)) {}
+  std::optional<LocatedToken> next() override {
+    if (next_ >= tokens_.size()) return std::nullopt;
+    return std::move(tokens_[next_++]);
+  }
+
+ private:
+  std::vector<LocatedToken> tokens_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace
+
+Parser::Parser(error::Context& context, std::unique_ptr<lexer::TokenSource> tokens, error::Location location)
+    : Parser(context, std::move(tokens), objtree::ObjectTreeBuilder::without_reservation(), location) {}
+
+Parser::Parser(error::Context& context, std::unique_ptr<lexer::TokenSource> tokens, objtree::ObjectTreeBuilder builder,
+               error::Location location)
+    : builder_(std::move(builder)), context_(&context), tokens_(std::move(tokens)), location_(location) {}
+
+Parser Parser::from_tokens(error::Context& context, std::vector<LocatedToken> tokens) {
+  return Parser(context, std::make_unique<ListSource>(std::move(tokens)));
+}
+
+const Token& Parser::peek() {
+  if (lookahead_) return *lookahead_;
+  for (;;) {
+    std::optional<LocatedToken> next = tokens_->next();
+    if (!next) {
+      // Every caller stops at the end-of-input token, so a second end is a bug.
+      if (eof_seen_) fatal("internal parser error: kept parsing after EOF");
+      eof_seen_ = true;
+      lookahead_.emplace();
+      return *lookahead_;
+    }
+    if (auto* doc = next->token.get_if<docs::DocComment>()) {
+      doc_queue_.emplace_back(next->location, std::move(*doc));
+      continue;
+    }
+    location_ = next->location;
+    lookahead_ = std::move(next->token);
+    return *lookahead_;
+  }
+}
+
+Token Parser::take() {
+  peek();
+  doc_queue_.clear();
+  expected_.clear();
+  owned_expected_.clear();
+  Token t = std::move(*lookahead_);
+  lookahead_.reset();
+  return t;
+}
+
+void Parser::expected(std::string_view description) {
+  if (description.empty()) return;
+  for (std::string_view d : expected_) {
+    if (d == description) return;
+  }
+  expected_.push_back(description);
+}
+
+namespace {
+void expected_owned(std::vector<std::string_view>& list, std::deque<std::string>& owned, std::string text) {
+  if (text.empty()) return;
+  for (std::string_view d : list) {
+    if (d == text) return;
+  }
+  owned.push_back(std::move(text));
+  list.push_back(owned.back());
+}
+}  // namespace
+
+error::DMError Parser::describe_parse_error() {
+  std::string list;
+  for (std::size_t i = 0; i < expected_.size(); ++i) {
+    if (i > 0) list += ", ";
+    list += expected_[i];
+  }
+  if (eof_seen_) {
+    error::DMError e(location_, "got EOF, expected one of: " + list);
+    if (unmatched_bracket_) e.with_note(*unmatched_bracket_, "unmatched pair here");
+    return e;
+  }
+  std::string text = "got '";
+  lexer::write_text(text, peek());
+  text += "', expected one of: ";
+  text += list;
+  error::DMError e(location_, std::move(text));
+  if (indentation_hint_) {
+    e.with_note(error::Location{location_.file, location_.line + 1, 1},
+                "check for extra indentation at the start of the next line");
+    indentation_hint_ = false;
+  }
+  return e;
+}
+
+ParseOutcome<Unit> Parser::exact(const Token& token) {
+  if (const auto* p = token.get_if<Token::Punct>()) return exact(p->kind);
+  if (token.kind() == lexer::TokenKind::Eof) {
+    expected("EOF");
+  } else {
+    expected_owned(expected_, owned_expected_, "'" + lexer::to_text(token) + "'");
+  }
+  if (peek() != token) return NoMatch{};
+  take();
+  return Unit{};
+}
+
+ParseOutcome<Unit> Parser::exact(Punctuation p) {
+  expected(lexer::single_quoted(p));
+  if (!peek().is(p)) return NoMatch{};
+  take();
+  return Unit{};
+}
+
+ParseOutcome<Unit> Parser::exact_ident(std::string_view name) {
+  expected_owned(expected_, owned_expected_, "'" + std::string(name) + "'");
+  const auto* id = peek().get_if<Token::Ident>();
+  if (id == nullptr || id->text != name) return NoMatch{};
+  take();
+  return Unit{};
+}
+
+ParseOutcome<std::string> Parser::ident() {
+  expected("identifier");
+  peek();
+  auto* id = lookahead_->get_if<Token::Ident>();
+  if (id == nullptr) return NoMatch{};
+  std::string text = std::move(id->text);
+  take();
+  return text;
+}
+
+ParseOutcome<docs::DocComment> Parser::next_comment_of_target(docs::DocCommentTarget target) {
+  using docs::DocCommentTarget;
+  auto claim = [&](std::pair<error::Location, docs::DocComment>&& entry) -> ParseOutcome<docs::DocComment> {
+    location_ = entry.first;
+    return std::move(entry.second);
+  };
+  if (lookahead_) {
+    // A look-ahead is held: only what was queued before it can still be claimed.
+    if (doc_queue_.empty()) return NoMatch{};
+    if (doc_queue_.front().second.target == target) {
+      auto entry = std::move(doc_queue_.front());
+      doc_queue_.pop_front();
+      return claim(std::move(entry));
+    }
+    if (doc_queue_.front().second.target == DocCommentTarget::FollowingItem) return NoMatch{};
+    doc_queue_.pop_front();
+    return NoMatch{};
+  }
+  for (;;) {
+    if (!doc_queue_.empty()) {
+      auto entry = std::move(doc_queue_.front());
+      doc_queue_.pop_front();
+      if (entry.second.target == target) return claim(std::move(entry));
+      if (entry.second.target == DocCommentTarget::FollowingItem) {
+        doc_queue_.push_front(std::move(entry));
+        return NoMatch{};
+      }
+      continue;
+    }
+    std::optional<LocatedToken> next = tokens_->next();
+    // The end is not recorded here: the next peek asks the source again and records it.
+    if (!next) return NoMatch{};
+    if (auto* doc = next->token.get_if<docs::DocComment>()) {
+      if (doc->target == target) return claim({next->location, std::move(*doc)});
+      if (doc->target == DocCommentTarget::FollowingItem) {
+        doc_queue_.emplace_front(next->location, std::move(*doc));
+        return NoMatch{};
+      }
+      continue;
+    }
+    location_ = next->location;
+    lookahead_ = std::move(next->token);
+    return NoMatch{};
+  }
+}
+
+namespace {
+std::optional<Punctuation> closer_of(const Token& t) {
+  if (t.is(Punctuation::LParen)) return Punctuation::RParen;
+  if (t.is(Punctuation::LBracket)) return Punctuation::RBracket;
+  if (t.is(Punctuation::LBrace)) return Punctuation::RBrace;
+  return std::nullopt;
+}
+}  // namespace
+
+ParseOutcome<Unit> Parser::read_any_tt(std::vector<LocatedToken>& out) {
+  if (peek().kind() == lexer::TokenKind::Eof) return NoMatch{};
+  Token first = take();
+  std::optional<Punctuation> closer = closer_of(first);
+  out.push_back(LocatedToken{location_, std::move(first)});
+  if (!closer) return Unit{};
+  // The open groups, innermost last: iterative, so that deep nesting costs no stack.
+  struct Open {
+    Punctuation closer;
+    error::Location open;
+  };
+  std::vector<Open> open{{*closer, location_}};
+  while (!open.empty()) {
+    const Open top = open.back();
+    expected(lexer::single_quoted(top.closer));
+    if (peek().is(top.closer)) {
+      out.push_back(LocatedToken{location_, take()});
+      open.pop_back();
+      // The enclosing group has read one whole tree.
+      unmatched_bracket_.reset();
+      continue;
+    }
+    unmatched_bracket_ = top.open;
+    if (peek().kind() == lexer::TokenKind::Eof) return describe_parse_error();
+    Token t = take();
+    std::optional<Punctuation> inner = closer_of(t);
+    out.push_back(LocatedToken{location_, std::move(t)});
+    if (inner) {
+      if (depth_ + open.size() >= MAX_NESTING_DEPTH) return too_deep();
+      open.push_back(Open{*inner, location_});
+    } else {
+      unmatched_bracket_.reset();
+    }
+  }
+  return Unit{};
+}
+
+ParseOutcome<Unit> Parser::statement_terminator() {
+  expected("';'");
+  const Token& t = peek();
+  if (t.is(Punctuation::Semicolon)) {
+    take();
+    return Unit{};
+  }
+  if (t.is(Punctuation::RBrace)) return Unit{};
+  if (t.is(Punctuation::LBrace)) indentation_hint_ = true;
+  return NoMatch{};
+}
+
+error::DMError Parser::too_deep() const { return error::DMError(location_, "expression nested too deeply"); }
+
+void Parser::warn(error::Location at, std::string text, std::string_view id) {
+  error::DMError e(at, std::move(text));
+  e.with_severity(error::Severity::Warning);
+  if (!id.empty()) e.with_errortype(id);
+  report(std::move(e));
+}
+
+}  // namespace quillet::parser

@@ -1,0 +1,264 @@
+// The expression parser: precedence climbing over BINARY_OPERATOR_TABLE, the conditional
+// operator and `in ... to` ranges, and the operand reader (prefix operators, a term and its
+// follow-ups).
+
+#include <utility>
+
+#include "quillet/parser.hpp"
+#include "quillet/parser_detail.hpp"
+
+namespace quillet::parser {
+
+using ast::Expression;
+using lexer::Punctuation;
+using lexer::Token;
+
+namespace {
+
+constexpr std::array<std::int8_t, lexer::PUNCTUATION_COUNT> make_row_index() {
+  std::array<std::int8_t, lexer::PUNCTUATION_COUNT> index{};
+  for (auto& i : index) i = -1;
+  for (std::size_t r = 0; r < BINARY_OPERATOR_TABLE.size(); ++r) {
+    index[static_cast<std::size_t>(BINARY_OPERATOR_TABLE[r].punct)] = static_cast<std::int8_t>(r);
+  }
+  return index;
+}
+
+// Punctuation kind to its row of BINARY_OPERATOR_TABLE, -1 for none.
+constexpr std::array<std::int8_t, lexer::PUNCTUATION_COUNT> ROW_INDEX = make_row_index();
+
+Expression make_operation(const Op& op, Expression lhs, Expression rhs) {
+  if (op.kind == Op::Kind::Assign) return Expression::AssignOp{op.assign, std::move(lhs), std::move(rhs)};
+  return Expression::BinaryOp{op.binary, std::move(lhs), std::move(rhs)};
+}
+
+std::optional<ast::UnaryOp> prefix_operator(const Token& t) {
+  const auto* p = t.get_if<Token::Punct>();
+  if (p == nullptr) return std::nullopt;
+  switch (p->kind) {
+    case Punctuation::Sub: return ast::UnaryOp::Neg;
+    case Punctuation::Not: return ast::UnaryOp::Not;
+    case Punctuation::BitNot: return ast::UnaryOp::BitNot;
+    case Punctuation::PlusPlus: return ast::UnaryOp::PreIncr;
+    case Punctuation::MinusMinus: return ast::UnaryOp::PreDecr;
+    case Punctuation::BitAnd: return ast::UnaryOp::Reference;
+    case Punctuation::Mul: return ast::UnaryOp::Dereference;
+    default: return std::nullopt;
+  }
+}
+
+std::optional<ast::MemberAccess> member_operator(const Token& t) {
+  const auto* p = t.get_if<Token::Punct>();
+  if (p == nullptr) return std::nullopt;
+  switch (p->kind) {
+    case Punctuation::Dot: return ast::MemberAccess::Dot;
+    case Punctuation::CloseColon: return ast::MemberAccess::Colon;
+    case Punctuation::Scope: return ast::MemberAccess::Scope;
+    case Punctuation::SafeDot: return ast::MemberAccess::SafeDot;
+    case Punctuation::SafeColon: return ast::MemberAccess::SafeColon;
+    default: return std::nullopt;
+  }
+}
+
+void push_unary(std::vector<ast::Spanned<ast::Follow>>& follow, error::Location at, ast::UnaryOp op) {
+  follow.push_back(ast::Spanned<ast::Follow>{at, ast::Follow::Unary{op}});
+}
+
+}  // namespace
+
+const OperatorRow* operator_row_of(Punctuation p) {
+  std::int8_t r = ROW_INDEX[static_cast<std::size_t>(p)];
+  return r < 0 ? nullptr : &BINARY_OPERATOR_TABLE[static_cast<std::size_t>(r)];
+}
+
+const OperatorRow* Parser::operator_row() {
+  const auto* p = peek().get_if<Token::Punct>();
+  return p == nullptr ? nullptr : operator_row_of(p->kind);
+}
+
+ParseOutcome<Expression> Parser::expression_ex(std::uint8_t limit, bool in_ternary) {
+  Nesting nesting(*this);
+  if (!nesting.deeper()) return too_deep();
+  ParseOutcome<Expression> first = group(in_ternary);
+  if (!first.has_value()) return first;
+  Expression lhs = std::move(first.value());
+  for (;;) {
+    expected("operator");
+    const OperatorRow* row = operator_row();
+    if (row == nullptr) return lhs;
+    if (limit != NO_LIMIT && row->level > limit) return lhs;
+    // Each operator taken here makes the expression so far an operand: one level deeper.
+    if (!nesting.deeper()) return too_deep();
+    take();
+    ParseOutcome<Expression> rest =
+        expression_part(std::move(lhs), *row, in_ternary || row->level == CONDITIONAL_LEVEL);
+    if (rest.is_error()) return std::move(rest.error());
+    if (rest.is_no_match()) return describe_parse_error();
+    lhs = std::move(rest.value());
+  }
+}
+
+ParseOutcome<Expression> Parser::expression_part(Expression lhs, const OperatorRow& first, bool in_ternary) {
+  Nesting nesting(*this);
+  if (!nesting.deeper()) return too_deep();
+  std::vector<Expression> operands;
+  operands.push_back(std::move(lhs));
+  std::vector<Op> ops{first.op};
+  const std::uint8_t level = first.level;
+
+  auto operand = [&]() -> ParseOutcome<Expression> {
+    ParseOutcome<Expression> r = group(in_ternary);
+    if (r.is_no_match()) return describe_parse_error();
+    return r;
+  };
+  ParseOutcome<Expression> rhs = operand();
+  if (!rhs.has_value()) return rhs;
+  Expression right = std::move(rhs.value());
+
+  for (;;) {
+    expected("operator");
+    const OperatorRow* row = operator_row();
+    if (row == nullptr || row->level > level) break;
+    take();
+    if (row->level < level) {
+      ParseOutcome<Expression> tighter =
+          expression_part(std::move(right), *row, in_ternary || row->level == CONDITIONAL_LEVEL);
+      if (tighter.is_error()) return std::move(tighter.error());
+      if (tighter.is_no_match()) return describe_parse_error();
+      right = std::move(tighter.value());
+      continue;
+    }
+    // Every operand of a flat chain is one level deeper in the folded tree.
+    if (!nesting.deeper()) return too_deep();
+    ops.push_back(row->op);
+    operands.push_back(std::move(right));
+    ParseOutcome<Expression> next = operand();
+    if (!next.has_value()) return next;
+    right = std::move(next.value());
+  }
+
+  if (level == CONDITIONAL_LEVEL) return close_conditionals(std::move(operands), std::move(right));
+
+  if (level == IN_LEVEL && exact_ident("to").has_value()) {
+    ParseOutcome<Expression> end = expression_ex(IN_LEVEL, in_ternary);
+    if (end.is_error()) return std::move(end.error());
+    if (end.is_no_match()) return describe_parse_error();
+    right = Expression::BinaryOp{ast::BinaryOp::To, std::move(right), std::move(end.value())};
+  }
+  operands.push_back(std::move(right));
+
+  if (level == 12) {
+    Expression acc = std::move(operands.back());
+    for (std::size_t i = ops.size(); i-- > 0;) acc = make_operation(ops[i], std::move(operands[i]), std::move(acc));
+    return acc;
+  }
+  Expression acc = std::move(operands.front());
+  for (std::size_t i = 0; i < ops.size(); ++i) acc = make_operation(ops[i], std::move(acc), std::move(operands[i + 1]));
+  return acc;
+}
+
+ParseOutcome<Expression> Parser::close_conditionals(std::vector<Expression> operands, Expression last) {
+  Expression acc = std::move(last);
+  for (std::size_t i = operands.size(); i-- > 0;) {
+    expected("':'");
+    const Token& t = peek();
+    if (!t.is(Punctuation::Colon) && !t.is(Punctuation::CloseColon)) return describe_parse_error();
+    take();
+    ParseOutcome<Expression> else_arm = expression_ex(CONDITIONAL_LEVEL, true);
+    if (else_arm.is_error()) return std::move(else_arm.error());
+    Expression otherwise = else_arm.has_value() ? std::move(else_arm.value()) : Expression::base({}, ast::Term::Null{});
+    if (else_arm.is_no_match()) {
+      warn(location_, "missing else arm of conditional operator should be replaced with 'null'");
+    }
+    acc = Expression::TernaryOp{std::move(operands[i]), std::move(acc), std::move(otherwise)};
+  }
+  return acc;
+}
+
+ParseOutcome<std::string> Parser::member_name() {
+  ParseOutcome<std::string> name = ident();
+  if (name.is_error()) return name;
+  if (name.is_no_match()) {
+    // A missing name is reported but does not stop the parse: the follow-up gets an empty name.
+    report(describe_parse_error());
+    return std::string();
+  }
+  return name;
+}
+
+ParseOutcome<Expression> Parser::group(bool in_ternary) {
+  std::vector<std::pair<error::Location, ast::UnaryOp>> prefix;
+  for (;;) {
+    expected("operator");
+    std::optional<ast::UnaryOp> op = prefix_operator(peek());
+    if (!op) break;
+    take();
+    prefix.emplace_back(location_, *op);
+  }
+
+  std::vector<std::string> chain_names;
+  ParseOutcome<ast::Spanned<ast::Term>> t = term(chain_names);
+  if (t.is_error()) return std::move(t.error());
+  if (t.is_no_match()) {
+    if (prefix.empty()) return NoMatch{};
+    return describe_parse_error();
+  }
+
+  std::vector<ast::Spanned<ast::Follow>> follow;
+  for (;;) {
+    expected("operator");
+    if (peek().is(Punctuation::PlusPlus) || peek().is(Punctuation::MinusMinus)) {
+      ast::UnaryOp op = peek().is(Punctuation::PlusPlus) ? ast::UnaryOp::PostIncr : ast::UnaryOp::PostDecr;
+      take();
+      push_unary(follow, location_, op);
+      continue;
+    }
+    const error::Location at = location_;
+    expected("field access");
+    if (peek().is(Punctuation::LBracket) || peek().is(Punctuation::SafeLBracket)) {
+      ast::IndexAccess access = peek().is(Punctuation::LBracket) ? ast::IndexAccess::Normal : ast::IndexAccess::Safe;
+      take();
+      chain_names.clear();
+      ParseOutcome<Expression> index = expression_ex();
+      if (index.is_error()) return std::move(index.error());
+      if (index.is_no_match()) return describe_parse_error();
+      ParseOutcome<Unit> close = exact(Punctuation::RBracket);
+      if (close.is_error()) return std::move(close.error());
+      if (close.is_no_match()) return describe_parse_error();
+      follow.push_back(ast::Spanned<ast::Follow>{at, ast::Follow::Index{access, std::move(index.value())}});
+      continue;
+    }
+    std::optional<ast::MemberAccess> access = member_operator(peek());
+    if (!access) break;
+    // Inside a conditional, a ":" written against the next name ends the if arm unless it
+    // continues a plain chain of names.
+    if (*access == ast::MemberAccess::Colon && in_ternary && chain_names.empty()) break;
+    take();
+    ParseOutcome<std::string> name = member_name();
+    if (name.is_error()) return std::move(name.error());
+    ParseOutcome<ast::Args> args = arguments(chain_names, name.value());
+    if (args.is_error()) return std::move(args.error());
+    if (args.is_no_match()) {
+      if (!chain_names.empty()) chain_names.push_back(name.value());
+      if (*access == ast::MemberAccess::Scope) {
+        follow.push_back(ast::Spanned<ast::Follow>{at, ast::Follow::StaticField{std::move(name.value())}});
+      } else {
+        follow.push_back(ast::Spanned<ast::Follow>{at, ast::Follow::Field{*access, std::move(name.value())}});
+      }
+    } else {
+      chain_names.clear();
+      if (*access == ast::MemberAccess::Scope) {
+        follow.push_back(ast::Spanned<ast::Follow>{at, ast::Follow::ProcReference{std::move(name.value())}});
+      } else {
+        follow.push_back(
+            ast::Spanned<ast::Follow>{at, ast::Follow::Call{*access, std::move(name.value()), std::move(args.value())}});
+      }
+    }
+  }
+
+  // Prefix operators apply after the postfix follow-ups, the one nearest the term first.
+  for (std::size_t i = prefix.size(); i-- > 0;) push_unary(follow, prefix[i].first, prefix[i].second);
+  return Expression(Expression::Base{std::move(t.value()), std::move(follow)});
+}
+
+}  // namespace quillet::parser

@@ -1,0 +1,240 @@
+// Proc definitions: parameters, the return type, the captured body and the registration on the
+// type; the "as" and "in" clauses and input-type lists; operator names.
+
+#include <array>
+#include <utility>
+
+#include "quillet/parser.hpp"
+#include "quillet/parser_detail.hpp"
+
+namespace quillet::parser {
+
+using lexer::LocatedToken;
+using lexer::Punctuation;
+using lexer::Token;
+
+ParseOutcome<Unit> Parser::proc_params_and_body(objtree::NodeIndex type,
+                                                std::optional<ast::ProcDeclBuilder> proc_builder, std::string name,
+                                                error::Location /*entry_start*/, bool absolute,
+                                                docs::DocCollection docs) {
+  if (!exact(Punctuation::LParen).has_value()) return NoMatch{};
+  const error::Location at = location_;
+
+  std::vector<ast::Parameter> parameters;
+  bool just_read = false;
+  for (;;) {
+    if (exact(Punctuation::RParen).has_value()) break;
+    if (exact(Punctuation::Comma).has_value()) {
+      if (!just_read) return describe_parse_error();
+      just_read = false;
+      continue;
+    }
+    if (just_read) return describe_parse_error();
+    if (exact(Punctuation::Ellipsis).has_value()) {
+      ast::Parameter rest = ast::Parameter::named("...");
+      rest.location = location_;
+      parameters.push_back(std::move(rest));
+      // "..." is a parameter like any other, so "(..., x)" reads.
+      just_read = true;
+      continue;
+    }
+    ParseOutcome<ast::Parameter> p = parameter();
+    if (auto e = require(*this, p)) return std::move(*e);
+    parameters.push_back(std::move(p.value()));
+    just_read = true;
+  }
+
+  ParseOutcome<ast::ProcReturnType> returns = return_type(proc_builder.has_value());
+  if (returns.is_error()) return std::move(returns.error());
+
+  peek();
+  const error::Location body_start = location_;
+  gather_enclosing_docs(docs);
+  ParseOutcome<Unit> body = capture_body(docs);
+  if (body.is_error()) return std::move(body.error());
+  // Proc bodies are not parsed in this tool: the captured tokens are dropped.
+  body_tokens_.clear();
+
+  auto registered = builder_.register_proc(*context_, at, type, name, proc_builder, std::move(parameters),
+                                           std::move(returns.value()), std::pair{body_start, location_});
+  if (registered) {
+    registered->value->docs.extend(docs);
+    if (!absolute && context_->config().code_standards.disallow_relative_proc_definitions) {
+      warn(at, "relatively pathed proc defined here");
+    }
+  } else {
+    report(std::move(registered.error()));
+  }
+  return Unit{};
+}
+
+ParseOutcome<ast::Parameter> Parser::parameter() {
+  peek();
+  const error::Location first = location_;
+  ParseOutcome<TreePathRead> read = tree_path(true);
+  if (auto e = require(*this, read)) return std::move(*e);
+  std::vector<std::string>& segments = read.value().segments;
+  std::string name;
+  if (segments.empty()) {
+    report(describe_parse_error());
+  } else {
+    name = std::move(segments.back());
+    segments.pop_back();
+  }
+  if (!segments.empty() && segments.front() == "var") {
+    segments.erase(segments.begin());
+    report(error::DMError(first, "'var/' is unnecessary here")
+               .with_severity(error::Severity::Hint)
+               .with_errortype("var_in_proc_parameter"));
+  }
+  ast::VarTypeBuilder var_type = ast::VarTypeBuilder::from_segments(std::move(segments));
+  if (var_type.flags.is_static()) warn(first, "'static/' has no effect here", "static_in_proc_parameter");
+  const error::Location at = location_;
+
+  ParseOutcome<ast::VarSuffix> suffix = var_suffix();
+  if (suffix.is_error()) return std::move(suffix.error());
+  var_type.suffix(suffix.value());
+
+  std::optional<ast::Expression> default_value;
+  if (exact(Punctuation::Assign).has_value()) {
+    ParseOutcome<ast::Expression> value = expression_ex();
+    if (auto e = require(*this, value)) return std::move(*e);
+    default_value = std::move(value.value());
+  }
+  auto spec = input_specifier();
+  if (spec.is_error()) return std::move(spec.error());
+  if (exact(Punctuation::Semicolon).has_value()) {
+    peek();
+    warn(location_, "Extraneous ';' in proc parameter", "semicolon_in_proc_parameter");
+  }
+  return ast::Parameter{.var_type = std::move(var_type).build(),
+                        .name = std::move(name),
+                        .default_ = std::move(default_value),
+                        .input_type = spec.value().first,
+                        .in_list = std::move(spec.value().second),
+                        .location = at};
+}
+
+ParseOutcome<ast::ProcReturnType> Parser::return_type(bool has_proc_builder) {
+  if (!exact_ident("as").has_value()) return ast::ProcReturnType{};
+  if (!has_proc_builder) report(error::DMError(location_, "cannot specify a return type for a proc override"));
+  ParseOutcome<ast::InputType> types = input_type();
+  if (types.is_error()) return std::move(types.error());
+  if (types.has_value()) return ast::ProcReturnType{ast::ProcReturnType::Input{types.value()}};
+  ast::TreePath path;
+  ParseOutcome<Unit> slash = exact(Punctuation::Slash);
+  if (auto e = require(*this, slash)) return std::move(*e);
+  do {
+    ParseOutcome<std::string> segment = ident();
+    if (auto e = require(*this, segment)) return std::move(*e);
+    path.push_back(std::move(segment.value()));
+  } while (exact(Punctuation::Slash).has_value());
+  return ast::ProcReturnType{ast::ProcReturnType::Path{std::move(path)}};
+}
+
+ParseOutcome<Unit> Parser::capture_body(docs::DocCollection& docs) {
+  std::vector<LocatedToken>& body = body_tokens_;
+  body.clear();
+  if (statement_terminator().has_value()) {
+    body.push_back(LocatedToken{location_, Token(Punctuation::Semicolon)});
+    return Unit{};
+  }
+  if (exact(Punctuation::LBrace).has_value()) {
+    body.push_back(LocatedToken{location_, Token(Punctuation::LBrace)});
+    gather_enclosing_docs(docs);
+    while (!exact(Punctuation::RBrace).has_value()) {
+      ParseOutcome<Unit> tree = read_any_tt(body);
+      if (auto e = require(*this, tree)) return std::move(*e);
+    }
+    body.push_back(LocatedToken{location_, Token(Punctuation::RBrace)});
+    return Unit{};
+  }
+  while (!statement_terminator().has_value()) {
+    ParseOutcome<Unit> tree = read_any_tt(body);
+    if (auto e = require(*this, tree)) return std::move(*e);
+  }
+  body.push_back(LocatedToken{location_, Token(Punctuation::Semicolon)});
+  return Unit{};
+}
+
+ParseOutcome<std::pair<std::optional<ast::InputType>, std::optional<ast::Expression>>> Parser::input_specifier() {
+  std::pair<std::optional<ast::InputType>, std::optional<ast::Expression>> spec;
+  if (exact_ident("as").has_value()) {
+    ParseOutcome<ast::InputType> types = input_type();
+    if (auto e = require(*this, types)) return std::move(*e);
+    spec.first = types.value();
+  }
+  if (exact(Punctuation::In).has_value()) {
+    ParseOutcome<ast::Expression> list = expression_ex();
+    if (auto e = require(*this, list)) return std::move(*e);
+    spec.second = std::move(list.value());
+    if (exact_ident("as").has_value()) {
+      warn(location_, "'as' clause should precede 'in' clause, and is being ignored", "in_precedes_as");
+      ParseOutcome<ast::InputType> ignored = input_type();
+      if (auto e = require(*this, ignored)) return std::move(*e);
+    }
+  }
+  return spec;
+}
+
+ParseOutcome<ast::InputType> Parser::input_type() {
+  if (exact(Punctuation::LParen).has_value()) {
+    ParseOutcome<Unit> close = exact(Punctuation::RParen);
+    if (auto e = require(*this, close)) return std::move(*e);
+    return ast::InputType{};
+  }
+  ParseOutcome<std::string> word = ident();
+  if (!word.has_value()) return std::move(word).pass_on<ast::InputType>();
+  ast::InputType set;
+  auto add = [&](const std::string& w) {
+    if (std::optional<ast::InputType> bits = ast::InputType::from_str(w)) {
+      set |= *bits;
+    } else {
+      report(error::DMError(location_, "bad input type: '" + w + "'"));
+    }
+  };
+  add(word.value());
+  while (exact(Punctuation::BitOr).has_value()) {
+    ParseOutcome<std::string> next = ident();
+    if (auto e = require(*this, next)) return std::move(*e);
+    add(next.value());
+  }
+  return set;
+}
+
+namespace {
+
+// The operators a proc named "operator" may define, in the order they are tried.
+constexpr std::array OPERATOR_NAMES{
+    Punctuation::Mod,          Punctuation::ModAssign,   Punctuation::FloatMod,     Punctuation::FloatModAssign,
+    Punctuation::BitAnd,       Punctuation::BitAndAssign, Punctuation::Mul,         Punctuation::Pow,
+    Punctuation::MulAssign,    Punctuation::Slash,       Punctuation::DivAssign,    Punctuation::Add,
+    Punctuation::PlusPlus,     Punctuation::AddAssign,   Punctuation::Sub,          Punctuation::MinusMinus,
+    Punctuation::SubAssign,    Punctuation::Less,        Punctuation::LShift,       Punctuation::LShiftAssign,
+    Punctuation::LessEq,       Punctuation::LessOrGreater, Punctuation::Greater,    Punctuation::GreaterEq,
+    Punctuation::RShift,       Punctuation::RShiftAssign, Punctuation::BitXor,      Punctuation::BitXorAssign,
+    Punctuation::BitOr,        Punctuation::BitOrAssign, Punctuation::BitNot,       Punctuation::Equiv,
+    Punctuation::AssignInto,
+};
+
+}  // namespace
+
+ParseOutcome<Unit> Parser::try_read_operator_name(std::string& name) {
+  for (Punctuation p : OPERATOR_NAMES) {
+    if (exact(p).has_value()) {
+      name += lexer::spelling(p);
+      return Unit{};
+    }
+  }
+  if (exact(Punctuation::LBracket).has_value()) {
+    ParseOutcome<Unit> close = exact(Punctuation::RBracket);
+    if (auto e = require(*this, close)) return std::move(*e);
+    name += "[]";
+    if (exact(Punctuation::Assign).has_value()) name += "=";
+    return Unit{};
+  }
+  if (exact(Token(Token::String{""})).has_value()) name += "\"\"";
+  return Unit{};
+}
+
+}  // namespace quillet::parser

@@ -1,0 +1,405 @@
+// Terms: literals, names and calls, the keyword forms (new, list, call, pick, input, locate,
+// call_ext, as, ...), interpolated strings and parentheses; argument lists and prefabs.
+
+#include <utility>
+
+#include "quillet/parser.hpp"
+#include "quillet/parser_detail.hpp"
+
+namespace quillet::parser {
+
+using ast::Args;
+using ast::Expression;
+using ast::Term;
+using lexer::Punctuation;
+using lexer::Token;
+
+template <class Item>
+ParseOutcome<Unit> Parser::separated(Punctuation separator, Punctuation terminator, bool allow_empty, Item&& item) {
+  bool after_item = false;
+  for (;;) {
+    if (exact(terminator).has_value()) return Unit{};
+    if (exact(separator).has_value()) {
+      if (after_item) {
+        after_item = false;
+      } else if (!allow_empty) {
+        return describe_parse_error();
+      }
+      continue;
+    }
+    if (after_item) return describe_parse_error();
+    auto r = item();
+    if (auto e = require(*this, r)) return std::move(*e);
+    after_item = true;
+  }
+}
+
+ParseOutcome<Args> Parser::arguments(std::vector<std::string>& /*chain_names*/, std::string_view /*name*/) {
+  if (!exact(Punctuation::LParen).has_value()) return NoMatch{};
+  Args args;
+  ParseOutcome<Unit> list = separated(Punctuation::Comma, Punctuation::RParen, true, [&]() -> ParseOutcome<Unit> {
+    ParseOutcome<Expression> e = expression_ex();
+    if (!e.has_value()) return std::move(e).pass_on<Unit>();
+    args.push_back(std::move(e.value()));
+    return Unit{};
+  });
+  if (list.is_error()) return std::move(list.error());
+  return args;
+}
+
+ParseOutcome<std::vector<std::pair<std::optional<Expression>, Expression>>> Parser::pick_arguments() {
+  if (!exact(Punctuation::LParen).has_value()) return NoMatch{};
+  std::vector<std::pair<std::optional<Expression>, Expression>> entries;
+  ParseOutcome<Unit> list = separated(Punctuation::Comma, Punctuation::RParen, false, [&]() -> ParseOutcome<Unit> {
+    auto first = expression_ex();
+    if (auto e = require(*this, first)) return std::move(*e);
+    if (exact(Punctuation::Semicolon).has_value()) {
+      auto value = expression_ex();
+    if (auto e = require(*this, value)) return std::move(*e);
+      entries.emplace_back(std::move(first.value()), std::move(value.value()));
+    } else {
+      entries.emplace_back(std::nullopt, std::move(first.value()));
+    }
+    return Unit{};
+  });
+  if (list.is_error()) return std::move(list.error());
+  return entries;
+}
+
+ParseOutcome<Box<ast::Prefab>> Parser::prefab_ex(std::vector<std::pair<ast::PathOp, std::string>> path) {
+  peek();
+  std::optional<ast::PathOp> sep = path_separator();
+  if (!sep) {
+    if (path.empty()) return NoMatch{};
+    return Box<ast::Prefab>(ast::Prefab{std::move(path), {}});
+  }
+  while (sep) {
+    if (std::optional<std::string> name = ident_in_seq(path.size())) {
+      if (path.size() >= MAX_PATH_SEGMENTS) {
+        return error::DMError(location_, fmt::format("path has more than {} segments", MAX_PATH_SEGMENTS));
+      }
+      path.emplace_back(*sep, std::move(*name));
+    }
+    sep = path_separator();
+  }
+  if (path.empty()) {
+    // A lone "/" names no type. The placeholder keeps the tree's shape, and the error keeps the
+    // mistake from passing as a type path.
+    expected("identifier");
+    report(describe_parse_error());
+    path.emplace_back(ast::PathOp::Slash, "PARSE_ERROR");
+  }
+  ast::Prefab prefab{std::move(path), {}};
+  if (exact(Punctuation::LBrace).has_value()) {
+    ParseOutcome<Unit> block =
+        separated(Punctuation::Semicolon, Punctuation::RBrace, true, [&]() -> ParseOutcome<Unit> {
+          auto name = ident();
+    if (auto e = require(*this, name)) return std::move(*e);
+          auto assign = exact(Punctuation::Assign);
+    if (auto e = require(*this, assign)) return std::move(*e);
+          auto value = expression_ex();
+    if (auto e = require(*this, value)) return std::move(*e);
+          prefab.vars.emplace_back(std::move(name.value()), std::move(value.value()));
+          return Unit{};
+        });
+    if (block.is_error()) return std::move(block.error());
+  }
+  return Box<ast::Prefab>(std::move(prefab));
+}
+
+ParseOutcome<ast::Spanned<Term>> Parser::term(std::vector<std::string>& chain_names) {
+  const Token& t = peek();
+  const error::Location start = location_;
+  expected("literal");
+  expected("variable");
+  expected("proc call");
+
+  auto spanned = [&](ParseOutcome<Term> r) -> ParseOutcome<ast::Spanned<Term>> {
+    if (!r.has_value()) return std::move(r).pass_on<ast::Spanned<Term>>();
+    return ast::Spanned<Term>{start, std::move(r.value())};
+  };
+  auto literal = [&](Term term) -> ParseOutcome<ast::Spanned<Term>> {
+    take();
+    return ast::Spanned<Term>{start, std::move(term)};
+  };
+
+  switch (t.kind()) {
+    case lexer::TokenKind::Int: return literal(Term::Int{t.get_if<Token::Int>()->value});
+    case lexer::TokenKind::Float: return literal(Term::Float{t.get_if<Token::Float>()->value});
+    case lexer::TokenKind::String: return literal(Term::String{t.get_if<Token::String>()->text});
+    case lexer::TokenKind::Resource: return literal(Term::Resource{t.get_if<Token::Resource>()->text});
+    case lexer::TokenKind::InterpStringBegin: return spanned(interpolated_string());
+    case lexer::TokenKind::Ident: return spanned(keyword_or_name(chain_names, start));
+    case lexer::TokenKind::Punct: break;
+    default: return NoMatch{};
+  }
+
+  switch (t.get_if<Token::Punct>()->kind) {
+    case Punctuation::LParen: return spanned(paren_term());
+    case Punctuation::Dot: return spanned(dot_term(chain_names));
+    case Punctuation::Super: {
+      take();
+      auto args = arguments(chain_names, "..");
+    if (auto e = require(*this, args)) return std::move(*e);
+      return ast::Spanned<Term>{start, Term::ParentCall{std::move(args.value())}};
+    }
+    case Punctuation::Scope: {
+      take();
+      auto name = ident();
+    if (auto e = require(*this, name)) return std::move(*e);
+      ParseOutcome<Args> args = arguments(chain_names, "::");
+      if (args.is_error()) return std::move(args.error());
+      if (args.is_no_match()) return ast::Spanned<Term>{start, Term::GlobalIdent{std::move(name.value())}};
+      return ast::Spanned<Term>{start, Term::GlobalCall{std::move(name.value()), std::move(args.value())}};
+    }
+    case Punctuation::Slash:
+    case Punctuation::CloseColon: {
+      auto prefab = prefab_ex({});
+    if (auto e = require(*this, prefab)) return std::move(*e);
+      return ast::Spanned<Term>{start, Term::Prefab{std::move(prefab.value())}};
+    }
+    default: return NoMatch{};
+  }
+}
+
+ParseOutcome<Term> Parser::interpolated_string() {
+  Term::InterpString s;
+  s.first = std::move(take().get_if<Token::InterpStringBegin>()->text);
+  for (;;) {
+    ParseOutcome<Expression> e = expression_ex();
+    if (e.is_error()) return std::move(e.error());
+    std::optional<Expression> embedded;
+    if (e.has_value()) embedded = std::move(e.value());
+    expected("']'");
+    const Token& t = peek();
+    if (t.kind() == lexer::TokenKind::InterpStringPart) {
+      s.parts.emplace_back(std::move(embedded), std::move(take().get_if<Token::InterpStringPart>()->text));
+      continue;
+    }
+    if (t.kind() == lexer::TokenKind::InterpStringEnd) {
+      s.parts.emplace_back(std::move(embedded), std::move(take().get_if<Token::InterpStringEnd>()->text));
+      return Term(std::move(s));
+    }
+    return describe_parse_error();
+  }
+}
+
+ParseOutcome<Term> Parser::paren_term() {
+  take();
+  if (exact(Punctuation::RParen).has_value()) {
+    warn(location_, "'()' should be replaced with 'null'");
+    return Term(Term::Null{});
+  }
+  auto inner = expression_ex();
+    if (auto e = require(*this, inner)) return std::move(*e);
+  auto close = exact(Punctuation::RParen);
+    if (auto e = require(*this, close)) return std::move(*e);
+  return Term(Term::Expr{std::move(inner.value())});
+}
+
+ParseOutcome<Term> Parser::dot_term(std::vector<std::string>& chain_names) {
+  take();
+  ParseOutcome<std::string> name = ident();
+  if (name.is_error()) return std::move(name.error());
+  if (name.has_value()) {
+    auto prefab = prefab_ex({{ast::PathOp::Dot, std::move(name.value())}});
+    if (auto e = require(*this, prefab)) return std::move(*e);
+    return Term(Term::Prefab{std::move(prefab.value())});
+  }
+  ParseOutcome<Args> args = arguments(chain_names, ".");
+  if (args.is_error()) return std::move(args.error());
+  if (args.has_value()) return Term(Term::SelfCall{std::move(args.value())});
+  peek();
+  return Term(Term::Ident{"."});
+}
+
+ParseOutcome<Term> Parser::keyword_or_name(std::vector<std::string>& chain_names, error::Location start) {
+  // The identifier's text is compared before it is taken; `take` hands it over afterwards.
+  const std::string_view word = peek().get_if<Token::Ident>()->text;
+  auto optional_list = [&](std::string_view name, auto&& make) -> ParseOutcome<Term> {
+    std::string text(name);
+    take();
+    ParseOutcome<Args> args = arguments(chain_names, text);
+    if (args.is_error()) return std::move(args.error());
+    if (args.is_no_match()) return Term(Term::Ident{std::move(text)});
+    return make(std::move(args.value()));
+  };
+
+  if (word == "as") {
+    take();
+    auto open = exact(Punctuation::LParen);
+    if (auto e = require(*this, open)) return std::move(*e);
+    ParseOutcome<ast::InputType> types = input_type();
+    if (types.is_error()) return std::move(types.error());
+    ast::InputType set = types.has_value() ? types.value() : ast::InputType{};
+    auto close = exact(Punctuation::RParen);
+    if (auto e = require(*this, close)) return std::move(*e);
+    return Term(Term::As{set});
+  }
+  if (word == "new") return new_term(chain_names);
+  if (word == "list" || word == "alist") {
+    return optional_list(word, [](Args args) { return ParseOutcome<Term>(Term(Term::List{std::move(args)})); });
+  }
+  if (word == "call") {
+    take();
+    auto target = arguments(chain_names, "call");
+    if (auto e = require(*this, target)) return std::move(*e);
+    auto args = arguments(chain_names, "call*");
+    if (auto e = require(*this, args)) return std::move(*e);
+    return Term(Term::DynamicCall{std::move(target.value()), std::move(args.value())});
+  }
+  if (word == "pick") {
+    take();
+    auto entries = pick_arguments();
+    if (entries.is_error()) return std::move(entries.error());
+    if (entries.is_no_match()) return Term(Term::Ident{"pick"});
+    return Term(Term::Pick{std::move(entries.value())});
+  }
+  if (word == "null") {
+    take();
+    return Term(Term::Null{});
+  }
+  if (word == "input") {
+    return optional_list(word, [&](Args args) -> ParseOutcome<Term> {
+      auto spec = input_specifier();
+      if (spec.is_error()) return std::move(spec.error());
+      auto& [as, in] = spec.value();
+      std::optional<Box<Expression>> in_list;
+      if (in) in_list.emplace(std::move(*in));
+      return Term(Term::Input{std::move(args), as, std::move(in_list)});
+    });
+  }
+  if (word == "locate") return locate_term(chain_names, start);
+  if (word == "call_ext") return call_ext_term(chain_names);
+  if (word == "__PROC__") {
+    take();
+    return Term(Term::ProcMacro{});
+  }
+  if (word == "__TYPE__") {
+    take();
+    return Term(Term::TypeMacro{});
+  }
+  if (word == "__IMPLIED_TYPE__") {
+    take();
+    return Term(Term::ImpliedTypeMacro{});
+  }
+
+  std::string name = std::move(take().get_if<Token::Ident>()->text);
+  peek();
+  ParseOutcome<Args> args = arguments(chain_names, name);
+  if (args.is_error()) return std::move(args.error());
+  if (args.has_value()) return Term(Term::Call{std::move(name), std::move(args.value())});
+  chain_names.push_back(name);
+  return Term(Term::Ident{std::move(name)});
+}
+
+ParseOutcome<Term> Parser::new_term(std::vector<std::string>& chain_names) {
+  take();
+  auto with_args = [&](auto&& make) -> ParseOutcome<Term> {
+    ParseOutcome<Args> args = arguments(chain_names, "New");
+    if (args.is_error()) return std::move(args.error());
+    std::optional<Args> list;
+    if (args.has_value()) list = std::move(args.value());
+    return make(std::move(list));
+  };
+
+  if (exact(Punctuation::Dot).has_value()) {
+    ParseOutcome<std::string> name = ident();
+    if (name.is_error()) return std::move(name.error());
+    if (name.has_value()) {
+      auto prefab = prefab_ex({{ast::PathOp::Dot, std::move(name.value())}});
+    if (auto e = require(*this, prefab)) return std::move(*e);
+      return with_args([&](std::optional<Args> a) {
+        return ParseOutcome<Term>(Term(Term::NewPrefab{std::move(prefab.value()), std::move(a)}));
+      });
+    }
+    return with_args([](std::optional<Args> a) {
+      return ParseOutcome<Term>(Term(Term::NewMiniExpr{ast::MiniExpr{".", {}}, std::move(a)}));
+    });
+  }
+
+  ParseOutcome<std::string> first = ident();
+  if (first.is_error()) return std::move(first.error());
+  if (first.has_value()) {
+    ast::MiniExpr mini{std::move(first.value()), {}};
+    for (;;) {
+      expected("field access");
+      const Token& t = peek();
+      ast::MemberAccess kind;
+      if (t.is(Punctuation::Dot)) {
+        kind = ast::MemberAccess::Dot;
+      } else if (t.is(Punctuation::CloseColon)) {
+        kind = ast::MemberAccess::Colon;
+      } else if (t.is(Punctuation::SafeDot)) {
+        kind = ast::MemberAccess::SafeDot;
+      } else if (t.is(Punctuation::SafeColon)) {
+        kind = ast::MemberAccess::SafeColon;
+      } else {
+        break;
+      }
+      take();
+      ParseOutcome<std::string> name = member_name();
+      if (name.is_error()) return std::move(name.error());
+      mini.fields.push_back(ast::Field{kind, std::move(name.value())});
+    }
+    return with_args([&](std::optional<Args> a) {
+      return ParseOutcome<Term>(Term(Term::NewMiniExpr{std::move(mini), std::move(a)}));
+    });
+  }
+
+  ParseOutcome<Box<ast::Prefab>> prefab = prefab_ex({});
+  if (prefab.is_error()) return std::move(prefab.error());
+  if (prefab.has_value()) {
+    return with_args([&](std::optional<Args> a) {
+      return ParseOutcome<Term>(Term(Term::NewPrefab{std::move(prefab.value()), std::move(a)}));
+    });
+  }
+  return with_args([](std::optional<Args> a) { return ParseOutcome<Term>(Term(Term::NewImplicit{std::move(a)})); });
+}
+
+ParseOutcome<Term> Parser::locate_term(std::vector<std::string>& chain_names, error::Location start) {
+  take();
+  ParseOutcome<Args> args = arguments(chain_names, "locate");
+  if (args.is_error()) return std::move(args.error());
+  if (args.is_no_match()) return Term(Term::Ident{"locate"});
+  Args& list = args.value();
+  if (!list.empty()) {
+    const auto* first = list.front().get_if<Expression::BinaryOp>();
+    if (first != nullptr && first->op == ast::BinaryOp::In) {
+      warn(location_, "bad `locate(X in Y)`, should be `locate(X) in Y`");
+    }
+  }
+  std::optional<Box<Expression>> in_list;
+  if (exact(Punctuation::In).has_value()) {
+    if (list.size() >= 2) warn(start, "bad 'locate(x, y, z) in'");
+    auto in = expression_ex();
+    if (auto e = require(*this, in)) return std::move(*e);
+    in_list.emplace(std::move(in.value()));
+  }
+  return Term(Term::Locate{std::move(list), std::move(in_list)});
+}
+
+ParseOutcome<Term> Parser::call_ext_term(std::vector<std::string>& chain_names) {
+  take();
+  auto open = exact(Punctuation::LParen);
+    if (auto e = require(*this, open)) return std::move(*e);
+  auto first = expression_ex();
+    if (auto e = require(*this, first)) return std::move(*e);
+  std::optional<Expression> second;
+  if (exact(Punctuation::Comma).has_value()) {
+    auto next = expression_ex();
+    if (auto e = require(*this, next)) return std::move(*e);
+    second = std::move(next.value());
+  }
+  auto close = exact(Punctuation::RParen);
+    if (auto e = require(*this, close)) return std::move(*e);
+  auto args = arguments(chain_names, "call_ext*");
+    if (auto e = require(*this, args)) return std::move(*e);
+  if (second) {
+    return Term(Term::ExternalCall{Box<Expression>(std::move(first.value())), std::move(*second),
+                                   std::move(args.value())});
+  }
+  return Term(Term::ExternalCall{std::nullopt, std::move(first.value()), std::move(args.value())});
+}
+
+}  // namespace quillet::parser

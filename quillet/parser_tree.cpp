@@ -1,0 +1,361 @@
+// Object-tree entries: the environment parse, the entry loop and its four kinds of entry (proc,
+// block, value, bare), and the path readers shared with expressions and parameters.
+
+#include <algorithm>
+#include <utility>
+
+#include "quillet/builtins.hpp"
+#include "quillet/parser.hpp"
+#include "quillet/parser_detail.hpp"
+
+namespace quillet::parser {
+
+using ast::VarTypeBuilder;
+using lexer::Punctuation;
+using lexer::Token;
+using objtree::NodeIndex;
+
+/// The state of one entry: the type reached so far and the builders copied from the block, so
+/// that nothing one entry changes reaches the next.
+struct Parser::Entry {
+  NodeIndex current;
+  std::optional<ast::ProcDeclBuilder> proc_builder;
+  std::optional<VarTypeBuilder> var_type;
+  docs::DocCollection docs;
+  error::Location start;
+  std::optional<error::Location> relative_mark;
+};
+
+EnvironmentParse Parser::parse_environment(error::Context& context, std::unique_ptr<lexer::TokenSource> tokens) {
+  Parser parser(context, std::move(tokens), objtree::ObjectTreeBuilder(), error::Location{});
+  builtins::register_builtins(parser.builder_);
+  ParseOutcome<Unit> r = parser.tree_entries(NodeIndex::Root, std::nullopt, std::nullopt, true);
+  bool fatal_error = false;
+  if (!r.has_value()) {
+    error::DMError e = r.is_error() ? std::move(r.error()) : parser.describe_parse_error();
+    e.set_severity(error::Severity::Error);
+    const error::Location at = e.location();
+    e.with_note(at, "fatal error: the parser cannot continue");
+    e.with_note(at, "constant evaluation will be skipped");
+    fatal_error = true;
+    context.register_error(std::move(e));
+  }
+  return EnvironmentParse{std::move(parser.builder_), fatal_error};
+}
+
+ParseOutcome<Unit> Parser::tree_entries(NodeIndex parent, std::optional<ast::ProcDeclBuilder> proc_builder,
+                                        std::optional<VarTypeBuilder> var_type, bool top) {
+  Nesting nesting(*this);
+  if (!nesting.deeper()) return too_deep();
+  for (;;) {
+    expected("';'");
+    if (!top) expected("'}'");
+    if (parent == NodeIndex::Root) {
+      expected("'//!'");
+      expected("'/*!'");
+      ParseOutcome<docs::DocComment> doc = next_comment_of_target(docs::DocCommentTarget::EnclosingItem);
+      if (doc.has_value()) {
+        module_docs_[location_.file].emplace_back(location_.line, std::move(doc.value()));
+        continue;
+      }
+    }
+    const Token& t = peek();
+    if (t.kind() == lexer::TokenKind::Eof) {
+      // Only the top level takes the end of input; a block that reaches it ends quietly, so
+      // that no level reads past it.
+      if (top) take();
+      return Unit{};
+    }
+    if (!top && t.is(Punctuation::RBrace)) {
+      take();
+      return Unit{};
+    }
+    if (t.is(Punctuation::Semicolon)) {
+      take();
+      continue;
+    }
+    ParseOutcome<Unit> entry = tree_entry(parent, proc_builder, var_type);
+    if (entry.is_error()) return std::move(entry.error());
+    if (entry.is_no_match()) return describe_parse_error();
+  }
+}
+
+void Parser::gather_enclosing_docs(docs::DocCollection& docs) {
+  for (;;) {
+    ParseOutcome<docs::DocComment> doc = next_comment_of_target(docs::DocCommentTarget::EnclosingItem);
+    if (!doc.has_value()) return;
+    docs.push(std::move(doc.value()));
+  }
+}
+
+namespace {
+
+// The depth of a mention: the "/" of the receiving type's path plus the entry's segments.
+std::uint64_t mention_depth(const objtree::ObjectTreeBuilder& builder, NodeIndex receiver, std::size_t path_len) {
+  const std::string& path = builder.tree()[receiver].path;
+  return static_cast<std::uint64_t>(std::count(path.begin(), path.end(), '/')) + path_len;
+}
+
+bool is_proc_keyword(std::string_view s) { return s == "proc" || s == "verb"; }
+
+}  // namespace
+
+void Parser::apply_segment(Entry& entry, const std::string& segment, bool absolute, std::size_t path_len) {
+  if (segment == "var") {
+    entry.var_type = VarTypeBuilder{};
+  } else if (!entry.var_type && is_proc_keyword(segment)) {
+    entry.proc_builder = ast::ProcDeclBuilder{*ast::proc_decl_kind_from_name(segment), {}};
+  } else if (entry.var_type) {
+    if (std::optional<ast::VarTypeFlags> flag = ast::VarTypeFlags::from_name(segment)) {
+      entry.var_type->flags |= *flag;
+    } else {
+      entry.var_type->type_path.push_back(segment);
+    }
+  } else if (entry.proc_builder) {
+    if (segment == "final") {
+      entry.proc_builder->flags.bits |= ast::ProcFlags::FINAL;
+    } else {
+      report(error::DMError(location_, "cannot have sub-blocks of `proc/` block"));
+    }
+  } else {
+    entry.current =
+        builder_.subtype_or_add(location_, entry.current, segment, mention_depth(builder_, entry.current, path_len));
+    if (!absolute && context_->config().code_standards.disallow_relative_type_definitions) {
+      entry.relative_mark = location_;
+    }
+  }
+}
+
+ParseOutcome<Unit> Parser::tree_entry(NodeIndex parent, const std::optional<ast::ProcDeclBuilder>& proc_builder,
+                                      const std::optional<VarTypeBuilder>& var_type) {
+  Entry entry{parent, proc_builder, var_type, {}, {}, std::nullopt};
+  peek();
+  entry.start = location_;
+  for (;;) {
+    ParseOutcome<docs::DocComment> doc = next_comment_of_target(docs::DocCommentTarget::FollowingItem);
+    if (!doc.has_value()) break;
+    entry.docs.push(std::move(doc.value()));
+  }
+
+  ParseOutcome<TreePathRead> read = tree_path(false);
+  if (!read.has_value()) return std::move(read).pass_on<Unit>();
+  TreePathRead& path = read.value();
+
+  if (path.absolute && parent != NodeIndex::Root) {
+    warn(entry.start, "nested absolute path inside " + builder_.tree()[parent].path);
+    entry.current = NodeIndex::Root;
+  }
+  if (path.segments.empty()) {
+    report(error::DMError(location_, "tree entry appears to have no name"));
+    return Unit{};
+  }
+
+  const std::size_t path_len = path.segments.size();
+  for (std::size_t i = 0; i + 1 < path_len; ++i) apply_segment(entry, path.segments[i], path.absolute, path_len);
+
+  std::string name = std::move(path.segments.back());
+  if (name == "operator") {
+    ParseOutcome<Unit> op = try_read_operator_name(name);
+    if (op.is_error()) return std::move(op.error());
+  }
+  ast::VarSuffix suffix;
+  if (entry.var_type) {
+    ParseOutcome<ast::VarSuffix> s = var_suffix();
+    if (s.is_error()) return std::move(s.error());
+    suffix = std::move(s.value());
+  }
+  gather_enclosing_docs(entry.docs);
+
+  expected("'='");
+  expected("'('");
+  expected("'{'");
+  const Token& t = peek();
+  if (t.is(Punctuation::LParen)) {
+    ParseOutcome<Unit> r = proc_params_and_body(entry.current, entry.proc_builder, std::move(name), entry.start,
+                                                path.absolute, std::move(entry.docs));
+    if (auto e = require(*this, r)) return std::move(*e);
+    return Unit{};
+  }
+  if (t.is(Punctuation::LBrace)) {
+    take();
+    return block_entry(entry, name, path.absolute, path_len);
+  }
+  if (t.is(Punctuation::Assign)) {
+    take();
+    return value_entry(entry, name, std::move(suffix));
+  }
+  return bare_entry(entry, name, path_len, std::move(suffix));
+}
+
+ParseOutcome<Unit> Parser::block_entry(Entry& entry, const std::string& name, bool absolute, std::size_t path_len) {
+  apply_segment(entry, name, absolute, path_len);
+  if (entry.relative_mark) warn(*entry.relative_mark, "relatively pathed type defined here");
+  peek();
+  const error::Location block_location = location_;
+  gather_enclosing_docs(entry.docs);
+  if (!entry.docs.is_empty() && (entry.proc_builder || entry.var_type)) {
+    warn(block_location, "docs on `var/` or `proc/` block will be applied to their type");
+  }
+  builder_.extend_docs(entry.current, entry.docs);
+  ParseOutcome<Unit> block = tree_entries(entry.current, entry.proc_builder, entry.var_type, false);
+  if (block.is_error()) return std::move(block.error());
+  peek();
+  return Unit{};
+}
+
+ParseOutcome<Unit> Parser::value_entry(Entry& entry, const std::string& name, ast::VarSuffix suffix) {
+  if (entry.relative_mark) warn(*entry.relative_mark, "relatively pathed type defined here");
+  const error::Location at = location_;
+  ParseOutcome<ast::Expression> value = expression_ex();
+  if (auto e = require(*this, value)) return std::move(*e);
+  auto spec = input_specifier();
+  if (spec.is_error()) return std::move(spec.error());
+  gather_enclosing_docs(entry.docs);
+  ParseOutcome<Unit> end = statement_terminator();
+  if (auto e = require(*this, end)) return std::move(*e);
+
+  if (!entry.var_type) {
+    builder_.insert_var(entry.current, name,
+                        objtree::VarValue{.location = at,
+                                          .expression = std::move(value.value()),
+                                          .constant = std::nullopt,
+                                          .evaluating = false,
+                                          .docs = std::move(entry.docs)},
+                        std::nullopt);
+  } else {
+    entry.var_type->suffix(suffix);
+    entry.var_type->input_type = spec.value().first;
+    builder_.declare_var(entry.current, name, at, std::move(entry.docs), std::move(*entry.var_type).build(),
+                         std::move(value.value()));
+  }
+  peek();
+  return Unit{};
+}
+
+ParseOutcome<Unit> Parser::bare_entry(Entry& entry, const std::string& name, std::size_t path_len,
+                                      ast::VarSuffix suffix) {
+  std::optional<ast::InputType> input;
+  if (entry.var_type) {
+    auto spec = input_specifier();
+    if (spec.is_error()) return std::move(spec.error());
+    input = spec.value().first;
+  }
+  gather_enclosing_docs(entry.docs);
+
+  if (name == "var") {
+    warn(location_, "`var;` item has no effect");
+  } else if (entry.var_type && ast::VarTypeFlags::from_name(name)) {
+    warn(location_, "`var/" + name + ";` item has no effect");
+  } else if (entry.var_type) {
+    entry.var_type->suffix(suffix);
+    entry.var_type->input_type = input;
+    builder_.declare_var(entry.current, name, location_, std::move(entry.docs), std::move(*entry.var_type).build(),
+                         std::move(suffix).into_initializer());
+    peek();
+  } else if (is_proc_keyword(name)) {
+    warn(location_, "`proc;` item has no effect");
+  } else if (entry.proc_builder) {
+    report(error::DMError(location_, "child of `proc/` without body"));
+  } else {
+    if (entry.relative_mark) warn(*entry.relative_mark, "relatively pathed type defined here");
+    NodeIndex type =
+        builder_.subtype_or_add(location_, entry.current, name, mention_depth(builder_, entry.current, path_len));
+    builder_.extend_docs(type, entry.docs);
+  }
+  return Unit{};
+}
+
+std::optional<ast::PathOp> Parser::path_separator() {
+  const Token& t = peek();
+  std::optional<ast::PathOp> op;
+  if (t.is(Punctuation::Slash)) {
+    op = ast::PathOp::Slash;
+  } else if (t.is(Punctuation::Dot)) {
+    op = ast::PathOp::Dot;
+  } else if (t.is(Punctuation::CloseColon)) {
+    op = ast::PathOp::Colon;
+  }
+  if (op) take();
+  return op;
+}
+
+std::optional<std::string> Parser::ident_in_seq(std::size_t /*index*/) {
+  peek();
+  auto* id = lookahead_->get_if<Token::Ident>();
+  if (id == nullptr) return std::nullopt;
+  std::string text = std::move(id->text);
+  take();
+  return text;
+}
+
+namespace {
+// "." or ":" for a separator that should have been "/"; nothing for "/" and other tokens.
+std::optional<std::string_view> odd_separator(const Token& t) {
+  if (t.is(Punctuation::Dot)) return ".";
+  if (t.is(Punctuation::Colon) || t.is(Punctuation::CloseColon)) return ":";
+  return std::nullopt;
+}
+}  // namespace
+
+ParseOutcome<TreePathRead> Parser::tree_path(bool /*annotation_flag*/) {
+  peek();
+  expected("'/'");
+  TreePathRead path;
+  bool prefixed = false;
+  if (peek().is(Punctuation::Slash)) {
+    take();
+    path.absolute = true;
+    prefixed = true;
+  } else if (std::optional<std::string_view> odd = odd_separator(peek())) {
+    take();
+    warn(location_, fmt::format("path started by '{}', should be unprefixed", *odd));
+    prefixed = true;
+  }
+  std::optional<std::string> first = ident_in_seq(0);
+  if (!first) {
+    if (!prefixed) return NoMatch{};
+    report(error::DMError(location_, "path has no effect"));
+    return path;
+  }
+  path.segments.push_back(std::move(*first));
+  for (;;) {
+    expected("'/'");
+    if (peek().is(Punctuation::Slash)) {
+      take();
+    } else if (std::optional<std::string_view> odd = odd_separator(peek())) {
+      take();
+      warn(location_, fmt::format("path separated by '{}', should be '/'", *odd));
+    } else {
+      break;
+    }
+    if (std::optional<std::string> name = ident_in_seq(path.segments.size())) {
+      if (path.segments.size() >= MAX_PATH_SEGMENTS) {
+        return error::DMError(location_, fmt::format("path has more than {} segments", MAX_PATH_SEGMENTS));
+      }
+      path.segments.push_back(std::move(*name));
+    } else if (path.segments.back() == "operator") {
+      // "proc/operator/()" names the division operator.
+      path.segments.back() += "/";
+    }
+  }
+  return path;
+}
+
+ParseOutcome<ast::VarSuffix> Parser::var_suffix() {
+  ast::VarSuffix suffix;
+  while (peek().is(Punctuation::LBracket)) {
+    take();
+    ParseOutcome<ast::Expression> size = expression_ex();
+    if (size.is_error()) return std::move(size.error());
+    if (size.has_value()) {
+      suffix.dimensions.emplace_back(std::move(size.value()));
+    } else {
+      suffix.dimensions.emplace_back(std::nullopt);
+    }
+    ParseOutcome<Unit> close = exact(Punctuation::RBracket);
+    if (auto e = require(*this, close)) return std::move(*e);
+  }
+  return suffix;
+}
+
+}  // namespace quillet::parser
