@@ -17,6 +17,10 @@ using error::Location;
 
 namespace detail {
 
+std::unexpected<error::DMError> fail(error::Location location, std::string description) {
+  return std::unexpected(error::DMError(location, std::move(description)));
+}
+
 ast::TreePath split_type_path(std::string_view path) {
   ast::TreePath segments;
   std::size_t start = 0;
@@ -83,27 +87,43 @@ FoldResult ConstantFolder::nested_too_deep() const {
   return fail(location, "constant expression nested too deeply");
 }
 
+// The fold recurses once per level of the expression, so the functions on that path are split
+// into a small dispatcher and one out-of-line helper per form: each level then costs only the
+// frame of the form it is.
 FoldResult ConstantFolder::expr(const ast::Expression& expression, const ast::TreePath* type_hint) {
   if (depth >= MAX_FOLD_DEPTH) return nested_too_deep();
   DepthGuard guard(depth);
+  if (const auto* base = expression.get_if<ast::Expression::Base>()) return fold_base(*base, type_hint);
+  if (const auto* op = expression.get_if<ast::Expression::BinaryOp>()) return fold_binary(*op);
+  if (const auto* ternary = expression.get_if<ast::Expression::TernaryOp>()) return fold_ternary(*ternary, type_hint);
+  return assignment_error();
+}
 
-  if (const auto* base = expression.get_if<ast::Expression::Base>()) {
-    FoldResult value = term(base->term->elem, base->follow.empty() ? type_hint : nullptr);
-    for (const auto& f : base->follow) {
-      if (!value) break;
-      value = follow(std::move(*value), f.elem);
-    }
-    return value;
+FoldResult ConstantFolder::assignment_error() const { return fail(location, "non-constant assignment"); }
+
+FoldResult ConstantFolder::fold_base(const ast::Expression::Base& base, const ast::TreePath* type_hint) {
+  if (base.follow.empty()) return term(base.term->elem, type_hint);
+  return fold_followed(base);
+}
+
+FoldResult ConstantFolder::fold_followed(const ast::Expression::Base& base) {
+  FoldResult value = term(base.term->elem, nullptr);
+  for (const auto& f : base.follow) {
+    if (!value) break;
+    value = follow(std::move(*value), f.elem);
   }
-  if (const auto* op = expression.get_if<ast::Expression::BinaryOp>()) {
-    FoldResult lhs = expr(*op->lhs);
-    if (!lhs) return lhs;
-    FoldResult rhs = expr(*op->rhs);
-    if (!rhs) return rhs;
-    return binary(location, std::move(*lhs), std::move(*rhs), op->op);
-  }
-  if (expression.get_if<ast::Expression::AssignOp>() != nullptr) return fail(location, "non-constant assignment");
-  const auto& ternary = *expression.get_if<ast::Expression::TernaryOp>();
+  return value;
+}
+
+FoldResult ConstantFolder::fold_binary(const ast::Expression::BinaryOp& op) {
+  FoldResult lhs = expr(*op.lhs);
+  if (!lhs) return lhs;
+  FoldResult rhs = expr(*op.rhs);
+  if (!rhs) return rhs;
+  return binary(location, std::move(*lhs), std::move(*rhs), op.op);
+}
+
+FoldResult ConstantFolder::fold_ternary(const ast::Expression::TernaryOp& ternary, const ast::TreePath* type_hint) {
   FoldResult cond = expr(*ternary.cond);
   if (!cond) return cond;
   return expr(cond->is_truthy() ? *ternary.if_ : *ternary.else_, type_hint);

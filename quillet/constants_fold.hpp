@@ -104,8 +104,16 @@ struct ConstantFolder {
   std::expected<Pop, error::DMError> prefab(const ast::Prefab& prefab);
 
  private:
-  FoldResult call(const ast::Term::Call& call);
-  FoldResult nested_too_deep() const;
+  [[gnu::noinline]] FoldResult fold_base(const ast::Expression::Base& base, const ast::TreePath* type_hint);
+  [[gnu::noinline]] FoldResult fold_followed(const ast::Expression::Base& base);
+  [[gnu::noinline]] FoldResult fold_binary(const ast::Expression::BinaryOp& op);
+  [[gnu::noinline]] FoldResult fold_ternary(const ast::Expression::TernaryOp& ternary, const ast::TreePath* type_hint);
+  [[gnu::noinline]] FoldResult composite_term(const ast::Term& term);
+  [[gnu::noinline]] FoldResult other_term(const ast::Term& term, const ast::TreePath* type_hint);
+  [[gnu::noinline]] FoldResult call(const ast::Term::Call& call);
+  [[gnu::noinline]] std::expected<Element, error::DMError> named_argument(const ast::Expression::AssignOp& assign);
+  [[gnu::cold, gnu::noinline]] FoldResult nested_too_deep() const;
+  [[gnu::cold, gnu::noinline]] FoldResult assignment_error() const;
 };
 
 /// The value of var `name` for type `type`: its stored constant, or its initialiser folded now and
@@ -116,6 +124,12 @@ struct ConstantFolder {
 std::expected<VarLookup, error::DMError> constant_ident_lookup(objtree::ObjectTree& tree, objtree::NodeIndex type,
                                                                std::string_view name, bool must_be_const,
                                                                const error::Context* context);
+
+/// One DM value written as text (a map file's var value), lexed, parsed as one expression and
+/// folded without an object tree; `location` is where the first byte stands. Text beyond the
+/// token after the expression is the error "leftover: ". Builds and drops all it uses, so map
+/// values may be evaluated on many threads at once.
+FoldResult evaluate_str(error::Location location, std::string_view text);
 
 /// Folds the initialisers of every var of the tree that may be folded, in type order and var
 /// order, registering each error on the context. Tree completion runs it after the parent types.

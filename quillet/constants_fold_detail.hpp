@@ -12,10 +12,9 @@
 
 namespace quillet::constants::detail {
 
-/// An error result of a fold: severity error, no notes, no id.
-inline std::unexpected<error::DMError> fail(error::Location location, std::string description) {
-  return std::unexpected(error::DMError(location, std::move(description)));
-}
+/// An error result of a fold: severity error, no notes, no id. Kept out of line so that the
+/// frames of the recursive fold functions stay small.
+[[gnu::cold, gnu::noinline]] std::unexpected<error::DMError> fail(error::Location location, std::string description);
 
 /// A full type path split at '/', empty pieces dropped: "/obj/item" gives "obj", "item"; the
 /// root's empty path gives no segments.

@@ -18,11 +18,28 @@ constexpr std::uint8_t FLAG_STATIC = ast::VarTypeFlags::STATIC;
 constexpr std::uint8_t FLAG_CONST = ast::VarTypeFlags::CONST;
 constexpr std::uint8_t FLAG_PROTECTED = ast::VarTypeFlags::PROTECTED;
 
-// Why a var with these flags may not be folded for this use, or nothing when it may.
-std::optional<std::string> refusal(std::uint8_t flags, bool must_be_const, std::string_view name) {
+// The errors of the lookups, out of line: the lookups are on the path of nested folds, whose
+// frames are kept small.
+[[gnu::cold, gnu::noinline]] std::unexpected<error::DMError> named_error(error::Location at, std::string_view what,
+                                                                         std::string_view name) {
+  std::string text(what);
+  text += name;
+  return detail::fail(at, std::move(text));
+}
+
+[[gnu::cold, gnu::noinline]] std::unexpected<error::DMError> no_tree_for(error::Location at, std::string_view name) {
+  std::string message = "cannot reference variable ";
+  debug::write_quoted(message, name);
+  message += " in this context";
+  return detail::fail(at, std::move(message));
+}
+
+// Why a var with these flags may not be folded for this use (the start of the message, which the
+// var's name ends), or nothing when it may.
+std::optional<std::string_view> refusal(std::uint8_t flags, bool must_be_const) {
   if ((flags & FLAG_CONST) != 0) return std::nullopt;
-  if ((flags & (FLAG_STATIC | FLAG_PROTECTED)) != 0) return fmt::format("non-const-evaluable variable: {}", name);
-  if (must_be_const) return fmt::format("non-const variable: {}", name);
+  if ((flags & (FLAG_STATIC | FLAG_PROTECTED)) != 0) return "non-const-evaluable variable: ";
+  if (must_be_const) return "non-const variable: ";
   return std::nullopt;
 }
 
@@ -77,15 +94,15 @@ std::expected<VarLookup, error::DMError> lookup_at_depth(objtree::ObjectTree& tr
   // Read through a typed null, only a var declared const may be given, whatever has been folded
   // before; otherwise the answer would depend on the order in which types were completed.
   if (must_be_const) {
-    if (auto why = refusal(flags, true, name)) return fail(at, std::move(*why));
+    if (auto why = refusal(flags, true)) return named_error(at, *why, name);
   }
   if (value.constant) return VarLookup{VarLookup::Value{*value.constant}};
   if (!value.expression) {
     value.constant = Constant(Constant::Null{declared_path});
     return VarLookup{VarLookup::Value{*value.constant}};
   }
-  if (value.evaluating) return fail(at, fmt::format("recursive constant reference: {}", name));
-  if (auto why = refusal(flags, must_be_const, name)) return fail(at, std::move(*why));
+  if (value.evaluating) return named_error(at, "recursive constant reference: ", name);
+  if (auto why = refusal(flags, must_be_const)) return named_error(at, *why, name);
 
   FoldResult folded = [&] {
     EvaluatingMark mark(tree, t0, name);
@@ -116,12 +133,7 @@ std::expected<VarLookup, error::DMError> constant_ident_lookup(objtree::ObjectTr
 }
 
 FoldResult ConstantFolder::recursive_lookup(NodeIndex type, std::string_view name, bool must_be_const) {
-  if (tree == nullptr) {
-    std::string message = "cannot reference variable ";
-    debug::write_quoted(message, name);
-    message += " in this context";
-    return fail(location, std::move(message));
-  }
+  if (tree == nullptr) return no_tree_for(location, name);
   (void)(*tree)[type];
   NodeIndex t = type;
   // Each step moves to a parent type; the walk is bounded like every parent-chain walk.
@@ -129,22 +141,21 @@ FoldResult ConstantFolder::recursive_lookup(NodeIndex type, std::string_view nam
     auto found = lookup_at_depth(*tree, t, name, must_be_const, context, depth + VAR_REFERENCE_WEIGHT);
     if (!found) {
       // An error raised inside another var's initialiser is reported where the name was used.
-      error::DMError e = std::move(found.error());
-      e.set_location(location);
-      return std::unexpected(std::move(e));
+      found.error().set_location(location);
+      return std::unexpected(std::move(found.error()));
     }
     if (auto* v = std::get_if<VarLookup::Value>(&found->value)) return std::move(v->constant);
     NodeIndex next = std::get<VarLookup::Absent>(found->value).next;
     if (next == NodeIndex::None) break;
     t = next;
   }
-  return fail(location, fmt::format("unknown variable: {}", name));
+  return named_error(location, "unknown variable: ", name);
 }
 
 FoldResult ConstantFolder::proc_ref_lookup(const objtree::ObjectTree& tree, error::Location location, NodeIndex type,
                                            std::string_view name) {
   NodeIndex holder = detail::find_on_parent_chain(tree, type, [&](NodeIndex t) { return tree[t].procs.contains(name); });
-  if (holder == NodeIndex::None) return fail(location, fmt::format("unknown proc: {}", name));
+  if (holder == NodeIndex::None) return named_error(location, "unknown proc: ", name);
   ast::TreePath path = detail::path_segments(tree, type);
   NodeIndex declarer = detail::find_on_parent_chain(tree, type, [&](NodeIndex t) {
     auto it = tree[t].procs.find(name);

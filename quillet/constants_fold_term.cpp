@@ -64,6 +64,52 @@ std::string count_message(std::string_view function, std::size_t n) {
 }  // namespace
 
 FoldResult ConstantFolder::term(const ast::Term& t, const ast::TreePath* type_hint) {
+  // Parentheses and names are the terms through which folds nest; they go straight on.
+  if (const auto* e = t.get_if<ast::Term::Expr>()) return expr(*e->expr, type_hint);
+  if (const auto* ident = t.get_if<ast::Term::Ident>(); ident != nullptr && ident->name != "type" &&
+                                                         ident->name != "parent_type") {
+    return recursive_lookup(current_type, ident->name, false);
+  }
+  if (const auto* c = t.get_if<ast::Term::Call>()) return call(*c);
+  if (t.get_if<ast::Term::List>() != nullptr || t.get_if<ast::Term::Prefab>() != nullptr ||
+      t.get_if<ast::Term::NewImplicit>() != nullptr || t.get_if<ast::Term::NewPrefab>() != nullptr) {
+    return composite_term(t);
+  }
+  return other_term(t, type_hint);
+}
+
+FoldResult ConstantFolder::composite_term(const ast::Term& t) {
+  using ast::Term;
+  if (const auto* l = t.get_if<Term::List>()) {
+    auto args = arguments(l->args);
+    if (!args) return std::unexpected(std::move(args.error()));
+    return Constant(Constant::List{std::move(*args)});
+  }
+  if (const auto* p = t.get_if<Term::Prefab>()) {
+    auto pop = prefab(*p->prefab);
+    if (!pop) return std::unexpected(std::move(pop.error()));
+    return Constant(Constant::Prefab{std::move(*pop)});
+  }
+  Constant::New value;
+  const std::optional<ast::Args>* args = nullptr;
+  if (const auto* n = t.get_if<Term::NewPrefab>()) {
+    // The type first, then the arguments.
+    auto pop = prefab(*n->prefab);
+    if (!pop) return std::unexpected(std::move(pop.error()));
+    value.type_ = Box<Pop>(std::move(*pop));
+    args = &n->args;
+  } else {
+    args = &t.get_if<Term::NewImplicit>()->args;
+  }
+  if (*args) {
+    auto elements = arguments(**args);
+    if (!elements) return std::unexpected(std::move(elements.error()));
+    value.args = std::move(*elements);
+  }
+  return Constant(std::move(value));
+}
+
+FoldResult ConstantFolder::other_term(const ast::Term& t, const ast::TreePath* type_hint) {
   using ast::Term;
   if (t.get_if<Term::Null>() != nullptr) {
     if (type_hint != nullptr) return Constant(Constant::Null{*type_hint});
@@ -85,7 +131,6 @@ FoldResult ConstantFolder::term(const ast::Term& t, const ast::TreePath* type_hi
       if (!parent) return fail(location, fmt::format("no parent type for {}", here));
       return Constant::prefab(detail::split_type_path((*parent)->path));
     }
-    return recursive_lookup(current_type, ident->name, false);
   }
   if (t.get_if<Term::TypeMacro>() != nullptr) {
     if (tree == nullptr) return fail(location, "No type context");
@@ -95,40 +140,7 @@ FoldResult ConstantFolder::term(const ast::Term& t, const ast::TreePath* type_hi
     if (type_hint == nullptr) return fail(location, "No type hint");
     return Constant::prefab(*type_hint);
   }
-  if (const auto* e = t.get_if<Term::Expr>()) return expr(*e->expr, type_hint);
-  if (const auto* p = t.get_if<Term::Prefab>()) {
-    auto pop = prefab(*p->prefab);
-    if (!pop) return std::unexpected(std::move(pop.error()));
-    return Constant(Constant::Prefab{std::move(*pop)});
-  }
-  if (const auto* c = t.get_if<Term::Call>()) return call(*c);
-  if (const auto* n = t.get_if<Term::NewImplicit>()) {
-    Constant::New value;
-    if (n->args) {
-      auto args = arguments(*n->args);
-      if (!args) return std::unexpected(std::move(args.error()));
-      value.args = std::move(*args);
-    }
-    return Constant(std::move(value));
-  }
-  if (const auto* n = t.get_if<Term::NewPrefab>()) {
-    auto pop = prefab(*n->prefab);
-    if (!pop) return std::unexpected(std::move(pop.error()));
-    Constant::New value;
-    value.type_ = Box<Pop>(std::move(*pop));
-    if (n->args) {
-      auto args = arguments(*n->args);
-      if (!args) return std::unexpected(std::move(args.error()));
-      value.args = std::move(*args);
-    }
-    return Constant(std::move(value));
-  }
   if (t.get_if<Term::NewMiniExpr>() != nullptr) return fail(location, "non-constant new expression");
-  if (const auto* l = t.get_if<Term::List>()) {
-    auto args = arguments(l->args);
-    if (!args) return std::unexpected(std::move(args.error()));
-    return Constant(Constant::List{std::move(*args)});
-  }
   // as(), __PROC__, interpolated strings, self and parent calls, input(), locate(), pick(),
   // call(), call_ext() and global names never have a constant value.
   return fail(location, "non-constant expression");
@@ -188,29 +200,36 @@ std::expected<Elements, error::DMError> ConstantFolder::arguments(std::span<cons
   elements.reserve(args.size());
   for (const ast::Expression& arg : args) {
     const auto* assign = arg.get_if<ast::Expression::AssignOp>();
-    if (assign == nullptr || assign->op != ast::AssignOp::Assign) {
-      FoldResult value = expr(arg);
-      if (!value) return std::unexpected(std::move(value.error()));
-      elements.push_back(Element{std::move(*value), std::nullopt});
+    if (assign != nullptr && assign->op == ast::AssignOp::Assign) {
+      auto element = named_argument(*assign);
+      if (!element) return std::unexpected(std::move(element.error()));
+      elements.push_back(std::move(*element));
       continue;
     }
-    // `name = value`: a bare name is the key itself; any other key is folded.
-    const ast::Expression& lhs = strip_parentheses(*assign->lhs);
-    FoldResult key = Constant::null();
-    const ast::Term* key_term = bare_term(lhs);
-    if (key_term == nullptr) {
-      key = expr(lhs);
-    } else if (const auto* ident = key_term->get_if<ast::Term::Ident>()) {
-      key = Constant::string(ident->name);
-    } else {
-      key = term(*key_term);
-    }
-    if (!key) return std::unexpected(std::move(key.error()));
-    FoldResult value = expr(*assign->rhs);
+    // Other assignment operators fail here as any assignment does.
+    FoldResult value = expr(arg);
     if (!value) return std::unexpected(std::move(value.error()));
-    elements.push_back(Element{std::move(*key), std::move(*value)});
+    elements.push_back(Element{std::move(*value), std::nullopt});
   }
   return elements;
+}
+
+std::expected<Element, error::DMError> ConstantFolder::named_argument(const ast::Expression::AssignOp& assign) {
+  // `name = value`: a bare name is the key itself; any other key is folded.
+  const ast::Expression& lhs = strip_parentheses(*assign.lhs);
+  FoldResult key = Constant::null();
+  const ast::Term* key_term = bare_term(lhs);
+  if (key_term == nullptr) {
+    key = expr(lhs);
+  } else if (const auto* ident = key_term->get_if<ast::Term::Ident>()) {
+    key = Constant::string(ident->name);
+  } else {
+    key = term(*key_term);
+  }
+  if (!key) return std::unexpected(std::move(key.error()));
+  FoldResult value = expr(*assign.rhs);
+  if (!value) return std::unexpected(std::move(value.error()));
+  return Element{std::move(*key), std::move(*value)};
 }
 
 FoldResult ConstantFolder::trig_op(std::span<const ast::Expression> args, float (*f)(float)) {

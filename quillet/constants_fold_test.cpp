@@ -1,7 +1,7 @@
 // The folder on syntax trees built by hand: names, typed nulls, static fields, proc references,
 // relative type paths and the names of the current type against an object tree; `defined()` and
 // `fexists()` as `#if` folds them; the bound on nested folds. Text-level cases (operators, calls,
-// rgb(), every message without a tree) are in the golden table of constants_eval_test.cpp.
+// rgb(), every message without a tree) are in the golden table of constants_fold_eval_test.cpp.
 
 #include "quillet/constants_fold.hpp"
 
@@ -326,18 +326,31 @@ TEST(ConstantFolder, LongVarChainsFailInsteadOfOverflowingTheStack) {
   EXPECT_EQ(shallow, "Float(501.0)");
 }
 
-TEST(ConstantFolder, DeepestExpressionFoldsOnAWorkerStack) {
-  // The deepest expression the parser builds, alternating operators and parentheses.
-  ast::Expression e = num(1);
-  for (std::size_t i = 1; i < ast::MAX_EXPRESSION_DEPTH; ++i) {
-    e = (i % 2 == 0) ? paren(std::move(e)) : binary(ast::BinaryOp::Add, num(1), std::move(e));
-  }
-  std::string result;
+TEST(ConstantFolder, DeepestExpressionsFoldOnAWorkerStack) {
+  // The deepest expressions the parser builds: operators and parentheses, nested lists, nested
+  // var blocks. They are built, folded and dropped on the worker's stack.
+  std::vector<std::string> results;
   test_support::run_with_stack(test_support::WORKER_STACK, [&] {
-    ConstantFolder folder{.location = USE};
-    result = describe(folder.expr(e));
+    const std::size_t depth = ast::MAX_EXPRESSION_DEPTH;
+    ast::Expression operators = num(1);
+    ast::Expression lists = num(1);
+    ast::Expression blocks = num(1);
+    for (std::size_t i = 1; i < depth; ++i) {
+      operators = (i % 2 == 0) ? paren(std::move(operators)) : binary(ast::BinaryOp::Add, num(1), std::move(operators));
+      ast::Term::List list;
+      list.args.push_back(std::move(lists));
+      lists = term(std::move(list));
+      ast::Prefab block = prefab_path("/a");
+      block.vars.emplace_back("v", std::move(blocks));
+      blocks = term(ast::Term::Prefab{std::move(block)});
+    }
+    for (const ast::Expression* e : {&operators, &lists, &blocks}) {
+      ConstantFolder folder{.location = USE};
+      FoldResult r = folder.expr(*e);
+      results.push_back(r ? dm_text(*r).substr(0, 12) : r.error().to_string());
+    }
   });
-  EXPECT_EQ(result, "Float(1001.0)");
+  EXPECT_EQ(results, (std::vector<std::string>{"1001", "list(list(li", "/a {v = /a {"}));
 }
 
 }  // namespace
