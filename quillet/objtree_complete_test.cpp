@@ -1,6 +1,6 @@
 // Tree completion on trees built through the builder, with the built-ins registered first as the
 // environment parse does: parent types, the cycles among them, which vars are folded and the
-// order of the messages.
+// order of the messages. Then whole environments (testdata/complete) parsed and completed.
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,12 @@
 
 #include "quillet/builtins.hpp"
 #include "quillet/constants_fold.hpp"
+#include "quillet/indents.hpp"
 #include "quillet/objtree.hpp"
+#include "quillet/parser.hpp"
+#include "quillet/preprocessor.hpp"
 #include "quillet/test_support/ast_build.hpp"
+#include "quillet/test_support/golden.hpp"
 
 namespace quillet::objtree {
 namespace {
@@ -209,6 +213,47 @@ TEST(TreeCompletion, AfterAFatalParseOnlyParents) {
   EXPECT_EQ(parent_of(tree, "/obj"), "/atom/movable");
   EXPECT_EQ(constant_of(tree, "/obj/thing", "plain"), "(unfolded)");
   EXPECT_EQ(messages(ctx), std::vector<std::string>{"9:1: error: bad parent type for /obj/thing: /nothing"});
+}
+
+// The environment parsed and completed: each type that the source mentions, with its parent and
+// the vars the source gives it (the constant's DM text, or "(unfolded)"), then every diagnostic
+// kept, in order.
+std::string completed_environment(const std::filesystem::path& env) {
+  error::Context ctx;
+  auto pp = preprocessor::Preprocessor::from_environment(ctx, env);
+  if (!pp) return pp.error().to_string();
+  auto tokens = std::make_unique<indents::IndentProcessor>(ctx, std::make_unique<preprocessor::Preprocessor>(std::move(*pp)));
+  parser::EnvironmentParse parsed = parser::Parser::parse_environment(ctx, std::move(tokens));
+  ObjectTree tree = std::move(parsed.builder).finish(ctx, parsed.had_fatal_error);
+
+  auto from_source = [](Location l) { return l.file != error::FILEID_BUILTINS; };
+  std::string out;
+  for (std::uint32_t i = 0; i < tree.node_count(); ++i) {
+    TypeRef t = tree.type_ref(static_cast<NodeIndex>(i));
+    std::string vars;
+    for (const auto& [name, var] : t->vars) {
+      if (!from_source(var.value.location)) continue;
+      vars += var.value.constant ? fmt::format("  {} = {}\n", name, *var.value.constant) : fmt::format("  {} (unfolded)\n", name);
+    }
+    if (vars.empty() && (t.is_root() || !from_source(t->location))) continue;
+    std::optional<TypeRef> parent = t.parent_type();
+    out += fmt::format("{} parent={}\n{}", t, parent ? fmt::format("{}", *parent) : "", vars);
+  }
+  out += "diagnostics:\n";
+  for (const error::DMError& e : ctx.errors()) out += e.to_string() + "\n";
+  return out;
+}
+
+TEST(TreeCompletion, Environments) {
+  for (const char* name : {"parents", "consts", "fatal"}) {
+    const auto dir = test_support::source_dir() / "quillet/testdata/complete" / name;
+    std::string out;
+    {
+      test_support::InFixtureDir in(dir);
+      out = completed_environment("env.dme");
+    }
+    test_support::expect_golden(dir / "expected.txt", out);
+  }
 }
 
 }  // namespace
