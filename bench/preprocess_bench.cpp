@@ -17,117 +17,13 @@
 #include "quillet/error.hpp"
 #include "quillet/indents.hpp"
 #include "quillet/preprocessor.hpp"
+#include "bench/generated_env.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int FILES = 3000;
-constexpr int HEADERS = 40;
-constexpr int MACROS_PER_HEADER = 60;
-
-void write(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::FILE* f = std::fopen(p.c_str(), "wb");
-  if (f == nullptr) return;
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
-}
-
-std::string header(int h) {
-  std::string out = "// Constants and helpers, part " + std::to_string(h) + "\n";
-  out += "#ifndef HEADER_" + std::to_string(h) + "\n#define HEADER_" + std::to_string(h) + "\n";
-  for (int m = 0; m < MACROS_PER_HEADER; ++m) {
-    std::string n = std::to_string(h) + "_" + std::to_string(m);
-    out += "/// Flag " + n + " of the subsystem\n";
-    out += "#define FLAG_" + n + " (1<<" + std::to_string(m % 24) + ")\n";
-    out += "#define LAYER_" + n + " " + std::to_string(m) + "." + std::to_string(h % 10) + "\n";
-  }
-  out += "#define CLAMP_" + std::to_string(h) + "(x, lo, hi) min(max((x), (lo)), (hi))\n";
-  out += "#define TOGGLE_" + std::to_string(h) + "(v, f) ((v) & (f) ? ((v) & ~(f)) : ((v) | (f)))\n";
-  out += "#define LIST_" + std::to_string(h) + "(args...) list(args)\n";
-  out += "#endif\n";
-  return out;
-}
-
-std::string code_file(int i, std::mt19937& rng) {
-  std::uniform_int_distribution<int> hdist(0, HEADERS - 1), mdist(0, MACROS_PER_HEADER - 1), small(0, 9);
-  auto flag = [&] { return "FLAG_" + std::to_string(hdist(rng)) + "_" + std::to_string(mdist(rng)); };
-  auto layer = [&] { return "LAYER_" + std::to_string(hdist(rng)) + "_" + std::to_string(mdist(rng)); };
-  std::string out;
-  out += "/* Generated module " + std::to_string(i) + ".\n * Types, their vars and procs.\n */\n";
-  const std::string base = "/obj/machinery/module_" + std::to_string(i);
-  for (int t = 0; t < 6; ++t) {
-    const std::string type = base + "/variant_" + std::to_string(t);
-    out += "/// A machine variant with its own settings\n";
-    out += type + "\n";
-    out += "\tname = \"machine variant " + std::to_string(t) + "\"\n";
-    out += "\tdesc = \"It hums. Serial [src.serial] of [world.maxx] units.\"\n";
-    out += "\ticon = 'icons/obj/machines/module_" + std::to_string(i % 50) + ".dmi'\n";
-    out += "\ticon_state = \"state_" + std::to_string(small(rng)) + "\"\n";
-    out += "\tlayer = " + layer() + "\n";
-    out += "\tflags = " + flag() + " | " + flag() + " | " + flag() + "\n";
-    out += "\tvar/power_usage = " + std::to_string(100 * small(rng)) + " // watts\n";
-    out += "\tvar/list/components = LIST_" + std::to_string(hdist(rng)) + "(/obj/item/part, /obj/item/cell, 3)\n";
-    out += "\tvar/efficiency = 0.75\n";
-    out += "\n";
-    out += "/// Runs one cycle\n";
-    out += type + "/proc/process_cycle(delta_time, seconds_per_tick = 2)\n";
-    out += "\tif(!powered())\n\t\treturn PROCESS_KILL\n";
-    out += "\tvar/amount = CLAMP_" + std::to_string(hdist(rng)) + "(power_usage * delta_time, 0, 5000)\n";
-    out += "\tflags = TOGGLE_" + std::to_string(hdist(rng)) + "(flags, " + flag() + ")\n";
-    out += "\tfor(var/obj/item/part/P in components)\n";
-    out += "\t\tP.wear += amount / (efficiency * 10)\n";
-    out += "\t\tif(P.wear > 100)\n";
-    out += "\t\t\tvisible_message(\"<span class='warning'>[src]'s [P.name] breaks!</span>\")\n";
-    out += "\t\t\tqdel(P)\n";
-    out += "\treturn amount\n\n";
-    out += "#ifdef DEBUG_MACHINES\n" + type + "/verb/debug_dump()\n\tto_chat(usr, \"[json_encode(vars)]\")\n#endif\n\n";
-  }
-  return out;
-}
-
-struct Environment {
-  fs::path dir;
-  fs::path env;
-  std::size_t bytes = 0;
-
-  Environment() {
-    dir = fs::temp_directory_path() / ("tessmap-bench-" + std::to_string(::getpid()));
-    std::mt19937 rng(12345);
-    std::string dme = "// Generated environment\n#define FILE_DIR .\n";
-    for (int h = 0; h < HEADERS; ++h) {
-      std::string text = header(h);
-      bytes += text.size();
-      write(dir / "code/__DEFINES" / ("defines_" + std::to_string(h) + ".dm"), text);
-      dme += "#include \"code\\__DEFINES\\defines_" + std::to_string(h) + ".dm\"\n";
-    }
-    for (int i = 0; i < FILES; ++i) {
-      std::string text = code_file(i, rng);
-      // Every tenth module includes a small shared helper next to it.
-      if (i % 10 == 0) {
-        std::string helper = "/proc/helper_" + std::to_string(i) + "(a, b)\n\treturn a + b * " + std::to_string(i) + "\n";
-        bytes += helper.size();
-        write(dir / "code/modules" / std::to_string(i / 100) / ("helper_" + std::to_string(i) + ".dm"), helper);
-        text = "#include \"helper_" + std::to_string(i) + ".dm\"\n" + text;
-      }
-      bytes += text.size();
-      write(dir / "code/modules" / std::to_string(i / 100) / ("module_" + std::to_string(i) + ".dm"), text);
-      dme += "#include \"code\\modules\\" + std::to_string(i / 100) + "\\module_" + std::to_string(i) + ".dm\"\n";
-    }
-    dme += "#include \"maps\\station.dmm\"\n";
-    write(dir / "maps/station.dmm", "\"aa\" = (/turf)\n");
-    bytes += dme.size();
-    env = dir / "environment.dme";
-    write(env, dme);
-  }
-  ~Environment() { fs::remove_all(dir); }
-};
-
-const Environment& environment() {
-  static Environment e;
-  return e;
-}
+using bench_env::environment;
+using bench_env::Environment;
 
 void BM_PreprocessEnvironment(benchmark::State& state) {
   const Environment& env = environment();

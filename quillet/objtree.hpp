@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -138,11 +139,22 @@ struct Type {
   /// 0 for the root.
   std::uint32_t symbol_id = 0;
 
+  Type() = default;
+  Type(const Type&) = default;
+  Type& operator=(const Type&) = default;
+  /// Moves without throwing (the var and proc maps allocate when moved; running out of memory
+  /// then ends the program), so that the node list moves its types when it grows instead of
+  /// copying every one with all its vars and initialisers.
+  Type(Type&&) noexcept = default;
+  Type& operator=(Type&&) noexcept = default;
+
   /// The last path segment; empty for the root.
   std::string_view name() const;
   /// True for the root, the global scope.
   bool is_root() const { return path.empty(); }
 };
+
+static_assert(std::is_nothrow_move_constructible_v<Type>);
 
 class ObjectTree;
 

@@ -36,8 +36,9 @@ inline constexpr std::size_t MAX_PATH_SEGMENTS = 256;
 
 /// The deepest nesting the parser follows: expressions (each operand of a flat operator chain
 /// counts one level, so the trees it builds stay within the depth that their recursive copy,
-/// destruction and printing hold), object-tree blocks and bracket groups in proc bodies. Deeper
-/// input is the parse error "expression nested too deeply", never a stack overflow.
+/// destruction and printing hold; argument lists, indices and var blocks count one more, as
+/// their recursion takes more stack), object-tree blocks and bracket groups in proc bodies.
+/// Deeper input is the parse error "expression nested too deeply", never a stack overflow.
 inline constexpr std::size_t MAX_NESTING_DEPTH = ast::MAX_EXPRESSION_DEPTH;
 
 /// The binding-level limit that means "no limit" for `expression_ex`.
@@ -287,6 +288,12 @@ class Parser {
   Parser(error::Context& context, std::unique_ptr<lexer::TokenSource> tokens, objtree::ObjectTreeBuilder builder,
          error::Location location);
 
+  // `take` without handing the token over.
+  void advance();
+  // Token trees into `out`, or only consumed when it is null.
+  ParseOutcome<Unit> read_any_tt_into(std::vector<lexer::LocatedToken>* out);
+  void keep(std::vector<lexer::LocatedToken>* out);
+
   // Nesting accounting: every level entered is added to `depth_` and given back when the level
   // is left.
   class Nesting;
@@ -294,14 +301,32 @@ class Parser {
 
   // Binary-operator reading.
   const OperatorRow* operator_row();
+  ParseOutcome<ast::Expression> continue_expression(ast::Expression lhs, std::uint8_t limit, bool in_ternary,
+                                                    Nesting& nesting);
+  ParseOutcome<ast::Expression> finish_group(ast::Spanned<ast::Term> term,
+                                             std::vector<std::pair<error::Location, ast::UnaryOp>>& prefix,
+                                             std::vector<std::string>& chain_names, bool in_ternary);
   ParseOutcome<ast::Expression> expression_part(ast::Expression lhs, const OperatorRow& row, bool in_ternary);
+  std::optional<error::DMError> follow_ups(std::vector<ast::Spanned<ast::Follow>>& follow,
+                                           std::vector<std::string>& chain_names, bool in_ternary);
   ParseOutcome<ast::Expression> close_conditionals(std::vector<ast::Expression> operands, ast::Expression last);
 
   // Terms.
+  ParseOutcome<ast::Term> term_body(std::vector<std::string>& chain_names, error::Location start);
+  ParseOutcome<ast::Term> literal_term(ast::Term term);
+  ParseOutcome<ast::Term> parent_call_term(std::vector<std::string>& chain_names);
+  ParseOutcome<ast::Term> global_term(std::vector<std::string>& chain_names);
+  ParseOutcome<ast::Term> prefab_term();
   ParseOutcome<ast::Term> interpolated_string();
   ParseOutcome<ast::Term> paren_term();
   ParseOutcome<ast::Term> dot_term(std::vector<std::string>& chain_names);
   ParseOutcome<ast::Term> keyword_or_name(std::vector<std::string>& chain_names, error::Location start);
+  ParseOutcome<ast::Term> as_term();
+  ParseOutcome<ast::Term> list_or_input_term(std::vector<std::string>& chain_names);
+  ParseOutcome<ast::Term> input_term(ast::Args args);
+  ParseOutcome<ast::Term> call_term(std::vector<std::string>& chain_names);
+  ParseOutcome<ast::Term> pick_term();
+  ParseOutcome<ast::Term> name_term(std::vector<std::string>& chain_names);
   ParseOutcome<ast::Term> new_term(std::vector<std::string>& chain_names);
   ParseOutcome<ast::Term> locate_term(std::vector<std::string>& chain_names, error::Location start);
   ParseOutcome<ast::Term> call_ext_term(std::vector<std::string>& chain_names);
@@ -342,8 +367,6 @@ class Parser {
   error::Location location_;
   std::map<error::FileId, std::vector<std::pair<std::uint32_t, docs::DocComment>>> module_docs_;
   std::optional<error::Location> unmatched_bracket_;
-  // Captured proc bodies are dropped; one buffer serves them all.
-  std::vector<lexer::LocatedToken> body_tokens_;
   std::size_t depth_ = 0;
   bool eof_seen_ = false;
   bool indentation_hint_ = false;

@@ -65,12 +65,17 @@ const Token& Parser::peek() {
 
 Token Parser::take() {
   peek();
+  Token t = std::move(*lookahead_);
+  advance();
+  return t;
+}
+
+void Parser::advance() {
+  peek();
   doc_queue_.clear();
   expected_.clear();
   owned_expected_.clear();
-  Token t = std::move(*lookahead_);
   lookahead_.reset();
-  return t;
 }
 
 void Parser::expected(std::string_view description) {
@@ -124,14 +129,14 @@ ParseOutcome<Unit> Parser::exact(const Token& token) {
     expected_owned(expected_, owned_expected_, "'" + lexer::to_text(token) + "'");
   }
   if (peek() != token) return NoMatch{};
-  take();
+  advance();
   return Unit{};
 }
 
 ParseOutcome<Unit> Parser::exact(Punctuation p) {
   expected(lexer::single_quoted(p));
   if (!peek().is(p)) return NoMatch{};
-  take();
+  advance();
   return Unit{};
 }
 
@@ -139,7 +144,7 @@ ParseOutcome<Unit> Parser::exact_ident(std::string_view name) {
   expected_owned(expected_, owned_expected_, "'" + std::string(name) + "'");
   const auto* id = peek().get_if<Token::Ident>();
   if (id == nullptr || id->text != name) return NoMatch{};
-  take();
+  advance();
   return Unit{};
 }
 
@@ -149,7 +154,7 @@ ParseOutcome<std::string> Parser::ident() {
   auto* id = lookahead_->get_if<Token::Ident>();
   if (id == nullptr) return NoMatch{};
   std::string text = std::move(id->text);
-  take();
+  advance();
   return text;
 }
 
@@ -208,11 +213,21 @@ std::optional<Punctuation> closer_of(const Token& t) {
 }
 }  // namespace
 
-ParseOutcome<Unit> Parser::read_any_tt(std::vector<LocatedToken>& out) {
+ParseOutcome<Unit> Parser::read_any_tt(std::vector<LocatedToken>& out) { return read_any_tt_into(&out); }
+
+// Moves the look-ahead into `out` (when there is one) and consumes it.
+void Parser::keep(std::vector<LocatedToken>* out) {
+  if (out != nullptr) {
+    peek();
+    out->push_back(LocatedToken{location_, std::move(*lookahead_)});
+  }
+  advance();
+}
+
+ParseOutcome<Unit> Parser::read_any_tt_into(std::vector<LocatedToken>* out) {
   if (peek().kind() == lexer::TokenKind::Eof) return NoMatch{};
-  Token first = take();
-  std::optional<Punctuation> closer = closer_of(first);
-  out.push_back(LocatedToken{location_, std::move(first)});
+  std::optional<Punctuation> closer = closer_of(peek());
+  keep(out);
   if (!closer) return Unit{};
   // The open groups, innermost last: iterative, so that deep nesting costs no stack.
   struct Open {
@@ -224,7 +239,7 @@ ParseOutcome<Unit> Parser::read_any_tt(std::vector<LocatedToken>& out) {
     const Open top = open.back();
     expected(lexer::single_quoted(top.closer));
     if (peek().is(top.closer)) {
-      out.push_back(LocatedToken{location_, take()});
+      keep(out);
       open.pop_back();
       // The enclosing group has read one whole tree.
       unmatched_bracket_.reset();
@@ -232,9 +247,8 @@ ParseOutcome<Unit> Parser::read_any_tt(std::vector<LocatedToken>& out) {
     }
     unmatched_bracket_ = top.open;
     if (peek().kind() == lexer::TokenKind::Eof) return describe_parse_error();
-    Token t = take();
-    std::optional<Punctuation> inner = closer_of(t);
-    out.push_back(LocatedToken{location_, std::move(t)});
+    std::optional<Punctuation> inner = closer_of(peek());
+    keep(out);
     if (inner) {
       if (depth_ + open.size() >= MAX_NESTING_DEPTH) return too_deep();
       open.push_back(Open{*inner, location_});
@@ -249,7 +263,7 @@ ParseOutcome<Unit> Parser::statement_terminator() {
   expected("';'");
   const Token& t = peek();
   if (t.is(Punctuation::Semicolon)) {
-    take();
+    advance();
     return Unit{};
   }
   if (t.is(Punctuation::RBrace)) return Unit{};

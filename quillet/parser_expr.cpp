@@ -36,14 +36,22 @@ std::optional<ast::UnaryOp> prefix_operator(const Token& t) {
   const auto* p = t.get_if<Token::Punct>();
   if (p == nullptr) return std::nullopt;
   switch (p->kind) {
-    case Punctuation::Sub: return ast::UnaryOp::Neg;
-    case Punctuation::Not: return ast::UnaryOp::Not;
-    case Punctuation::BitNot: return ast::UnaryOp::BitNot;
-    case Punctuation::PlusPlus: return ast::UnaryOp::PreIncr;
-    case Punctuation::MinusMinus: return ast::UnaryOp::PreDecr;
-    case Punctuation::BitAnd: return ast::UnaryOp::Reference;
-    case Punctuation::Mul: return ast::UnaryOp::Dereference;
-    default: return std::nullopt;
+    case Punctuation::Sub:
+      return ast::UnaryOp::Neg;
+    case Punctuation::Not:
+      return ast::UnaryOp::Not;
+    case Punctuation::BitNot:
+      return ast::UnaryOp::BitNot;
+    case Punctuation::PlusPlus:
+      return ast::UnaryOp::PreIncr;
+    case Punctuation::MinusMinus:
+      return ast::UnaryOp::PreDecr;
+    case Punctuation::BitAnd:
+      return ast::UnaryOp::Reference;
+    case Punctuation::Mul:
+      return ast::UnaryOp::Dereference;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -51,12 +59,18 @@ std::optional<ast::MemberAccess> member_operator(const Token& t) {
   const auto* p = t.get_if<Token::Punct>();
   if (p == nullptr) return std::nullopt;
   switch (p->kind) {
-    case Punctuation::Dot: return ast::MemberAccess::Dot;
-    case Punctuation::CloseColon: return ast::MemberAccess::Colon;
-    case Punctuation::Scope: return ast::MemberAccess::Scope;
-    case Punctuation::SafeDot: return ast::MemberAccess::SafeDot;
-    case Punctuation::SafeColon: return ast::MemberAccess::SafeColon;
-    default: return std::nullopt;
+    case Punctuation::Dot:
+      return ast::MemberAccess::Dot;
+    case Punctuation::CloseColon:
+      return ast::MemberAccess::Colon;
+    case Punctuation::Scope:
+      return ast::MemberAccess::Scope;
+    case Punctuation::SafeDot:
+      return ast::MemberAccess::SafeDot;
+    case Punctuation::SafeColon:
+      return ast::MemberAccess::SafeColon;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -81,7 +95,13 @@ ParseOutcome<Expression> Parser::expression_ex(std::uint8_t limit, bool in_terna
   if (!nesting.deeper()) return too_deep();
   ParseOutcome<Expression> first = group(in_ternary);
   if (!first.has_value()) return first;
-  Expression lhs = std::move(first.value());
+  return continue_expression(std::move(first.value()), limit, in_ternary, nesting);
+}
+
+// The operator loop of `expression_ex`, out of line so that the recursion through an operand
+// does not carry its locals.
+[[gnu::noinline]] ParseOutcome<Expression> Parser::continue_expression(Expression lhs, std::uint8_t limit,
+                                                                       bool in_ternary, Nesting& nesting) {
   for (;;) {
     expected("operator");
     const OperatorRow* row = operator_row();
@@ -89,7 +109,7 @@ ParseOutcome<Expression> Parser::expression_ex(std::uint8_t limit, bool in_terna
     if (limit != NO_LIMIT && row->level > limit) return lhs;
     // Each operator taken here makes the expression so far an operand: one level deeper.
     if (!nesting.deeper()) return too_deep();
-    take();
+    advance();
     ParseOutcome<Expression> rest =
         expression_part(std::move(lhs), *row, in_ternary || row->level == CONDITIONAL_LEVEL);
     if (rest.is_error()) return std::move(rest.error());
@@ -119,7 +139,7 @@ ParseOutcome<Expression> Parser::expression_part(Expression lhs, const OperatorR
     expected("operator");
     const OperatorRow* row = operator_row();
     if (row == nullptr || row->level > level) break;
-    take();
+    advance();
     if (row->level < level) {
       ParseOutcome<Expression> tighter =
           expression_part(std::move(right), *row, in_ternary || row->level == CONDITIONAL_LEVEL);
@@ -163,7 +183,7 @@ ParseOutcome<Expression> Parser::close_conditionals(std::vector<Expression> oper
     expected("':'");
     const Token& t = peek();
     if (!t.is(Punctuation::Colon) && !t.is(Punctuation::CloseColon)) return describe_parse_error();
-    take();
+    advance();
     ParseOutcome<Expression> else_arm = expression_ex(CONDITIONAL_LEVEL, true);
     if (else_arm.is_error()) return std::move(else_arm.error());
     Expression otherwise = else_arm.has_value() ? std::move(else_arm.value()) : Expression::base({}, ast::Term::Null{});
@@ -186,30 +206,15 @@ ParseOutcome<std::string> Parser::member_name() {
   return name;
 }
 
-ParseOutcome<Expression> Parser::group(bool in_ternary) {
-  std::vector<std::pair<error::Location, ast::UnaryOp>> prefix;
-  for (;;) {
-    expected("operator");
-    std::optional<ast::UnaryOp> op = prefix_operator(peek());
-    if (!op) break;
-    take();
-    prefix.emplace_back(location_, *op);
-  }
-
-  std::vector<std::string> chain_names;
-  ParseOutcome<ast::Spanned<ast::Term>> t = term(chain_names);
-  if (t.is_error()) return std::move(t.error());
-  if (t.is_no_match()) {
-    if (prefix.empty()) return NoMatch{};
-    return describe_parse_error();
-  }
-
-  std::vector<ast::Spanned<ast::Follow>> follow;
+// Out of line, so that its locals take no room in the frames of the recursion through `term`.
+[[gnu::noinline]] std::optional<error::DMError> Parser::follow_ups(std::vector<ast::Spanned<ast::Follow>>& follow,
+                                                                   std::vector<std::string>& chain_names,
+                                                                   bool in_ternary) {
   for (;;) {
     expected("operator");
     if (peek().is(Punctuation::PlusPlus) || peek().is(Punctuation::MinusMinus)) {
       ast::UnaryOp op = peek().is(Punctuation::PlusPlus) ? ast::UnaryOp::PostIncr : ast::UnaryOp::PostDecr;
-      take();
+      advance();
       push_unary(follow, location_, op);
       continue;
     }
@@ -217,8 +222,11 @@ ParseOutcome<Expression> Parser::group(bool in_ternary) {
     expected("field access");
     if (peek().is(Punctuation::LBracket) || peek().is(Punctuation::SafeLBracket)) {
       ast::IndexAccess access = peek().is(Punctuation::LBracket) ? ast::IndexAccess::Normal : ast::IndexAccess::Safe;
-      take();
+      advance();
       chain_names.clear();
+      // An index is a level of nesting of its own, like an argument list.
+      Nesting nesting(*this);
+      if (!nesting.deeper()) return too_deep();
       ParseOutcome<Expression> index = expression_ex();
       if (index.is_error()) return std::move(index.error());
       if (index.is_no_match()) return describe_parse_error();
@@ -229,11 +237,11 @@ ParseOutcome<Expression> Parser::group(bool in_ternary) {
       continue;
     }
     std::optional<ast::MemberAccess> access = member_operator(peek());
-    if (!access) break;
+    if (!access) return std::nullopt;
     // Inside a conditional, a ":" written against the next name ends the if arm unless it
     // continues a plain chain of names.
-    if (*access == ast::MemberAccess::Colon && in_ternary && chain_names.empty()) break;
-    take();
+    if (*access == ast::MemberAccess::Colon && in_ternary && chain_names.empty()) return std::nullopt;
+    advance();
     ParseOutcome<std::string> name = member_name();
     if (name.is_error()) return std::move(name.error());
     ParseOutcome<ast::Args> args = arguments(chain_names, name.value());
@@ -250,15 +258,41 @@ ParseOutcome<Expression> Parser::group(bool in_ternary) {
       if (*access == ast::MemberAccess::Scope) {
         follow.push_back(ast::Spanned<ast::Follow>{at, ast::Follow::ProcReference{std::move(name.value())}});
       } else {
-        follow.push_back(
-            ast::Spanned<ast::Follow>{at, ast::Follow::Call{*access, std::move(name.value()), std::move(args.value())}});
+        follow.push_back(ast::Spanned<ast::Follow>{
+            at, ast::Follow::Call{*access, std::move(name.value()), std::move(args.value())}});
       }
     }
   }
+}
 
+ParseOutcome<Expression> Parser::group(bool in_ternary) {
+  std::vector<std::pair<error::Location, ast::UnaryOp>> prefix;
+  for (;;) {
+    expected("operator");
+    std::optional<ast::UnaryOp> op = prefix_operator(peek());
+    if (!op) break;
+    advance();
+    prefix.emplace_back(location_, *op);
+  }
+
+  std::vector<std::string> chain_names;
+  ParseOutcome<ast::Spanned<ast::Term>> t = term(chain_names);
+  if (t.is_error()) return std::move(t.error());
+  if (t.is_no_match()) {
+    if (prefix.empty()) return NoMatch{};
+    return describe_parse_error();
+  }
+  return finish_group(std::move(t.value()), prefix, chain_names, in_ternary);
+}
+
+[[gnu::noinline]] ParseOutcome<Expression> Parser::finish_group(
+    ast::Spanned<ast::Term> term, std::vector<std::pair<error::Location, ast::UnaryOp>>& prefix,
+    std::vector<std::string>& chain_names, bool in_ternary) {
+  std::vector<ast::Spanned<ast::Follow>> follow;
+  if (std::optional<error::DMError> e = follow_ups(follow, chain_names, in_ternary)) return std::move(*e);
   // Prefix operators apply after the postfix follow-ups, the one nearest the term first.
   for (std::size_t i = prefix.size(); i-- > 0;) push_unary(follow, prefix[i].first, prefix[i].second);
-  return Expression(Expression::Base{std::move(t.value()), std::move(follow)});
+  return Expression(Expression::Base{std::move(term), std::move(follow)});
 }
 
 }  // namespace quillet::parser

@@ -9,7 +9,6 @@
 
 namespace quillet::parser {
 
-using lexer::LocatedToken;
 using lexer::Punctuation;
 using lexer::Token;
 
@@ -52,8 +51,6 @@ ParseOutcome<Unit> Parser::proc_params_and_body(objtree::NodeIndex type,
   gather_enclosing_docs(docs);
   ParseOutcome<Unit> body = capture_body(docs);
   if (body.is_error()) return std::move(body.error());
-  // Proc bodies are not parsed in this tool: the captured tokens are dropped.
-  body_tokens_.clear();
 
   auto registered = builder_.register_proc(*context_, at, type, name, proc_builder, std::move(parameters),
                                            std::move(returns.value()), std::pair{body_start, location_});
@@ -132,28 +129,26 @@ ParseOutcome<ast::ProcReturnType> Parser::return_type(bool has_proc_builder) {
   return ast::ProcReturnType{ast::ProcReturnType::Path{std::move(path)}};
 }
 
+// Reads the body in one of its three forms: a terminator alone, a braced block, or the rest of
+// the line. Proc bodies are never parsed in this tool, so the tokens are consumed, not kept; only
+// the body's range is recorded.
 ParseOutcome<Unit> Parser::capture_body(docs::DocCollection& docs) {
-  std::vector<LocatedToken>& body = body_tokens_;
-  body.clear();
-  if (statement_terminator().has_value()) {
-    body.push_back(LocatedToken{location_, Token(Punctuation::Semicolon)});
-    return Unit{};
-  }
+  if (statement_terminator().has_value()) return Unit{};
   if (exact(Punctuation::LBrace).has_value()) {
-    body.push_back(LocatedToken{location_, Token(Punctuation::LBrace)});
+    // The terminator test above met this "{" and noted an indentation hint; a braced body is
+    // what was meant, so the hint must not reach a later, unrelated parse error.
+    indentation_hint_ = false;
     gather_enclosing_docs(docs);
     while (!exact(Punctuation::RBrace).has_value()) {
-      ParseOutcome<Unit> tree = read_any_tt(body);
+      ParseOutcome<Unit> tree = read_any_tt_into(nullptr);
       if (auto e = require(*this, tree)) return std::move(*e);
     }
-    body.push_back(LocatedToken{location_, Token(Punctuation::RBrace)});
     return Unit{};
   }
   while (!statement_terminator().has_value()) {
-    ParseOutcome<Unit> tree = read_any_tt(body);
+    ParseOutcome<Unit> tree = read_any_tt_into(nullptr);
     if (auto e = require(*this, tree)) return std::move(*e);
   }
-  body.push_back(LocatedToken{location_, Token(Punctuation::Semicolon)});
   return Unit{};
 }
 
@@ -206,14 +201,14 @@ namespace {
 
 // The operators a proc named "operator" may define, in the order they are tried.
 constexpr std::array OPERATOR_NAMES{
-    Punctuation::Mod,          Punctuation::ModAssign,   Punctuation::FloatMod,     Punctuation::FloatModAssign,
-    Punctuation::BitAnd,       Punctuation::BitAndAssign, Punctuation::Mul,         Punctuation::Pow,
-    Punctuation::MulAssign,    Punctuation::Slash,       Punctuation::DivAssign,    Punctuation::Add,
-    Punctuation::PlusPlus,     Punctuation::AddAssign,   Punctuation::Sub,          Punctuation::MinusMinus,
-    Punctuation::SubAssign,    Punctuation::Less,        Punctuation::LShift,       Punctuation::LShiftAssign,
-    Punctuation::LessEq,       Punctuation::LessOrGreater, Punctuation::Greater,    Punctuation::GreaterEq,
-    Punctuation::RShift,       Punctuation::RShiftAssign, Punctuation::BitXor,      Punctuation::BitXorAssign,
-    Punctuation::BitOr,        Punctuation::BitOrAssign, Punctuation::BitNot,       Punctuation::Equiv,
+    Punctuation::Mod,        Punctuation::ModAssign,     Punctuation::FloatMod,  Punctuation::FloatModAssign,
+    Punctuation::BitAnd,     Punctuation::BitAndAssign,  Punctuation::Mul,       Punctuation::Pow,
+    Punctuation::MulAssign,  Punctuation::Slash,         Punctuation::DivAssign, Punctuation::Add,
+    Punctuation::PlusPlus,   Punctuation::AddAssign,     Punctuation::Sub,       Punctuation::MinusMinus,
+    Punctuation::SubAssign,  Punctuation::Less,          Punctuation::LShift,    Punctuation::LShiftAssign,
+    Punctuation::LessEq,     Punctuation::LessOrGreater, Punctuation::Greater,   Punctuation::GreaterEq,
+    Punctuation::RShift,     Punctuation::RShiftAssign,  Punctuation::BitXor,    Punctuation::BitXorAssign,
+    Punctuation::BitOr,      Punctuation::BitOrAssign,   Punctuation::BitNot,    Punctuation::Equiv,
     Punctuation::AssignInto,
 };
 

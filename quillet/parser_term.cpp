@@ -34,17 +34,29 @@ ParseOutcome<Unit> Parser::separated(Punctuation separator, Punctuation terminat
   }
 }
 
+// The separated list of call arguments, written out: every level of nesting through a call
+// passes through this frame.
 ParseOutcome<Args> Parser::arguments(std::vector<std::string>& /*chain_names*/, std::string_view /*name*/) {
   if (!exact(Punctuation::LParen).has_value()) return NoMatch{};
+  // An argument list is a level of nesting of its own: calls nest through more frames than
+  // parentheses do.
+  Nesting nesting(*this);
+  if (!nesting.deeper()) return too_deep();
   Args args;
-  ParseOutcome<Unit> list = separated(Punctuation::Comma, Punctuation::RParen, true, [&]() -> ParseOutcome<Unit> {
+  bool after_item = false;
+  for (;;) {
+    if (exact(Punctuation::RParen).has_value()) return args;
+    if (exact(Punctuation::Comma).has_value()) {
+      // Empty positions are allowed and ignored: f(a,,b) has two arguments.
+      after_item = false;
+      continue;
+    }
+    if (after_item) return describe_parse_error();
     ParseOutcome<Expression> e = expression_ex();
-    if (!e.has_value()) return std::move(e).pass_on<Unit>();
+    if (auto err = require(*this, e)) return std::move(*err);
     args.push_back(std::move(e.value()));
-    return Unit{};
-  });
-  if (list.is_error()) return std::move(list.error());
-  return args;
+    after_item = true;
+  }
 }
 
 ParseOutcome<std::vector<std::pair<std::optional<Expression>, Expression>>> Parser::pick_arguments() {
@@ -55,7 +67,7 @@ ParseOutcome<std::vector<std::pair<std::optional<Expression>, Expression>>> Pars
     if (auto e = require(*this, first)) return std::move(*e);
     if (exact(Punctuation::Semicolon).has_value()) {
       auto value = expression_ex();
-    if (auto e = require(*this, value)) return std::move(*e);
+      if (auto e = require(*this, value)) return std::move(*e);
       entries.emplace_back(std::move(first.value()), std::move(value.value()));
     } else {
       entries.emplace_back(std::nullopt, std::move(first.value()));
@@ -91,14 +103,17 @@ ParseOutcome<Box<ast::Prefab>> Parser::prefab_ex(std::vector<std::pair<ast::Path
   }
   ast::Prefab prefab{std::move(path), {}};
   if (exact(Punctuation::LBrace).has_value()) {
+    // A var block is a level of nesting of its own, like an argument list.
+    Nesting nesting(*this);
+    if (!nesting.deeper()) return too_deep();
     ParseOutcome<Unit> block =
         separated(Punctuation::Semicolon, Punctuation::RBrace, true, [&]() -> ParseOutcome<Unit> {
           auto name = ident();
-    if (auto e = require(*this, name)) return std::move(*e);
+          if (auto e = require(*this, name)) return std::move(*e);
           auto assign = exact(Punctuation::Assign);
-    if (auto e = require(*this, assign)) return std::move(*e);
+          if (auto e = require(*this, assign)) return std::move(*e);
           auto value = expression_ex();
-    if (auto e = require(*this, value)) return std::move(*e);
+          if (auto e = require(*this, value)) return std::move(*e);
           prefab.vars.emplace_back(std::move(name.value()), std::move(value.value()));
           return Unit{};
         });
@@ -107,62 +122,85 @@ ParseOutcome<Box<ast::Prefab>> Parser::prefab_ex(std::vector<std::pair<ast::Path
   return Box<ast::Prefab>(std::move(prefab));
 }
 
+// Every level of nesting through a term passes through here and `term_body`: both keep their
+// frames small, and each form has a function of its own.
 ParseOutcome<ast::Spanned<Term>> Parser::term(std::vector<std::string>& chain_names) {
-  const Token& t = peek();
+  peek();
   const error::Location start = location_;
   expected("literal");
   expected("variable");
   expected("proc call");
+  ParseOutcome<Term> t = term_body(chain_names, start);
+  if (!t.has_value()) return std::move(t).pass_on<ast::Spanned<Term>>();
+  return ast::Spanned<Term>{start, std::move(t.value())};
+}
 
-  auto spanned = [&](ParseOutcome<Term> r) -> ParseOutcome<ast::Spanned<Term>> {
-    if (!r.has_value()) return std::move(r).pass_on<ast::Spanned<Term>>();
-    return ast::Spanned<Term>{start, std::move(r.value())};
-  };
-  auto literal = [&](Term term) -> ParseOutcome<ast::Spanned<Term>> {
-    take();
-    return ast::Spanned<Term>{start, std::move(term)};
-  };
-
+[[gnu::noinline]] ParseOutcome<Term> Parser::term_body(std::vector<std::string>& chain_names, error::Location start) {
+  Token& t = *lookahead_;
   switch (t.kind()) {
-    case lexer::TokenKind::Int: return literal(Term::Int{t.get_if<Token::Int>()->value});
-    case lexer::TokenKind::Float: return literal(Term::Float{t.get_if<Token::Float>()->value});
-    case lexer::TokenKind::String: return literal(Term::String{t.get_if<Token::String>()->text});
-    case lexer::TokenKind::Resource: return literal(Term::Resource{t.get_if<Token::Resource>()->text});
-    case lexer::TokenKind::InterpStringBegin: return spanned(interpolated_string());
-    case lexer::TokenKind::Ident: return spanned(keyword_or_name(chain_names, start));
-    case lexer::TokenKind::Punct: break;
-    default: return NoMatch{};
+    case lexer::TokenKind::Int:
+      return literal_term(Term::Int{t.get_if<Token::Int>()->value});
+    case lexer::TokenKind::Float:
+      return literal_term(Term::Float{t.get_if<Token::Float>()->value});
+    case lexer::TokenKind::String:
+      return literal_term(Term::String{std::move(t.get_if<Token::String>()->text)});
+    case lexer::TokenKind::Resource:
+      return literal_term(Term::Resource{std::move(t.get_if<Token::Resource>()->text)});
+    case lexer::TokenKind::InterpStringBegin:
+      return interpolated_string();
+    case lexer::TokenKind::Ident:
+      return keyword_or_name(chain_names, start);
+    case lexer::TokenKind::Punct:
+      break;
+    default:
+      return NoMatch{};
   }
-
   switch (t.get_if<Token::Punct>()->kind) {
-    case Punctuation::LParen: return spanned(paren_term());
-    case Punctuation::Dot: return spanned(dot_term(chain_names));
-    case Punctuation::Super: {
-      take();
-      auto args = arguments(chain_names, "..");
-    if (auto e = require(*this, args)) return std::move(*e);
-      return ast::Spanned<Term>{start, Term::ParentCall{std::move(args.value())}};
-    }
-    case Punctuation::Scope: {
-      take();
-      auto name = ident();
-    if (auto e = require(*this, name)) return std::move(*e);
-      ParseOutcome<Args> args = arguments(chain_names, "::");
-      if (args.is_error()) return std::move(args.error());
-      if (args.is_no_match()) return ast::Spanned<Term>{start, Term::GlobalIdent{std::move(name.value())}};
-      return ast::Spanned<Term>{start, Term::GlobalCall{std::move(name.value()), std::move(args.value())}};
-    }
+    case Punctuation::LParen:
+      return paren_term();
+    case Punctuation::Dot:
+      return dot_term(chain_names);
+    case Punctuation::Super:
+      return parent_call_term(chain_names);
+    case Punctuation::Scope:
+      return global_term(chain_names);
     case Punctuation::Slash:
-    case Punctuation::CloseColon: {
-      auto prefab = prefab_ex({});
-    if (auto e = require(*this, prefab)) return std::move(*e);
-      return ast::Spanned<Term>{start, Term::Prefab{std::move(prefab.value())}};
-    }
-    default: return NoMatch{};
+    case Punctuation::CloseColon:
+      return prefab_term();
+    default:
+      return NoMatch{};
   }
 }
 
-ParseOutcome<Term> Parser::interpolated_string() {
+ParseOutcome<Term> Parser::literal_term(Term term) {
+  advance();
+  return term;
+}
+
+[[gnu::noinline]] ParseOutcome<Term> Parser::parent_call_term(std::vector<std::string>& chain_names) {
+  advance();
+  ParseOutcome<Args> args = arguments(chain_names, "..");
+  if (auto e = require(*this, args)) return std::move(*e);
+  return Term(Term::ParentCall{std::move(args.value())});
+}
+
+[[gnu::noinline]] ParseOutcome<Term> Parser::global_term(std::vector<std::string>& chain_names) {
+  advance();
+  ParseOutcome<std::string> name = ident();
+  if (auto e = require(*this, name)) return std::move(*e);
+  ParseOutcome<Args> args = arguments(chain_names, "::");
+  if (args.is_error()) return std::move(args.error());
+  if (args.is_no_match()) return Term(Term::GlobalIdent{std::move(name.value())});
+  return Term(Term::GlobalCall{std::move(name.value()), std::move(args.value())});
+}
+
+[[gnu::noinline]] ParseOutcome<Term> Parser::prefab_term() {
+  ParseOutcome<Box<ast::Prefab>> prefab = prefab_ex({});
+  if (auto e = require(*this, prefab)) return std::move(*e);
+  return Term(Term::Prefab{std::move(prefab.value())});
+}
+
+[[gnu::noinline]] ParseOutcome<Term> Parser::interpolated_string() {
   Term::InterpString s;
   s.first = std::move(take().get_if<Token::InterpStringBegin>()->text);
   for (;;) {
@@ -184,21 +222,21 @@ ParseOutcome<Term> Parser::interpolated_string() {
   }
 }
 
-ParseOutcome<Term> Parser::paren_term() {
-  take();
+[[gnu::noinline]] ParseOutcome<Term> Parser::paren_term() {
+  advance();
   if (exact(Punctuation::RParen).has_value()) {
     warn(location_, "'()' should be replaced with 'null'");
     return Term(Term::Null{});
   }
   auto inner = expression_ex();
-    if (auto e = require(*this, inner)) return std::move(*e);
+  if (auto e = require(*this, inner)) return std::move(*e);
   auto close = exact(Punctuation::RParen);
-    if (auto e = require(*this, close)) return std::move(*e);
+  if (auto e = require(*this, close)) return std::move(*e);
   return Term(Term::Expr{std::move(inner.value())});
 }
 
-ParseOutcome<Term> Parser::dot_term(std::vector<std::string>& chain_names) {
-  take();
+[[gnu::noinline]] ParseOutcome<Term> Parser::dot_term(std::vector<std::string>& chain_names) {
+  advance();
   ParseOutcome<std::string> name = ident();
   if (name.is_error()) return std::move(name.error());
   if (name.has_value()) {
@@ -213,77 +251,85 @@ ParseOutcome<Term> Parser::dot_term(std::vector<std::string>& chain_names) {
   return Term(Term::Ident{"."});
 }
 
+// The keyword forms each have a function of their own, out of line, so that the frame this one
+// adds to every level of nesting through a term stays small.
 ParseOutcome<Term> Parser::keyword_or_name(std::vector<std::string>& chain_names, error::Location start) {
-  // The identifier's text is compared before it is taken; `take` hands it over afterwards.
   const std::string_view word = peek().get_if<Token::Ident>()->text;
-  auto optional_list = [&](std::string_view name, auto&& make) -> ParseOutcome<Term> {
-    std::string text(name);
-    take();
-    ParseOutcome<Args> args = arguments(chain_names, text);
-    if (args.is_error()) return std::move(args.error());
-    if (args.is_no_match()) return Term(Term::Ident{std::move(text)});
-    return make(std::move(args.value()));
-  };
-
-  if (word == "as") {
-    take();
-    auto open = exact(Punctuation::LParen);
-    if (auto e = require(*this, open)) return std::move(*e);
-    ParseOutcome<ast::InputType> types = input_type();
-    if (types.is_error()) return std::move(types.error());
-    ast::InputType set = types.has_value() ? types.value() : ast::InputType{};
-    auto close = exact(Punctuation::RParen);
-    if (auto e = require(*this, close)) return std::move(*e);
-    return Term(Term::As{set});
-  }
+  if (word == "as") return as_term();
   if (word == "new") return new_term(chain_names);
-  if (word == "list" || word == "alist") {
-    return optional_list(word, [](Args args) { return ParseOutcome<Term>(Term(Term::List{std::move(args)})); });
-  }
-  if (word == "call") {
-    take();
-    auto target = arguments(chain_names, "call");
-    if (auto e = require(*this, target)) return std::move(*e);
-    auto args = arguments(chain_names, "call*");
-    if (auto e = require(*this, args)) return std::move(*e);
-    return Term(Term::DynamicCall{std::move(target.value()), std::move(args.value())});
-  }
-  if (word == "pick") {
-    take();
-    auto entries = pick_arguments();
-    if (entries.is_error()) return std::move(entries.error());
-    if (entries.is_no_match()) return Term(Term::Ident{"pick"});
-    return Term(Term::Pick{std::move(entries.value())});
-  }
-  if (word == "null") {
-    take();
-    return Term(Term::Null{});
-  }
-  if (word == "input") {
-    return optional_list(word, [&](Args args) -> ParseOutcome<Term> {
-      auto spec = input_specifier();
-      if (spec.is_error()) return std::move(spec.error());
-      auto& [as, in] = spec.value();
-      std::optional<Box<Expression>> in_list;
-      if (in) in_list.emplace(std::move(*in));
-      return Term(Term::Input{std::move(args), as, std::move(in_list)});
-    });
-  }
+  if (word == "list" || word == "alist" || word == "input") return list_or_input_term(chain_names);
+  if (word == "call") return call_term(chain_names);
+  if (word == "pick") return pick_term();
   if (word == "locate") return locate_term(chain_names, start);
   if (word == "call_ext") return call_ext_term(chain_names);
+  if (word == "null") {
+    advance();
+    return Term(Term::Null{});
+  }
   if (word == "__PROC__") {
-    take();
+    advance();
     return Term(Term::ProcMacro{});
   }
   if (word == "__TYPE__") {
-    take();
+    advance();
     return Term(Term::TypeMacro{});
   }
   if (word == "__IMPLIED_TYPE__") {
-    take();
+    advance();
     return Term(Term::ImpliedTypeMacro{});
   }
+  return name_term(chain_names);
+}
 
+[[gnu::noinline]] ParseOutcome<Term> Parser::as_term() {
+  advance();
+  ParseOutcome<Unit> open = exact(Punctuation::LParen);
+  if (auto e = require(*this, open)) return std::move(*e);
+  ParseOutcome<ast::InputType> types = input_type();
+  if (types.is_error()) return std::move(types.error());
+  ast::InputType set = types.has_value() ? types.value() : ast::InputType{};
+  ParseOutcome<Unit> close = exact(Punctuation::RParen);
+  if (auto e = require(*this, close)) return std::move(*e);
+  return Term(Term::As{set});
+}
+
+[[gnu::noinline]] ParseOutcome<Term> Parser::list_or_input_term(std::vector<std::string>& chain_names) {
+  std::string word = std::move(take().get_if<Token::Ident>()->text);
+  ParseOutcome<Args> args = arguments(chain_names, word);
+  if (args.is_error()) return std::move(args.error());
+  // Without an argument list the keyword is a plain name, and it starts no chain of names.
+  if (args.is_no_match()) return Term(Term::Ident{std::move(word)});
+  if (word != "input") return Term(Term::List{std::move(args.value())});
+  return input_term(std::move(args.value()));
+}
+
+[[gnu::noinline]] ParseOutcome<Term> Parser::input_term(Args args) {
+  auto spec = input_specifier();
+  if (spec.is_error()) return std::move(spec.error());
+  auto& [as, in] = spec.value();
+  std::optional<Box<Expression>> in_list;
+  if (in) in_list.emplace(std::move(*in));
+  return Term(Term::Input{std::move(args), as, std::move(in_list)});
+}
+
+[[gnu::noinline]] ParseOutcome<Term> Parser::call_term(std::vector<std::string>& chain_names) {
+  advance();
+  ParseOutcome<Args> target = arguments(chain_names, "call");
+  if (auto e = require(*this, target)) return std::move(*e);
+  ParseOutcome<Args> args = arguments(chain_names, "call*");
+  if (auto e = require(*this, args)) return std::move(*e);
+  return Term(Term::DynamicCall{std::move(target.value()), std::move(args.value())});
+}
+
+[[gnu::noinline]] ParseOutcome<Term> Parser::pick_term() {
+  advance();
+  auto entries = pick_arguments();
+  if (entries.is_error()) return std::move(entries.error());
+  if (entries.is_no_match()) return Term(Term::Ident{"pick"});
+  return Term(Term::Pick{std::move(entries.value())});
+}
+
+[[gnu::noinline]] ParseOutcome<Term> Parser::name_term(std::vector<std::string>& chain_names) {
   std::string name = std::move(take().get_if<Token::Ident>()->text);
   peek();
   ParseOutcome<Args> args = arguments(chain_names, name);
@@ -293,8 +339,8 @@ ParseOutcome<Term> Parser::keyword_or_name(std::vector<std::string>& chain_names
   return Term(Term::Ident{std::move(name)});
 }
 
-ParseOutcome<Term> Parser::new_term(std::vector<std::string>& chain_names) {
-  take();
+[[gnu::noinline]] ParseOutcome<Term> Parser::new_term(std::vector<std::string>& chain_names) {
+  advance();
   auto with_args = [&](auto&& make) -> ParseOutcome<Term> {
     ParseOutcome<Args> args = arguments(chain_names, "New");
     if (args.is_error()) return std::move(args.error());
@@ -308,7 +354,7 @@ ParseOutcome<Term> Parser::new_term(std::vector<std::string>& chain_names) {
     if (name.is_error()) return std::move(name.error());
     if (name.has_value()) {
       auto prefab = prefab_ex({{ast::PathOp::Dot, std::move(name.value())}});
-    if (auto e = require(*this, prefab)) return std::move(*e);
+      if (auto e = require(*this, prefab)) return std::move(*e);
       return with_args([&](std::optional<Args> a) {
         return ParseOutcome<Term>(Term(Term::NewPrefab{std::move(prefab.value()), std::move(a)}));
       });
@@ -337,7 +383,7 @@ ParseOutcome<Term> Parser::new_term(std::vector<std::string>& chain_names) {
       } else {
         break;
       }
-      take();
+      advance();
       ParseOutcome<std::string> name = member_name();
       if (name.is_error()) return std::move(name.error());
       mini.fields.push_back(ast::Field{kind, std::move(name.value())});
@@ -357,8 +403,8 @@ ParseOutcome<Term> Parser::new_term(std::vector<std::string>& chain_names) {
   return with_args([](std::optional<Args> a) { return ParseOutcome<Term>(Term(Term::NewImplicit{std::move(a)})); });
 }
 
-ParseOutcome<Term> Parser::locate_term(std::vector<std::string>& chain_names, error::Location start) {
-  take();
+[[gnu::noinline]] ParseOutcome<Term> Parser::locate_term(std::vector<std::string>& chain_names, error::Location start) {
+  advance();
   ParseOutcome<Args> args = arguments(chain_names, "locate");
   if (args.is_error()) return std::move(args.error());
   if (args.is_no_match()) return Term(Term::Ident{"locate"});
@@ -379,12 +425,12 @@ ParseOutcome<Term> Parser::locate_term(std::vector<std::string>& chain_names, er
   return Term(Term::Locate{std::move(list), std::move(in_list)});
 }
 
-ParseOutcome<Term> Parser::call_ext_term(std::vector<std::string>& chain_names) {
-  take();
+[[gnu::noinline]] ParseOutcome<Term> Parser::call_ext_term(std::vector<std::string>& chain_names) {
+  advance();
   auto open = exact(Punctuation::LParen);
-    if (auto e = require(*this, open)) return std::move(*e);
+  if (auto e = require(*this, open)) return std::move(*e);
   auto first = expression_ex();
-    if (auto e = require(*this, first)) return std::move(*e);
+  if (auto e = require(*this, first)) return std::move(*e);
   std::optional<Expression> second;
   if (exact(Punctuation::Comma).has_value()) {
     auto next = expression_ex();
@@ -392,12 +438,12 @@ ParseOutcome<Term> Parser::call_ext_term(std::vector<std::string>& chain_names) 
     second = std::move(next.value());
   }
   auto close = exact(Punctuation::RParen);
-    if (auto e = require(*this, close)) return std::move(*e);
+  if (auto e = require(*this, close)) return std::move(*e);
   auto args = arguments(chain_names, "call_ext*");
-    if (auto e = require(*this, args)) return std::move(*e);
+  if (auto e = require(*this, args)) return std::move(*e);
   if (second) {
-    return Term(Term::ExternalCall{Box<Expression>(std::move(first.value())), std::move(*second),
-                                   std::move(args.value())});
+    return Term(
+        Term::ExternalCall{Box<Expression>(std::move(first.value())), std::move(*second), std::move(args.value())});
   }
   return Term(Term::ExternalCall{std::nullopt, std::move(first.value()), std::move(args.value())});
 }

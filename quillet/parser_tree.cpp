@@ -63,15 +63,15 @@ ParseOutcome<Unit> Parser::tree_entries(NodeIndex parent, std::optional<ast::Pro
     if (t.kind() == lexer::TokenKind::Eof) {
       // Only the top level takes the end of input; a block that reaches it ends quietly, so
       // that no level reads past it.
-      if (top) take();
+      if (top) advance();
       return Unit{};
     }
     if (!top && t.is(Punctuation::RBrace)) {
-      take();
+      advance();
       return Unit{};
     }
     if (t.is(Punctuation::Semicolon)) {
-      take();
+      advance();
       continue;
     }
     ParseOutcome<Unit> entry = tree_entry(parent, proc_builder, var_type);
@@ -177,11 +177,11 @@ ParseOutcome<Unit> Parser::tree_entry(NodeIndex parent, const std::optional<ast:
     return Unit{};
   }
   if (t.is(Punctuation::LBrace)) {
-    take();
+    advance();
     return block_entry(entry, name, path.absolute, path_len);
   }
   if (t.is(Punctuation::Assign)) {
-    take();
+    advance();
     return value_entry(entry, name, std::move(suffix));
   }
   return bare_entry(entry, name, path_len, std::move(suffix));
@@ -275,7 +275,7 @@ std::optional<ast::PathOp> Parser::path_separator() {
   } else if (t.is(Punctuation::CloseColon)) {
     op = ast::PathOp::Colon;
   }
-  if (op) take();
+  if (op) advance();
   return op;
 }
 
@@ -284,7 +284,7 @@ std::optional<std::string> Parser::ident_in_seq(std::size_t /*index*/) {
   auto* id = lookahead_->get_if<Token::Ident>();
   if (id == nullptr) return std::nullopt;
   std::string text = std::move(id->text);
-  take();
+  advance();
   return text;
 }
 
@@ -303,11 +303,11 @@ ParseOutcome<TreePathRead> Parser::tree_path(bool /*annotation_flag*/) {
   TreePathRead path;
   bool prefixed = false;
   if (peek().is(Punctuation::Slash)) {
-    take();
+    advance();
     path.absolute = true;
     prefixed = true;
   } else if (std::optional<std::string_view> odd = odd_separator(peek())) {
-    take();
+    advance();
     warn(location_, fmt::format("path started by '{}', should be unprefixed", *odd));
     prefixed = true;
   }
@@ -321,9 +321,9 @@ ParseOutcome<TreePathRead> Parser::tree_path(bool /*annotation_flag*/) {
   for (;;) {
     expected("'/'");
     if (peek().is(Punctuation::Slash)) {
-      take();
+      advance();
     } else if (std::optional<std::string_view> odd = odd_separator(peek())) {
-      take();
+      advance();
       warn(location_, fmt::format("path separated by '{}', should be '/'", *odd));
     } else {
       break;
@@ -344,7 +344,7 @@ ParseOutcome<TreePathRead> Parser::tree_path(bool /*annotation_flag*/) {
 ParseOutcome<ast::VarSuffix> Parser::var_suffix() {
   ast::VarSuffix suffix;
   while (peek().is(Punctuation::LBracket)) {
-    take();
+    advance();
     ParseOutcome<ast::Expression> size = expression_ex();
     if (size.is_error()) return std::move(size.error());
     if (size.has_value()) {

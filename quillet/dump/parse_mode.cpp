@@ -31,16 +31,20 @@ std::string loc(error::Location l) {
   return fmt::format("{}:{}:{}", l.file, l.line, l.column);
 }
 
-bool from_source(error::Location l) { return l.file != error::FILEID_BUILTINS; }
+bool from_source(error::Location l) { return !l.is_default() && l.file != error::FILEID_BUILTINS; }
 
-std::string type_path(const ast::TreePath& path) { return path.empty() ? "(none)" : fmt::format("{}", ast::FormatTreePath{path}); }
+std::string type_path(const ast::TreePath& path) {
+  return path.empty() ? "(none)" : fmt::format("{}", ast::FormatTreePath{path});
+}
 
 std::string var_type_text(const ast::VarType& t) {
-  return fmt::format("flags 0x{:02x}, type {}, input {}", t.flags.bits, type_path(t.type_path), debug::to_debug(t.input_type));
+  return fmt::format("flags 0x{:02x}, type {}, input {}", t.flags.bits, type_path(t.type_path),
+                     debug::to_debug(t.input_type));
 }
 
 std::string return_type_text(const ast::ProcReturnType& r) {
-  if (const auto* in = std::get_if<ast::ProcReturnType::Input>(&r.value)) return "as " + debug::to_debug(in->input_type);
+  if (const auto* in = std::get_if<ast::ProcReturnType::Input>(&r.value))
+    return "as " + debug::to_debug(in->input_type);
   return "as " + type_path(std::get<ast::ProcReturnType::Path>(r.value).path);
 }
 
@@ -52,7 +56,8 @@ void write_docs(std::string& out, std::string_view indent, const docs::DocCollec
 void write_var(std::string& out, std::string_view name, const objtree::TypeVar& var) {
   out += fmt::format("  var {} at {}", name, loc(var.value.location));
   if (var.declaration) {
-    out += fmt::format(", declared at {}: {}", loc(var.declaration->location), var_type_text(var.declaration->var_type));
+    out +=
+        fmt::format(", declared at {}: {}", loc(var.declaration->location), var_type_text(var.declaration->var_type));
   } else {
     out += ", override";
   }
@@ -124,8 +129,7 @@ class LayoutFilter final : public lexer::TokenSource {
       std::optional<lexer::LocatedToken> t = inner_->next();
       if (!t) return t;
       const lexer::Token& tok = t->token;
-      if (tok.is(lexer::Punctuation::Newline) || tok.is(lexer::Punctuation::Space) ||
-          tok.is(lexer::Punctuation::Tab)) {
+      if (tok.is(lexer::Punctuation::Newline) || tok.is(lexer::Punctuation::Space) || tok.is(lexer::Punctuation::Tab)) {
         continue;
       }
       return t;
@@ -168,8 +172,8 @@ std::optional<std::string> parse_text(error::Context& context, const std::filesy
     context.register_error(std::move(pp.error()));
     return std::nullopt;
   }
-  auto tokens = std::make_unique<indents::IndentProcessor>(
-      context, std::make_unique<preprocessor::Preprocessor>(std::move(*pp)));
+  auto tokens =
+      std::make_unique<indents::IndentProcessor>(context, std::make_unique<preprocessor::Preprocessor>(std::move(*pp)));
   parser::EnvironmentParse parsed = parser::Parser::parse_environment(context, std::move(tokens));
   const std::size_t builtin_types = builtin_type_count();
   std::string out = fmt::format("builtins: {} types\n", builtin_types);

@@ -1,0 +1,113 @@
+// Parsing throughput over the generated environment (bench/generated_env.hpp): the whole
+// environment parse (preprocessor, indentation processor, parser with the object-tree builder),
+// and its two halves measured apart: the token stream alone, and the parser alone over that
+// stream collected beforehand. Reports source megabytes per second for each.
+//
+//   cmake --preset bench && cmake --build --preset bench && build/bench/bench/parse_bench
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/generated_env.hpp"
+#include "quillet/error.hpp"
+#include "quillet/indents.hpp"
+#include "quillet/parser.hpp"
+#include "quillet/preprocessor.hpp"
+
+namespace {
+
+using bench_env::environment;
+using bench_env::Environment;
+using quillet::lexer::LocatedToken;
+
+std::unique_ptr<quillet::lexer::TokenSource> stream(quillet::error::Context& context, const Environment& env) {
+  auto pp = quillet::preprocessor::Preprocessor::from_environment(context, env.env);
+  if (!pp) return nullptr;
+  return std::make_unique<quillet::indents::IndentProcessor>(
+      context, std::make_unique<quillet::preprocessor::Preprocessor>(std::move(*pp)));
+}
+
+// Hands out tokens collected beforehand, so that the parser is timed alone.
+class Replay final : public quillet::lexer::TokenSource {
+ public:
+  explicit Replay(const std::vector<LocatedToken>& tokens) : tokens_(tokens) {}
+  std::optional<LocatedToken> next() override {
+    if (next_ >= tokens_.size()) return std::nullopt;
+    return tokens_[next_++];
+  }
+
+ private:
+  const std::vector<LocatedToken>& tokens_;
+  std::size_t next_ = 0;
+};
+
+void report(benchmark::State& state, const Environment& env) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * env.bytes));
+  state.counters["MB"] = static_cast<double>(env.bytes) / 1e6;
+  state.counters["MB/s"] = benchmark::Counter(
+      static_cast<double>(env.bytes) / 1e6 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_ParseEnvironment(benchmark::State& state) {
+  const Environment& env = environment();
+  std::size_t types = 0;
+  bool fatal = false;
+  for (auto _ : state) {
+    quillet::error::Context context;
+    auto tokens = stream(context, env);
+    if (!tokens) {
+      state.SkipWithError("cannot read the generated environment");
+      return;
+    }
+    quillet::parser::EnvironmentParse parsed = quillet::parser::Parser::parse_environment(context, std::move(tokens));
+    types = parsed.builder.tree().node_count();
+    fatal = parsed.had_fatal_error;
+    benchmark::DoNotOptimize(parsed);
+  }
+  if (fatal) state.SkipWithError("the generated environment does not parse");
+  report(state, env);
+  state.counters["types"] = static_cast<double>(types);
+}
+BENCHMARK(BM_ParseEnvironment)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// The preprocessing half: the token stream the parser reads, collected.
+void BM_TokenStreamOnly(benchmark::State& state) {
+  const Environment& env = environment();
+  std::vector<LocatedToken> tokens;
+  for (auto _ : state) {
+    quillet::error::Context context;
+    auto source = stream(context, env);
+    tokens.clear();
+    while (auto t = source->next()) tokens.push_back(std::move(*t));
+    benchmark::DoNotOptimize(tokens);
+  }
+  report(state, env);
+  state.counters["tokens"] = static_cast<double>(tokens.size());
+}
+BENCHMARK(BM_TokenStreamOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// The parsing half: the parser and the builder over the collected stream.
+void BM_ParserOnly(benchmark::State& state) {
+  const Environment& env = environment();
+  std::vector<LocatedToken> tokens;
+  {
+    quillet::error::Context context;
+    auto source = stream(context, env);
+    while (auto t = source->next()) tokens.push_back(std::move(*t));
+  }
+  for (auto _ : state) {
+    quillet::error::Context context;
+    quillet::parser::EnvironmentParse parsed =
+        quillet::parser::Parser::parse_environment(context, std::make_unique<Replay>(tokens));
+    benchmark::DoNotOptimize(parsed);
+  }
+  report(state, env);
+}
+BENCHMARK(BM_ParserOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
