@@ -106,10 +106,7 @@ TEST(EvaluateStr, TextsATableLineCannotHold) {
   }
 }
 
-// Disabled until the parser's nesting fits a worker's stack: it overflows 4 MiB at about 1500
-// levels of parentheses, below its own nesting limit. The fold of the deepest expression fits (see
-// ConstantFolder.DeepestExpressionsFoldOnAWorkerStack).
-TEST(EvaluateStr, DISABLED_DeepNestingOnAWorkerStack) {
+TEST(EvaluateStr, DeepNestingOnAWorkerStack) {
   // The deepest parentheses the parser takes fold; deeper ones are its error, not a crash.
   auto nested = [](std::size_t depth) { return std::string(depth, '(') + "1" + std::string(depth, ')'); };
   std::string deepest;
