@@ -25,23 +25,10 @@ std::string describe(const FoldResult& r) {
 
 TEST(EvaluateStr, GoldenTable) {
   const auto dir = test_support::source_dir() / "quillet/testdata/eval";
-  std::optional<std::string> cases = test_support::read_file(dir / "cases.txt");
-  ASSERT_TRUE(cases.has_value());
-  std::string out;
-  std::size_t start = 0;
-  while (start < cases->size()) {
-    std::size_t end = cases->find('\n', start);
-    if (end == std::string::npos) end = cases->size();
-    std::string_view line = std::string_view(*cases).substr(start, end - start);
-    start = end + 1;
-    if (line.empty() || line.starts_with('#')) {
-      out += std::string(line) + "\n";
-      continue;
-    }
+  test_support::expect_case_table(dir / "cases.txt", dir / "expected.txt", [](std::string_view line, std::string& out) {
     out += "> " + std::string(line) + "\n";
     dump::eval_text(line, out);
-  }
-  test_support::expect_golden(dir / "expected.txt", out);
+  });
 }
 
 TEST(EvaluateStr, ErrorsAndSeverities) {
