@@ -315,20 +315,12 @@ TEST(AstExpression, DeepCopyKeepsAbsentPartsAndSharesNothing) {
   EXPECT_NE(before.find("NewImplicit { args: None }"), std::string::npos);
 }
 
-// The thread pool's default stack. The sanitizer build's unoptimised, instrumented frames take
-// several times the room, so it is given four times as much.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t WORKER_STACK = 16 << 20;
-#else
-constexpr std::size_t WORKER_STACK = 4 << 20;
-#endif
-
 TEST(AstExpression, DeepestTreeFitsAWorkerStack) {
   // The deepest tree the parser builds is copied, printed, named, converted and dropped on a
   // worker's stack.
   std::size_t printed = 0;
   std::optional<std::string> name;
-  test_support::run_with_stack(WORKER_STACK, [&] {
+  test_support::run_with_stack(test_support::WORKER_STACK, [&] {
     Expression e = ident("leaf");
     for (std::size_t i = 1; i < MAX_EXPRESSION_DEPTH; ++i) {
       e = (i % 2 == 0) ? paren(std::move(e)) : binary(BinaryOp::Add, num(1), std::move(e));

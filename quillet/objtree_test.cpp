@@ -8,6 +8,7 @@
 #include <fmt/ranges.h>
 
 #include "quillet/fatal.hpp"
+#include "quillet/test_support/ast_build.hpp"
 #include "quillet/test_support/stack.hpp"
 
 namespace quillet::objtree {
@@ -16,19 +17,6 @@ namespace {
 using error::Location;
 
 std::string path_of(const ObjectTreeBuilder& b, NodeIndex i) { return b.tree()[i].path; }
-
-// Creates every type of a full path ("/obj/item") at depth 1 and gives the last one.
-NodeIndex add_path(ObjectTreeBuilder& b, std::string_view path, Location loc = {}) {
-  NodeIndex current = NodeIndex::Root;
-  std::size_t start = 1;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    current = b.subtype_or_add(loc, current, path.substr(start, end - start), 1);
-    start = end + 1;
-  }
-  return current;
-}
 
 ast::Expression int_expr(std::int32_t v) { return ast::Expression::base({}, ast::Term::Int{v}); }
 
@@ -237,7 +225,7 @@ TEST(ObjectTreeBuilder, RegisterProcDefinitionThenOverrides) {
 TEST(ObjectTreeBuilder, OverridePrecedesDefinition) {
   error::Context ctx;
   ObjectTreeBuilder b;
-  NodeIndex obj = add_path(b, "/obj/item");
+  NodeIndex obj = test_support::add_type(b, "/obj/item");
   (void)b.register_proc(ctx, Location{1, 2, 3}, obj, "attack", std::nullopt, {}, {}, std::nullopt);
   (void)b.register_proc(ctx, Location{1, 4, 1}, obj, "attack", std::nullopt, {}, {}, std::nullopt);
   auto def = b.register_proc(ctx, Location{1, 9, 7}, obj, "attack",
@@ -268,7 +256,7 @@ TEST(ObjectTreeBuilder, OverridePrecedesDefinition) {
 TEST(ObjectTreeBuilder, DuplicateDefinition) {
   error::Context ctx;
   ObjectTreeBuilder b;
-  NodeIndex datum = add_path(b, "/datum");
+  NodeIndex datum = test_support::add_type(b, "/datum");
   ast::ProcReturnType first_return{ast::ProcReturnType::Path{{"obj"}}};
   (void)b.register_proc(ctx, Location{1, 1, 1}, datum, "Topic", ast::ProcDeclBuilder{}, {}, first_return, std::nullopt);
   auto second = b.register_proc(ctx, Location{1, 6, 2}, datum, "Topic", ast::ProcDeclBuilder{ast::ProcDeclKind::Verb, {}},
@@ -350,7 +338,7 @@ struct Fixture {
   const ObjectTree& tree = builder.tree();
   Fixture() {
     for (std::string_view p : {"/obj/item/weapon", "/obj/sub", "/x", "/a/x", "/d/b/deep/x", "/d/c/x", "/obj/list"}) {
-      add_path(builder, p);
+      test_support::add_type(builder, p);
     }
   }
   TypeRef at(std::string_view path) const { return *tree.find_type(path); }
@@ -390,7 +378,7 @@ TEST(ObjectTree, FindBySegments) {
     EXPECT_EQ(got ? std::optional<std::string>(got->get().path) : std::nullopt, c.path) << fmt::format("{}", fmt::join(c.segments, "/"));
   }
   // With /list declared, a typed list names the list type whatever follows.
-  add_path(f.builder, "/list");
+  test_support::add_type(f.builder, "/list");
   EXPECT_EQ(f.tree.find_by_segments(std::vector<std::string>{"list", "obj"})->get().path, "/list");
   EXPECT_EQ(f.tree.find_by_segments(std::vector<std::string>{"list", "nope", "deeper"})->get().path, "/list");
 }
@@ -447,7 +435,7 @@ TEST(ObjectTree, ColonSearchOfADeepPathNeedsNoStack) {
 TEST(ObjectTree, TypeRefDisplayAndParents) {
   Fixture f;
   EXPECT_EQ(fmt::format("{}", f.tree.root()), "(global)");
-  add_path(f.builder, "/atom/movable");
+  test_support::add_type(f.builder, "/atom/movable");
   EXPECT_EQ(fmt::format("{}", f.at("/atom/movable")), "/atom/movable");
   EXPECT_EQ(f.at("/atom/movable").get().name(), "movable");
 

@@ -31,6 +31,18 @@ TEST(QuilletDump, ConfigPrintsTheConfigurationAndItsDiagnostics) {
   EXPECT_TRUE(bad.out.ends_with("environment: FileId(2)\n")) << bad.out;
 }
 
+TEST(QuilletDump, EvalPrintsTheValueOrTheError) {
+  ProcessResult ok = dump("eval 'list(1, \"a\" = rgb(255, 0, 0))'", test_support::source_dir());
+  EXPECT_EQ(ok.status, 0);
+  EXPECT_EQ(ok.err, "");
+  EXPECT_EQ(ok.out, "list(1,\"a\" = \"#ff0000\")\nList([(Float(1.0), None), (String(\"a\"), Some(String(\"#ff0000\")))])\n");
+
+  ProcessResult bad = dump("eval 'rgb(256, 0, 0)'", test_support::source_dir());
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err, "");
+  EXPECT_EQ(bad.out, "1:1: warning: malformed rgb() call, 256 is not within the valid range (0..255)\n");
+}
+
 TEST(QuilletDump, BadUsage) {
   ProcessResult r = dump("frobnicate", test_support::source_dir());
   EXPECT_EQ(r.status, 2);

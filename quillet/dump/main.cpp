@@ -20,6 +20,7 @@ constexpr std::array MODES{
     Mode{"preprocess", "ENV.dme", "the parser's token stream for the whole environment", 1, run_preprocess},
     Mode{"parse", "ENV.dme", "the object tree parsed from the environment, its diagnostics", 1, run_parse},
     Mode{"expr", "TEXT", "one expression parsed from TEXT, in debug form", 1, run_expr},
+    Mode{"eval", "TEXT", "TEXT folded as a map value: DM text and debug text, or the error", 1, run_eval},
 };
 
 }  // namespace

@@ -32,6 +32,7 @@ int run_tokens(std::span<char*> args);
 int run_preprocess(std::span<char*> args);
 int run_parse(std::span<char*> args);
 int run_expr(std::span<char*> args);
+int run_eval(std::span<char*> args);
 
 /// What `tokens FILE` prints; nothing when the file cannot be read (the error is registered).
 std::optional<std::string> tokens_text(error::Context& context, const std::filesystem::path& file);
@@ -47,5 +48,9 @@ std::optional<std::string> parse_text(error::Context& context, const std::filesy
 /// What `expr TEXT` prints: the expression's debug form (and the token after it, when one is
 /// left), or the parse error; then the diagnostics registered on the way.
 std::string expr_text(std::string_view text);
+
+/// What `eval TEXT` prints: the folded value's DM text and debug text, one line each, or the
+/// error's text form; appended to `out`. True when the text folded.
+bool eval_text(std::string_view text, std::string& out);
 
 }  // namespace quillet::dump

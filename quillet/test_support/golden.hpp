@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -58,6 +59,30 @@ inline void expect_golden(const std::filesystem::path& golden, std::string_view 
   ASSERT_TRUE(expected.has_value()) << "missing golden file " << golden
                                     << " (run with TESSMAP_UPDATE_GOLDENS=1 to create it)";
   EXPECT_EQ(*expected, actual) << "golden file " << golden;
+}
+
+/// A table of one-line cases: every line of the file `cases` that is neither empty nor a "#"
+/// comment is handed to `run(line, out)`, which appends its result to `out`; the other lines are
+/// copied to `out` as they are. `out` is then checked against the golden file `expected`.
+template <class Run>
+void expect_case_table(const std::filesystem::path& cases, const std::filesystem::path& expected, Run run) {
+  std::optional<std::string> text = read_file(cases);
+  ASSERT_TRUE(text.has_value()) << "missing case table " << cases;
+  std::string out;
+  std::size_t start = 0;
+  while (start < text->size()) {
+    std::size_t end = text->find('\n', start);
+    if (end == std::string::npos) end = text->size();
+    std::string_view line = std::string_view(*text).substr(start, end - start);
+    start = end + 1;
+    if (line.empty() || line.starts_with('#')) {
+      out += line;
+      out += '\n';
+    } else {
+      run(line, out);
+    }
+  }
+  expect_golden(expected, out);
 }
 
 }  // namespace test_support

@@ -11,6 +11,14 @@
 
 namespace test_support {
 
+/// The thread pool's default stack, on which map values are folded. The sanitizer build's
+/// unoptimised, instrumented frames take several times the room, so it is given four times as much.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr std::size_t WORKER_STACK = 16 << 20;
+#else
+inline constexpr std::size_t WORKER_STACK = 4 << 20;
+#endif
+
 /// Runs `fn` on a new thread with a stack of `stack_size` bytes and waits for it.
 inline void run_with_stack(std::size_t stack_size, const std::function<void()>& fn) {
   pthread_attr_t attr;

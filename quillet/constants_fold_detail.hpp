@@ -1,0 +1,42 @@
+#pragma once
+
+// Helpers shared by the source files of the constant folder; not used elsewhere.
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "quillet/ast.hpp"
+#include "quillet/error.hpp"
+#include "quillet/objtree.hpp"
+
+namespace quillet::constants::detail {
+
+/// An error result of a fold: severity error, no notes, no id. Kept out of line so that the
+/// frames of the recursive fold functions stay small.
+[[gnu::cold, gnu::noinline]] std::unexpected<error::DMError> fail(error::Location location, std::string description);
+
+/// A full type path split at '/', empty pieces dropped: "/obj/item" gives "obj", "item"; the
+/// root's empty path gives no segments.
+ast::TreePath split_type_path(std::string_view path);
+
+/// The segments of a type's own path.
+inline ast::TreePath path_segments(const objtree::ObjectTree& tree, objtree::NodeIndex type) {
+  return split_type_path(tree[type].path);
+}
+
+/// Walks a type and its parent types, nearest first, calling `visit(index)` until it returns
+/// true; gives the index it stopped at, or `None` when the chain ended. The walk takes at most as
+/// many steps as the tree has types, so a parent chain that loops (possible before completion has
+/// broken cycles) ends like a chain without parent.
+template <class Visit>
+objtree::NodeIndex find_on_parent_chain(const objtree::ObjectTree& tree, objtree::NodeIndex start, Visit visit) {
+  objtree::NodeIndex t = start;
+  for (std::size_t steps = 0; tree.contains(t) && steps < tree.node_count(); ++steps) {
+    if (visit(t)) return t;
+    t = tree[t].parent_type;
+  }
+  return objtree::NodeIndex::None;
+}
+
+}  // namespace quillet::constants::detail

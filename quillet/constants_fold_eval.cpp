@@ -1,0 +1,78 @@
+// Text to constant: one DM value written as text, lexed, parsed and folded on its own.
+
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "quillet/constants_fold.hpp"
+#include "quillet/constants_fold_detail.hpp"
+#include "quillet/lexer.hpp"
+#include "quillet/parser.hpp"
+
+namespace quillet::constants {
+
+namespace {
+
+// The bare lexer hands over the layout tokens (line ends, blanks at the start of a line) that
+// the indentation processor turns into structure in source files; one value has no structure,
+// so they are dropped and a value may have blanks and line breaks around it.
+class WithoutLayout final : public lexer::TokenSource {
+ public:
+  explicit WithoutLayout(std::unique_ptr<lexer::Lexer> lexer) : lexer_(std::move(lexer)) {}
+
+  std::optional<lexer::LocatedToken> next() override {
+    for (;;) {
+      std::optional<lexer::LocatedToken> t = lexer_->next();
+      if (!t || !is_layout(t->token)) return t;
+    }
+  }
+
+  // How many bytes the lexer has taken.
+  std::size_t taken() const { return lexer_->tracker().offset(); }
+
+ private:
+  static bool is_layout(const lexer::Token& t) {
+    return t.is(lexer::Punctuation::Newline) || t.is(lexer::Punctuation::Space) || t.is(lexer::Punctuation::Tab);
+  }
+  std::unique_ptr<lexer::Lexer> lexer_;
+};
+
+}  // namespace
+
+FoldResult evaluate_str(error::Location location, std::string_view text) {
+  // Diagnostics of the lexer and the parser land here and are dropped with it.
+  error::Context context;
+
+  // The tracker starts one column before `location`, so that the first byte stands there; a
+  // location at column 0 borrows from the line before and its first byte is read at column 1.
+  // File 0, line 0, column 0 has no location before it and is taken as it is.
+  const bool lowest = location.file == 0 && location.line == 0 && location.column == 0;
+  const error::Location start = lowest ? location : location.pred();
+  auto lexer = std::make_unique<lexer::Lexer>(
+      context, lexer::LocationTracker::borrowed(text, start, start.column == UINT16_MAX));
+  auto source = std::make_unique<WithoutLayout>(std::move(lexer));
+  const WithoutLayout& tokens = *source;
+
+  std::optional<ast::Expression> expression;
+  {
+    parser::Parser p(context, std::move(source), location);
+    parser::ParseOutcome<ast::Expression> parsed = p.expression_ex(parser::NO_LIMIT, false);
+    if (parsed.is_error()) return std::unexpected(std::move(parsed.error()));
+    if (parsed.is_no_match()) return std::unexpected(p.describe_parse_error());
+    expression = std::move(parsed.value());
+
+    // The token read after the expression counts as taken; anything beyond it is left over.
+    const std::size_t taken = tokens.taken();
+    if (taken < text.size()) {
+      std::string rest = lexer::from_utf8_or_latin1(std::string(text.substr(taken)));
+      std::string message = "leftover: ";
+      debug::write_quoted(message, rest);
+      return detail::fail(location, fmt::format("{} {}", message, text.size() - taken));
+    }
+  }
+
+  ConstantFolder folder{.location = location};
+  return folder.expr(*expression);
+}
+
+}  // namespace quillet::constants

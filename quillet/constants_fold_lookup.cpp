@@ -1,0 +1,225 @@
+// The constant folder's names, proc references and type paths, resolved against the object tree,
+// and the on-demand folding of var initialisers.
+
+#include <fmt/format.h>
+
+#include "quillet/constants_fold.hpp"
+#include "quillet/constants_fold_detail.hpp"
+
+namespace quillet::constants {
+
+using detail::fail;
+using objtree::NodeIndex;
+
+namespace {
+
+// The flags that decide how a var may be folded.
+constexpr std::uint8_t FLAG_STATIC = ast::VarTypeFlags::STATIC;
+constexpr std::uint8_t FLAG_CONST = ast::VarTypeFlags::CONST;
+constexpr std::uint8_t FLAG_PROTECTED = ast::VarTypeFlags::PROTECTED;
+
+// The errors of the lookups, out of line: the lookups are on the path of nested folds, whose
+// frames are kept small.
+[[gnu::cold, gnu::noinline]] std::unexpected<error::DMError> named_error(error::Location at, std::string_view what,
+                                                                         std::string_view name) {
+  std::string text(what);
+  text += name;
+  return detail::fail(at, std::move(text));
+}
+
+[[gnu::cold, gnu::noinline]] std::unexpected<error::DMError> no_tree_for(error::Location at, std::string_view name) {
+  std::string message = "cannot reference variable ";
+  debug::write_quoted(message, name);
+  message += " in this context";
+  return detail::fail(at, std::move(message));
+}
+
+// Why a var with these flags may not be folded for this use (the start of the message, which the
+// var's name ends), or nothing when it may.
+std::optional<std::string_view> refusal(std::uint8_t flags, bool must_be_const) {
+  if ((flags & FLAG_CONST) != 0) return std::nullopt;
+  if ((flags & (FLAG_STATIC | FLAG_PROTECTED)) != 0) return "non-const-evaluable variable: ";
+  if (must_be_const) return "non-const variable: ";
+  return std::nullopt;
+}
+
+// Clears a var's being-folded mark when its fold ends, however it ends. The var is found again by
+// name: the tree's maps do not move their entries while values are folded, but nothing here has
+// to rely on that.
+class EvaluatingMark {
+ public:
+  EvaluatingMark(objtree::ObjectTree& tree, NodeIndex type, std::string_view name)
+      : tree_(tree), type_(type), name_(name) {
+    set(true);
+  }
+  ~EvaluatingMark() { set(false); }
+  EvaluatingMark(const EvaluatingMark&) = delete;
+  EvaluatingMark& operator=(const EvaluatingMark&) = delete;
+
+ private:
+  void set(bool on) {
+    auto& vars = tree_[type_].vars;
+    if (auto it = vars.find(name_); it != vars.end()) it.value().value.evaluating = on;
+  }
+  objtree::ObjectTree& tree_;
+  NodeIndex type_;
+  std::string_view name_;
+};
+
+std::expected<VarLookup, error::DMError> lookup_at_depth(objtree::ObjectTree& tree, NodeIndex t0,
+                                                         std::string_view name, bool must_be_const,
+                                                         const error::Context* context, std::size_t depth) {
+  // The declaration in force is the nearest one at or above t0.
+  const objtree::VarDeclaration* declaration = nullptr;
+  detail::find_on_parent_chain(tree, t0, [&](NodeIndex t) {
+    const auto& vars = tree[t].vars;
+    auto it = vars.find(name);
+    if (it == vars.end() || !it->second.declaration) return false;
+    declaration = &*it->second.declaration;
+    return true;
+  });
+  if (declaration == nullptr) return VarLookup{VarLookup::Absent{}};
+  const std::uint8_t flags = declaration->var_type.flags.bits;
+  const ast::TreePath declared_path = declaration->var_type.type_path;
+
+  auto& own = tree[t0].vars;
+  auto entry = own.find(name);
+  if (entry == own.end()) {
+    NodeIndex parent = tree[t0].parent_type;
+    return VarLookup{VarLookup::Absent{tree.contains(parent) ? parent : NodeIndex::None}};
+  }
+  objtree::VarValue& value = entry.value().value;
+  const error::Location at = value.location;
+
+  // Read through a typed null, only a var declared const may be given, whatever has been folded
+  // before; otherwise the answer would depend on the order in which types were completed.
+  if (must_be_const) {
+    if (auto why = refusal(flags, true)) return named_error(at, *why, name);
+  }
+  if (value.constant) return VarLookup{VarLookup::Value{*value.constant}};
+  if (!value.expression) {
+    value.constant = Constant(Constant::Null{declared_path});
+    return VarLookup{VarLookup::Value{*value.constant}};
+  }
+  if (value.evaluating) return named_error(at, "recursive constant reference: ", name);
+  if (auto why = refusal(flags, must_be_const)) return named_error(at, *why, name);
+
+  FoldResult folded = [&] {
+    EvaluatingMark mark(tree, t0, name);
+    ConstantFolder folder{.context = context,
+                          .tree = &tree,
+                          .defines = nullptr,
+                          .location = at,
+                          .current_type = t0,
+                          .depth = depth};
+    // The initialiser stays in the tree: nested folds write only the constants and marks of var
+    // values, never the expressions or the maps that hold them.
+    return folder.expr(*value.expression, declared_path.empty() ? nullptr : &declared_path);
+  }();
+  if (!folded) return std::unexpected(std::move(folded.error()));
+  auto& stored = tree[t0].vars.find(name).value().value;
+  stored.constant = *folded;
+  return VarLookup{VarLookup::Value{std::move(*folded)}};
+}
+
+}  // namespace
+
+std::expected<VarLookup, error::DMError> constant_ident_lookup(objtree::ObjectTree& tree, NodeIndex type,
+                                                               std::string_view name, bool must_be_const,
+                                                               const error::Context* context) {
+  // Checks the index: an index out of range is an invariant violation.
+  (void)tree[type];
+  return lookup_at_depth(tree, type, name, must_be_const, context, 0);
+}
+
+FoldResult ConstantFolder::recursive_lookup(NodeIndex type, std::string_view name, bool must_be_const) {
+  if (tree == nullptr) return no_tree_for(location, name);
+  (void)(*tree)[type];
+  NodeIndex t = type;
+  // Each step moves to a parent type; the walk is bounded like every parent-chain walk.
+  for (std::size_t steps = 0; steps < tree->node_count(); ++steps) {
+    auto found = lookup_at_depth(*tree, t, name, must_be_const, context, depth + VAR_REFERENCE_WEIGHT);
+    if (!found) {
+      // An error raised inside another var's initialiser is reported where the name was used.
+      found.error().set_location(location);
+      return std::unexpected(std::move(found.error()));
+    }
+    if (auto* v = std::get_if<VarLookup::Value>(&found->value)) return std::move(v->constant);
+    NodeIndex next = std::get<VarLookup::Absent>(found->value).next;
+    if (next == NodeIndex::None) break;
+    t = next;
+  }
+  return named_error(location, "unknown variable: ", name);
+}
+
+FoldResult ConstantFolder::proc_ref_lookup(const objtree::ObjectTree& tree, error::Location location, NodeIndex type,
+                                           std::string_view name) {
+  NodeIndex holder = detail::find_on_parent_chain(tree, type, [&](NodeIndex t) { return tree[t].procs.contains(name); });
+  if (holder == NodeIndex::None) return named_error(location, "unknown proc: ", name);
+  ast::TreePath path = detail::path_segments(tree, type);
+  NodeIndex declarer = detail::find_on_parent_chain(tree, type, [&](NodeIndex t) {
+    auto it = tree[t].procs.find(name);
+    return it != tree[t].procs.end() && it->second.declaration.has_value();
+  });
+  if (declarer != NodeIndex::None) {
+    path.emplace_back(ast::proc_decl_kind_text(tree[declarer].procs.find(name)->second.declaration->kind));
+  }
+  path.emplace_back(name);
+  return Constant::prefab(std::move(path));
+}
+
+std::expected<Pop, error::DMError> ConstantFolder::prefab(const ast::Prefab& p) {
+  Pop pop;
+  for (const auto& [name, value_expr] : p.vars) {
+    FoldResult value = expr(value_expr);
+    if (!value) return std::unexpected(std::move(value.error()));
+    // A name given twice keeps its first place and takes the later value.
+    pop.vars.insert_or_assign(name.str(), std::move(*value));
+  }
+
+  bool absolute = true;
+  for (const auto& segment : p.path) absolute = absolute && segment.first == ast::PathOp::Slash;
+  if (absolute) {
+    pop.path.reserve(p.path.size());
+    for (const auto& segment : p.path) pop.path.push_back(segment.second);
+    return pop;
+  }
+
+  const ast::FormatTypePath written{p.path};
+  if (tree == nullptr) {
+    return fail(location, fmt::format("cannot resolve relative type path without an object tree: {}", written));
+  }
+  auto unresolved = [&] {
+    return fail(location, fmt::format("could not resolve {} relative to {}", written, tree->type_ref(current_type)));
+  };
+
+  objtree::TypeRef reached = p.path.front().first == ast::PathOp::Slash ? tree->root() : tree->type_ref(current_type);
+  std::size_t i = 0;
+  for (; i < p.path.size(); ++i) {
+    const auto& [op, name] = p.path[i];
+    if (name == "proc" || name == "verb") break;
+    std::optional<objtree::TypeRef> next = reached.navigate(op, name);
+    if (!next) return unresolved();
+    reached = *next;
+  }
+
+  if (i == p.path.size()) {
+    pop.path = detail::path_segments(*tree, reached.index());
+  } else if (i + 1 == p.path.size()) {
+    pop.path = detail::path_segments(*tree, reached.index());
+    pop.path.push_back(p.path[i].second);
+  } else {
+    // "proc" or "verb" and a proc name: the path of the type that has the proc, nearest first;
+    // whatever follows the proc name is not looked at.
+    const std::string& proc = p.path[i + 1].second;
+    NodeIndex holder = detail::find_on_parent_chain(
+        *tree, reached.index(), [&](NodeIndex t) { return (*tree)[t].procs.contains(proc); });
+    if (holder == NodeIndex::None) return unresolved();
+    pop.path = detail::path_segments(*tree, holder);
+    pop.path.push_back(p.path[i].second);
+    pop.path.push_back(proc);
+  }
+  return pop;
+}
+
+}  // namespace quillet::constants

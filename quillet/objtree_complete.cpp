@@ -1,0 +1,189 @@
+// Tree completion: every type gets its parent type, then the var initialisers are folded into
+// constants where the language allows it.
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "quillet/constants_fold.hpp"
+#include "quillet/constants_fold_detail.hpp"
+#include "quillet/objtree.hpp"
+
+namespace quillet::objtree {
+
+namespace {
+
+// The types whose parent is always the root; a parent_type written on them is an error.
+constexpr std::array<std::string_view, 8> ROOT_PARENT_TYPES{
+    "/list", "/datum", "/alist", "/world", "/vector", "/pixloc", "/callee", "/savefile",
+};
+
+struct FixedParent {
+  std::string_view type;
+  std::string_view parent;
+};
+
+// The types whose parent is fixed by the platform; a parent_type written on them is not looked at.
+constexpr std::array<FixedParent, 5> FIXED_PARENT_TYPES{{
+    {"/atom", "/datum"},
+    {"/turf", "/atom"},
+    {"/area", "/atom"},
+    {"/obj", "/atom/movable"},
+    {"/mob", "/atom/movable"},
+}};
+
+constexpr std::string_view CLIENT = "/client";
+
+const TypeVar* own_parent_type_var(const Type& type) {
+  auto it = type.vars.find(std::string_view("parent_type"));
+  return it == type.vars.end() ? nullptr : &it->second;
+}
+
+// The parent path a type's own parent_type var gives, or nothing when the default stays (every
+// failure is registered).
+std::optional<std::string> written_parent(error::Context& context, std::string_view path, const VarValue& value) {
+  std::optional<constants::Constant> constant = value.constant;
+  if (!constant && value.expression) {
+    constants::ConstantFolder folder{.location = value.location};
+    auto folded = folder.expr(*value.expression);
+    if (!folded) {
+      context.register_error(std::move(folded.error()));
+      return std::nullopt;
+    }
+    constant = std::move(*folded);
+  }
+  if (!constant) {
+    if (path == CLIENT) return std::string();
+    context.register_error(error::DMError(value.location, fmt::format("missing {}/parent_type", path)));
+    return std::nullopt;
+  }
+  if (auto text = constant->as_str()) return std::string(*text);
+  if (const constants::Pop* pop = constant->as_prefab(); pop != nullptr && pop->vars.empty()) {
+    return fmt::format("{}", ast::FormatTreePath{pop->path});
+  }
+  context.register_error(error::DMError(
+      value.location, fmt::format("value of {}/parent_type must be a string or typepath, got {}", path, *constant)));
+  return std::nullopt;
+}
+
+NodeIndex parent_of(ObjectTree& tree, error::Context& context, std::string_view path, NodeIndex index) {
+  const Type& type = tree[index];
+  const TypeVar* var = own_parent_type_var(type);
+  if (std::ranges::find(ROOT_PARENT_TYPES, path) != ROOT_PARENT_TYPES.end()) {
+    if (var != nullptr && var->value.expression) {
+      context.register_error(error::DMError(var->value.location, fmt::format("not allowed to change {}/parent_type", path)));
+    }
+    return NodeIndex::Root;
+  }
+
+  std::string parent_path;
+  auto fixed = std::ranges::find(FIXED_PARENT_TYPES, path, &FixedParent::type);
+  if (fixed != FIXED_PARENT_TYPES.end()) {
+    parent_path = fixed->parent;
+  } else {
+    parent_path = path.substr(0, path.rfind('/'));
+    if (parent_path.empty() && path != CLIENT) parent_path = "/datum";
+    if (var != nullptr) {
+      if (auto written = written_parent(context, path, var->value)) parent_path = std::move(*written);
+    }
+  }
+
+  if (path == CLIENT && parent_path.empty()) return NodeIndex::Root;
+  if (auto it = tree.path_index.find(parent_path); it != tree.path_index.end()) return it->second;
+  error::Location at = var != nullptr ? var->value.location : type.location;
+  context.register_error(error::DMError(at, fmt::format("bad parent type for {}: {}", path, parent_path)));
+  return NodeIndex::Root;
+}
+
+// A chain of parent types that loops would make every walk up it endless. Each cycle is broken at
+// its member with the smallest path, which is reported as a bad parent type and given the root.
+void break_parent_cycles(ObjectTree& tree, error::Context& context) {
+  enum class Mark : std::uint8_t { Unseen, OnWalk, Done };
+  std::vector<Mark> marks(tree.node_count(), Mark::Unseen);
+  std::vector<NodeIndex> walk;
+  std::vector<NodeIndex> broken;
+  for (const auto& [path, start] : tree.path_index) {
+    walk.clear();
+    NodeIndex t = start;
+    while (tree.contains(t) && marks[to_index(t)] == Mark::Unseen) {
+      marks[to_index(t)] = Mark::OnWalk;
+      walk.push_back(t);
+      t = tree[t].parent_type;
+    }
+    if (tree.contains(t) && marks[to_index(t)] == Mark::OnWalk) {
+      // The walk came back to itself: the cycle is the part of the walk from `t` on.
+      auto first = std::ranges::find(walk, t);
+      NodeIndex smallest = *std::min_element(first, walk.end(), [&](NodeIndex a, NodeIndex b) {
+        return tree[a].path < tree[b].path;
+      });
+      broken.push_back(smallest);
+    }
+    for (NodeIndex w : walk) marks[to_index(w)] = Mark::Done;
+  }
+  std::ranges::sort(broken, [&](NodeIndex a, NodeIndex b) { return tree[a].path < tree[b].path; });
+  for (NodeIndex member : broken) {
+    Type& type = tree[member];
+    const TypeVar* var = own_parent_type_var(type);
+    error::Location at = var != nullptr ? var->value.location : type.location;
+    context.register_error(
+        error::DMError(at, fmt::format("bad parent type for {}: {}", type.path, tree[type.parent_type].path)));
+    type.parent_type = NodeIndex::Root;
+  }
+}
+
+void resolve_parent_types(ObjectTree& tree, error::Context& context) {
+  for (const auto& [path, index] : tree.path_index) {
+    NodeIndex parent = parent_of(tree, context, path, index);
+    tree[index].parent_type = parent;
+  }
+  break_parent_cycles(tree, context);
+}
+
+}  // namespace
+
+ObjectTree ObjectTreeBuilder::finish(error::Context& context, bool had_fatal_error) && {
+  resolve_parent_types(tree_, context);
+  if (!had_fatal_error) constants::precompute_constants(tree_, context);
+  return std::move(tree_);
+}
+
+}  // namespace quillet::objtree
+
+namespace quillet::constants {
+
+void precompute_constants(objtree::ObjectTree& tree, error::Context& context) {
+  using objtree::NodeIndex;
+  std::vector<std::string> names;
+  for (std::uint32_t i = 0; i < tree.node_count(); ++i) {
+    const auto t = static_cast<NodeIndex>(i);
+    // The names first: folding stores constants into the tree while the vars are walked.
+    names.clear();
+    for (const auto& [name, var] : tree[t].vars) names.push_back(name);
+    for (const std::string& name : names) {
+      std::optional<ast::VarTypeFlags> flags;
+      detail::find_on_parent_chain(tree, t, [&](NodeIndex at) {
+        auto it = tree[at].vars.find(std::string_view(name));
+        if (it == tree[at].vars.end() || !it->second.declaration) return false;
+        flags = it->second.declaration->var_type.flags;
+        return true;
+      });
+      // Globals are folded only when const; elsewhere static and protected vars are not folded.
+      if (flags && !flags->is_const()) {
+        if (t == NodeIndex::Root) continue;
+        if (flags->is_static() || flags->is_protected()) continue;
+      }
+      auto found = constant_ident_lookup(tree, t, name, false, &context);
+      if (!found) {
+        context.register_error(std::move(found.error()));
+      } else if (std::holds_alternative<VarLookup::Absent>(found->value)) {
+        error::Location at = tree[t].vars.find(std::string_view(name))->second.value.location;
+        context.register_error(
+            error::DMError(at, fmt::format("undefined var '{}' on type '{}'", name, tree[t].path)));
+      }
+    }
+  }
+}
+
+}  // namespace quillet::constants

@@ -1,0 +1,260 @@
+// Tree completion on trees built through the builder, with the built-ins registered first as the
+// environment parse does: parent types, the cycles among them, which vars are folded and the
+// order of the messages. Then whole environments (testdata/complete) parsed and completed.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "quillet/builtins.hpp"
+#include "quillet/constants_fold.hpp"
+#include "quillet/indents.hpp"
+#include "quillet/objtree.hpp"
+#include "quillet/parser.hpp"
+#include "quillet/preprocessor.hpp"
+#include "quillet/test_support/ast_build.hpp"
+#include "quillet/test_support/golden.hpp"
+
+namespace quillet::objtree {
+namespace {
+
+using error::Location;
+using namespace test_support;
+using F = ast::VarTypeFlags;
+
+Location line(std::uint32_t n) { return Location{1, n, 1}; }
+
+ObjectTreeBuilder with_builtins() {
+  ObjectTreeBuilder b = ObjectTreeBuilder::without_reservation();
+  builtins::register_builtins(b);
+  return b;
+}
+
+std::vector<std::string> messages(const error::Context& ctx) {
+  std::vector<std::string> out;
+  for (const error::DMError& e : ctx.errors()) out.push_back(e.to_string());
+  return out;
+}
+
+std::string parent_of(const ObjectTree& tree, std::string_view path) {
+  std::optional<TypeRef> t = tree.find_type(path);
+  if (!t) return "(no such type)";
+  std::optional<TypeRef> parent = t->parent_type();
+  return parent ? fmt::format("{}", *parent) : "(none)";
+}
+
+std::string constant_of(const ObjectTree& tree, std::string_view type, std::string_view var) {
+  const auto& vars = tree.find_type(type)->get().vars;
+  auto it = vars.find(var);
+  if (it == vars.end()) return "(no var)";
+  return it->second.value.constant ? constants::dm_text(*it->second.value.constant) : "(unfolded)";
+}
+
+struct ParentCase {
+  const char* type;
+  const char* parent;
+};
+
+void expect_parents(const ObjectTree& tree, std::span<const ParentCase> cases) {
+  for (const ParentCase& c : cases) EXPECT_EQ(parent_of(tree, c.type), c.parent) << c.type;
+}
+
+TEST(TreeCompletion, BuiltinsAloneCompleteSilently) {
+  error::Context ctx;
+  ObjectTree tree = with_builtins().finish(ctx, false);
+  EXPECT_EQ(messages(ctx), std::vector<std::string>{});
+  const ParentCase cases[] = {
+      {.type = "/datum", .parent = "(global)"},         {.type = "/list", .parent = "(global)"},
+      {.type = "/atom", .parent = "/datum"},          {.type = "/atom/movable", .parent = "/atom"},
+      {.type = "/obj", .parent = "/atom/movable"},    {.type = "/mob", .parent = "/atom/movable"},
+      {.type = "/turf", .parent = "/atom"},           {.type = "/area", .parent = "/atom"},
+      {.type = "/client", .parent = "(global)"},        {.type = "/callee", .parent = "(global)"},
+      {.type = "/image", .parent = "/datum"},         {.type = "/mutable_appearance", .parent = "/image"},
+      {.type = "/database/query", .parent = "/database"},
+  };
+  expect_parents(tree, cases);
+  EXPECT_EQ(tree[NodeIndex::Root].parent_type, NodeIndex::None);
+  EXPECT_EQ(constant_of(tree, "/obj", "layer"), "3");
+  // `world` is static: not folded.
+  EXPECT_EQ(constant_of(tree, "", "world"), "(unfolded)");
+}
+
+TEST(TreeCompletion, ParentTypesFromPathsAndValues) {
+  ObjectTreeBuilder b = with_builtins();
+  add_type(b, "/obj/a/b");
+  add_type(b, "/foo", line(2));
+  override_var(b, "/p/declared", "parent_type", str("/obj"), line(3));
+  override_var(b, "/p/unknown", "parent_type", str("/nothing"), line(4));
+  override_var(b, "/p/vars", "parent_type", path_with("/obj", {{"a", num(1)}}), line(5));
+  override_var(b, "/p/typepath", "parent_type", path("/obj/a"), line(6));
+  declare(b, "/p/missing", "parent_type", std::nullopt, line(7));
+  override_var(b, "/p/unfoldable", "parent_type", call("foo"), line(8));
+  override_var(b, "/p/number", "parent_type", num(1), line(9));
+  override_var(b, "/datum", "parent_type", path("/obj"), line(10));
+  override_var(b, "/atom", "parent_type", path("/obj"), line(11));
+  error::Context ctx;
+  ObjectTree tree = std::move(b).finish(ctx, false);
+
+  const ParentCase cases[] = {
+      {.type = "/obj/a/b", .parent = "/obj/a"},   {.type = "/obj/a", .parent = "/obj"},
+      {.type = "/foo", .parent = "/datum"},       {.type = "/p/declared", .parent = "/obj"},
+      {.type = "/p/unknown", .parent = "(global)"}, {.type = "/p/vars", .parent = "/p"},
+      {.type = "/p/typepath", .parent = "/obj/a"}, {.type = "/p/missing", .parent = "/p"},
+      {.type = "/p/unfoldable", .parent = "/p"},  {.type = "/p/number", .parent = "/p"},
+      {.type = "/datum", .parent = "(global)"},     {.type = "/atom", .parent = "/datum"},
+  };
+  expect_parents(tree, cases);
+  // In path order; the parent_type overrides themselves are then folded like any var.
+  EXPECT_EQ(messages(ctx), (std::vector<std::string>{
+                               "10:1: error: not allowed to change /datum/parent_type",
+                               "7:1: error: missing /p/missing/parent_type",
+                               "9:1: error: value of /p/number/parent_type must be a string or typepath, got 1",
+                               "8:1: error: non-constant function call: foo",
+                               "4:1: error: bad parent type for /p/unknown: /nothing",
+                               "5:1: error: value of /p/vars/parent_type must be a string or typepath, got /obj {a = 1}",
+                               // /p/unknown now hangs from the root, where parent_type is not declared.
+                               "4:1: error: undefined var 'parent_type' on type '/p/unknown'",
+                               "8:1: error: non-constant function call: foo",
+                           }));
+}
+
+TEST(TreeCompletion, ParentCyclesAreBrokenAtTheSmallestPath) {
+  ObjectTreeBuilder b = with_builtins();
+  override_var(b, "/self", "parent_type", path("/self"), line(1));
+  override_var(b, "/two/b", "parent_type", path("/two/c"), line(2));
+  override_var(b, "/two/c", "parent_type", path("/two/b"), line(3));
+  // A parent that is a descendant: /down/e's default parent is /down.
+  override_var(b, "/down", "parent_type", path("/down/e"), line(4));
+  add_type(b, "/down/e");
+  // The member with the smallest path is not the first one met.
+  override_var(b, "/x/y", "parent_type", path("/w"), line(5));
+  override_var(b, "/w", "parent_type", path("/x/y"), line(6));
+  // A var on a cycle member still folds once the cycle is broken.
+  declare(b, "/two/b", "v", num(1), line(7));
+  declare(b, "/two/c", "w", ident("v"), line(8));
+  error::Context ctx;
+  ObjectTree tree = std::move(b).finish(ctx, false);
+
+  EXPECT_EQ(messages(ctx), (std::vector<std::string>{
+                               "4:1: error: bad parent type for /down: /down/e",
+                               "1:1: error: bad parent type for /self: /self",
+                               "2:1: error: bad parent type for /two/b: /two/c",
+                               "6:1: error: bad parent type for /w: /x/y",
+                               // Completion goes on over the broken chains: parent_type is declared on
+                               // /datum, which none of them reaches any more.
+                               "1:1: error: undefined var 'parent_type' on type '/self'",
+                               "2:1: error: undefined var 'parent_type' on type '/two/b'",
+                               "3:1: error: undefined var 'parent_type' on type '/two/c'",
+                               "4:1: error: undefined var 'parent_type' on type '/down'",
+                               "5:1: error: undefined var 'parent_type' on type '/x/y'",
+                               "6:1: error: undefined var 'parent_type' on type '/w'",
+                           }));
+  const ParentCase cases[] = {
+      {.type = "/self", .parent = "(global)"}, {.type = "/two/b", .parent = "(global)"}, {.type = "/two/c", .parent = "/two/b"},
+      {.type = "/down", .parent = "(global)"}, {.type = "/down/e", .parent = "/down"}, {.type = "/w", .parent = "(global)"},
+      {.type = "/x/y", .parent = "/w"},
+  };
+  expect_parents(tree, cases);
+  EXPECT_EQ(constant_of(tree, "/two/c", "w"), "1");
+}
+
+TEST(TreeCompletion, WhichVarsAreFolded) {
+  ObjectTreeBuilder b = with_builtins();
+  declare(b, "", "global", num(1), line(1));
+  declare(b, "", "const_global", num(2), line(2), F::CONST);
+  override_var(b, "", "root_override", num(3), line(3));
+  declare(b, "/obj/thing", "plain", num(4), line(4));
+  declare(b, "/obj/thing", "static_var", num(5), line(5), F::STATIC);
+  declare(b, "/obj/thing", "protected_var", num(6), line(6), F::PROTECTED);
+  declare(b, "/obj/thing", "protected_const", num(7), line(7), F::PROTECTED | F::CONST);
+  override_var(b, "/obj/thing", "undeclared", num(8), line(8));
+  // A global that completion skips is still folded when another var names it.
+  declare(b, "/obj/thing", "uses_global", ident("global"), line(9));
+  // Overrides follow the declaration in force above them.
+  override_var(b, "/obj/thing/sub", "static_var", num(10), line(10));
+  override_var(b, "/obj/thing/sub", "plain", num(11), line(11));
+  error::Context ctx;
+  ObjectTree tree = std::move(b).finish(ctx, false);
+
+  struct Case {
+    const char* type;
+    const char* var;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {.type = "", .var = "global", .expected = "1"},  // folded on demand, by uses_global
+      {.type = "", .var = "const_global", .expected = "2"},
+      {.type = "", .var = "root_override", .expected = "(unfolded)"},
+      {.type = "/obj/thing", .var = "plain", .expected = "4"},
+      {.type = "/obj/thing", .var = "static_var", .expected = "(unfolded)"},
+      {.type = "/obj/thing", .var = "protected_var", .expected = "(unfolded)"},
+      {.type = "/obj/thing", .var = "protected_const", .expected = "7"},
+      {.type = "/obj/thing", .var = "undeclared", .expected = "(unfolded)"},
+      {.type = "/obj/thing", .var = "uses_global", .expected = "1"},
+      {.type = "/obj/thing/sub", .var = "static_var", .expected = "(unfolded)"},
+      {.type = "/obj/thing/sub", .var = "plain", .expected = "11"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(constant_of(tree, c.type, c.var), c.expected) << c.type << " " << c.var;
+  // In type order, then var order.
+  EXPECT_EQ(messages(ctx), (std::vector<std::string>{
+                               "3:1: error: undefined var 'root_override' on type ''",
+                               "8:1: error: undefined var 'undeclared' on type '/obj/thing'",
+                           }));
+}
+
+TEST(TreeCompletion, AfterAFatalParseOnlyParents) {
+  ObjectTreeBuilder b = with_builtins();
+  declare(b, "/obj/thing", "plain", num(4), line(4));
+  override_var(b, "/obj/thing", "undeclared", num(8), line(8));
+  override_var(b, "/obj/thing", "parent_type", str("/nothing"), line(9));
+  error::Context ctx;
+  ObjectTree tree = std::move(b).finish(ctx, true);
+  EXPECT_EQ(parent_of(tree, "/obj"), "/atom/movable");
+  EXPECT_EQ(constant_of(tree, "/obj/thing", "plain"), "(unfolded)");
+  EXPECT_EQ(messages(ctx), std::vector<std::string>{"9:1: error: bad parent type for /obj/thing: /nothing"});
+}
+
+// The environment parsed and completed: each type that the source mentions, with its parent and
+// the vars the source gives it (the constant's DM text, or "(unfolded)"), then every diagnostic
+// kept, in order.
+std::string completed_environment(const std::filesystem::path& env) {
+  error::Context ctx;
+  auto pp = preprocessor::Preprocessor::from_environment(ctx, env);
+  if (!pp) return pp.error().to_string();
+  auto tokens = std::make_unique<indents::IndentProcessor>(ctx, std::make_unique<preprocessor::Preprocessor>(std::move(*pp)));
+  parser::EnvironmentParse parsed = parser::Parser::parse_environment(ctx, std::move(tokens));
+  ObjectTree tree = std::move(parsed.builder).finish(ctx, parsed.had_fatal_error);
+
+  auto from_source = [](Location l) { return l.file != error::FILEID_BUILTINS; };
+  std::string out;
+  for (std::uint32_t i = 0; i < tree.node_count(); ++i) {
+    TypeRef t = tree.type_ref(static_cast<NodeIndex>(i));
+    std::string vars;
+    for (const auto& [name, var] : t->vars) {
+      if (!from_source(var.value.location)) continue;
+      vars += var.value.constant ? fmt::format("  {} = {}\n", name, *var.value.constant) : fmt::format("  {} (unfolded)\n", name);
+    }
+    if (vars.empty() && (t.is_root() || !from_source(t->location))) continue;
+    std::optional<TypeRef> parent = t.parent_type();
+    out += fmt::format("{} parent={}\n{}", t, parent ? fmt::format("{}", *parent) : "", vars);
+  }
+  out += "diagnostics:\n";
+  for (const error::DMError& e : ctx.errors()) out += e.to_string() + "\n";
+  return out;
+}
+
+TEST(TreeCompletion, Environments) {
+  for (const char* name : {"parents", "consts", "fatal"}) {
+    const auto dir = test_support::source_dir() / "quillet/testdata/complete" / name;
+    std::string out;
+    {
+      test_support::InFixtureDir in(dir);
+      out = completed_environment("env.dme");
+    }
+    test_support::expect_golden(dir / "expected.txt", out);
+  }
+}
+
+}  // namespace
+}  // namespace quillet::objtree
