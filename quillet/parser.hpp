@@ -194,8 +194,9 @@ class Parser {
   /// location (the default location when there is none). Used for `#if` conditions and map values.
   Parser(error::Context& context, std::unique_ptr<lexer::TokenSource> tokens, error::Location location = {});
 
-  /// A parser over already lexed tokens, in list order.
-  static Parser from_tokens(error::Context& context, std::vector<lexer::LocatedToken> tokens);
+  /// A parser over already lexed tokens, in list order, with `location` as the current location.
+  static Parser from_tokens(error::Context& context, std::vector<lexer::LocatedToken> tokens,
+                            error::Location location = {});
 
   /// Parses a whole environment: the built-ins are registered into a fresh builder, then tree
   /// entries are read under the root to the end of input. The first parse error ends the parse: it

@@ -38,8 +38,8 @@ Parser::Parser(error::Context& context, std::unique_ptr<lexer::TokenSource> toke
                error::Location location)
     : builder_(std::move(builder)), context_(&context), tokens_(std::move(tokens)), location_(location) {}
 
-Parser Parser::from_tokens(error::Context& context, std::vector<LocatedToken> tokens) {
-  return Parser(context, std::make_unique<ListSource>(std::move(tokens)));
+Parser Parser::from_tokens(error::Context& context, std::vector<LocatedToken> tokens, error::Location location) {
+  return Parser(context, std::make_unique<ListSource>(std::move(tokens)), location);
 }
 
 const Token& Parser::peek() {

@@ -493,11 +493,8 @@ bool Preprocessor::evaluate() {
   }
   std::vector<LocatedToken> tokens = output_.take_all();
   if (inactive_ifdefs_ > 0) return false;
-  if (!evaluator_) {
-    report(DMError(condition_loc, "#if condition not evaluated: no condition evaluator is available; taken as false"));
-    return false;
-  }
-  auto result = evaluator_(ConditionInput{std::move(tokens), defines_, condition_loc, *context_});
+  ConditionInput input{std::move(tokens), defines_, condition_loc, *context_};
+  auto result = evaluator_ ? evaluator_(std::move(input)) : evaluate_condition(std::move(input));
   if (!result) {
     report(std::move(result.error()));
     return false;

@@ -148,6 +148,11 @@ struct ConditionInput {
 /// preprocessor registers, taking the condition as false).
 using ConditionEvaluator = std::function<std::expected<bool, error::DMError>(ConditionInput)>;
 
+/// The evaluation every preprocessor uses unless given another: the tokens are parsed as one
+/// expression (what follows it is ignored) and folded as a constant with the macro table for
+/// `defined()`; the condition holds when the constant is true. A parse or fold error is the result.
+std::expected<bool, error::DMError> evaluate_condition(ConditionInput input);
+
 /// One open conditional block.
 struct Ifdef {
   error::Location location;
@@ -220,8 +225,7 @@ class Preprocessor final : public lexer::TokenSource, public error::HasLocation 
                                                                        const std::filesystem::path& env_file,
                                                                        ConditionEvaluator evaluator = {});
 
-  /// Supplies the evaluator of `#if` and `#elif` conditions. Without one, every condition is false
-  /// and registers an error at its directive.
+  /// Supplies the evaluator of `#if` and `#elif` conditions, in place of `evaluate_condition`.
   void set_condition_evaluator(ConditionEvaluator evaluator) { evaluator_ = std::move(evaluator); }
 
   std::optional<lexer::LocatedToken> next() override;

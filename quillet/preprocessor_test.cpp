@@ -320,12 +320,72 @@ TEST(ConditionSeam, FailuresAreRegisteredAndCountAsFalse) {
   EXPECT_NE(run->text().find("yes"), std::string::npos);
 }
 
-TEST(ConditionSeam, WithoutAnEvaluatorConditionsAreFalseWithAnError) {
-  auto run = preprocess_text("#if 1\nno\n#else\nyes\n#endif\n");
-  // The #else and #endif lines each give their queued line end and their own.
-  EXPECT_EQ(run->text(), "\\n \\n \\n yes \\n \\n \\n \\n ");
-  EXPECT_EQ(count_containing(run->context, "no condition evaluator"), 1u);
-  EXPECT_EQ(run->context.errors().at(0).location(), (error::Location{1, 1, 1}));
+// Without an evaluator of its own, a preprocessor parses and folds its conditions. Each case picks
+// a branch ("yes" or "no"); the diagnostics of every case are pinned in one golden file.
+TEST(Conditions, TruthTable) {
+  struct Case {
+    std::string_view condition;  // the #if line and anything before it
+    std::string_view taken;
+  } cases[] = {
+      {.condition = "#if 1", .taken = "yes"},
+      {.condition = "#if 0", .taken = "no"},
+      {.condition = "#if 1 2", .taken = "yes"},
+      {.condition = "#if \"text\"", .taken = "yes"},
+      {.condition = "#if \"\"", .taken = "no"},
+      {.condition = "#if 0.0", .taken = "no"},
+      {.condition = "#if 0.5", .taken = "yes"},
+      {.condition = "#if null", .taken = "no"},
+      {.condition = "#if 0/0", .taken = "yes"},
+      {.condition = "#if 'icon.dmi'", .taken = "yes"},
+      {.condition = "#if /obj", .taken = "yes"},
+      {.condition = "#if list()", .taken = "yes"},
+      {.condition = "#if", .taken = "no"},
+      {.condition = "#if (1", .taken = "no"},
+      {.condition = "#if nonsense", .taken = "no"},
+      {.condition = "#if 1 +", .taken = "no"},
+      {.condition = "#define A 3\n#if A > 2", .taken = "yes"},
+      {.condition = "#define A 3\n#if A - 3", .taken = "no"},
+      {.condition = "#define A\n#if defined(A)", .taken = "yes"},
+      {.condition = "#if defined(A)", .taken = "no"},
+      {.condition = "#define A B\n#if defined(A)", .taken = "yes"},
+      {.condition = "#define A 1\n#if defined A", .taken = "no"},
+      {.condition = "#if !defined(FOO)", .taken = "yes"},
+      {.condition = "#if defined(FOO) && FOO > 2", .taken = "no"},
+      {.condition = "#if defined(1)", .taken = "no"},
+      {.condition = "#if defined(A, B)", .taken = "no"},
+      {.condition = "#if DM_VERSION >= 514", .taken = "yes"},
+      {.condition = "#if DM_VERSION < 500 || DM_BUILD > 1600", .taken = "yes"},
+      {.condition = "#if (FALSE ? 0 : TRUE) && ~0", .taken = "yes"},
+      {.condition = "#if defined(__MAIN__)", .taken = "no"},
+      {.condition = "#ifdef __MAIN__", .taken = "yes"},
+      {.condition = "#if 2 ** 3 == 8", .taken = "yes"},
+      {.condition = "#if \"a\" == \"a\"", .taken = "yes"},
+      {.condition = "#if 1 << 4 == 16 && 7 % 4 == 3", .taken = "yes"},
+  };
+  std::string all;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.condition);
+    auto run = preprocess_text(std::string(c.condition) + "\nyes\n#else\nno\n#endif\n");
+    std::string text = run->text();
+    bool yes = text.find("yes") != std::string::npos;
+    bool no = text.find("no") != std::string::npos;
+    EXPECT_NE(yes, no) << text;
+    EXPECT_EQ(yes ? "yes" : "no", c.taken) << run->diagnostics();
+    all += std::string(c.condition) + "\n" + run->diagnostics() + "\n";
+  }
+  test_support::expect_golden(test_support::source_dir() / "quillet/testdata/pp/conditions.expected", all);
+}
+
+TEST(Conditions, ElifChainsAndInactiveBranches) {
+  auto chain = preprocess_text("#if 0\na\n#elif 2 > 1\nb\n#elif 1\nc\n#else\nd\n#endif\n");
+  EXPECT_EQ(chain->diagnostics(), "");
+  EXPECT_NE(chain->text().find("b"), std::string::npos);
+  for (char other : {'a', 'c', 'd'}) EXPECT_EQ(chain->text().find(other), std::string::npos) << chain->text();
+
+  // Inside an inactive branch nothing is parsed or folded, so nothing is reported.
+  auto inactive = preprocess_text("#if 0\n#if 1 +\n#elif nonsense\n#endif\n#endif\nz\n");
+  EXPECT_EQ(inactive->diagnostics(), "");
+  EXPECT_NE(inactive->text().find("z"), std::string::npos);
 }
 
 // ----- The macro table and the predefined macros ------------------------------------------

@@ -1,0 +1,27 @@
+// `#if` and `#elif` conditions: the expanded tokens of the line are parsed as one expression by a
+// throw-away parser and folded as a constant, with the macro table at hand for `defined()`.
+
+#include <utility>
+
+#include "quillet/constants_fold.hpp"
+#include "quillet/parser.hpp"
+#include "quillet/preprocessor.hpp"
+
+namespace quillet::preprocessor {
+
+std::expected<bool, error::DMError> evaluate_condition(ConditionInput input) {
+  // The parser's own builder holds no reservation and is dropped with it; its style warnings go to
+  // the load's context like any other.
+  parser::Parser parser = parser::Parser::from_tokens(input.context, std::move(input.tokens), input.location);
+  parser::ParseOutcome<ast::Expression> parsed = parser.expression_ex(parser::NO_LIMIT, false);
+  if (parsed.is_error()) return std::unexpected(std::move(parsed.error()));
+  if (parsed.is_no_match()) return std::unexpected(parser.describe_parse_error());
+
+  constants::ConstantFolder folder{
+      .context = &input.context, .tree = nullptr, .defines = &input.defines, .location = input.location};
+  constants::FoldResult value = folder.expr(parsed.value());
+  if (!value) return std::unexpected(std::move(value.error()));
+  return value->is_truthy();
+}
+
+}  // namespace quillet::preprocessor
