@@ -11,34 +11,6 @@
 
 namespace quillet::constants {
 
-namespace {
-
-// The bare lexer hands over the layout tokens (line ends, blanks at the start of a line) that
-// the indentation processor turns into structure in source files; one value has no structure,
-// so they are dropped and a value may have blanks and line breaks around it.
-class WithoutLayout final : public lexer::TokenSource {
- public:
-  explicit WithoutLayout(std::unique_ptr<lexer::Lexer> lexer) : lexer_(std::move(lexer)) {}
-
-  std::optional<lexer::LocatedToken> next() override {
-    for (;;) {
-      std::optional<lexer::LocatedToken> t = lexer_->next();
-      if (!t || !is_layout(t->token)) return t;
-    }
-  }
-
-  // How many bytes the lexer has taken.
-  std::size_t taken() const { return lexer_->tracker().offset(); }
-
- private:
-  static bool is_layout(const lexer::Token& t) {
-    return t.is(lexer::Punctuation::Newline) || t.is(lexer::Punctuation::Space) || t.is(lexer::Punctuation::Tab);
-  }
-  std::unique_ptr<lexer::Lexer> lexer_;
-};
-
-}  // namespace
-
 FoldResult evaluate_str(error::Location location, std::string_view text) {
   // Diagnostics of the lexer and the parser land here and are dropped with it.
   error::Context context;
@@ -50,8 +22,8 @@ FoldResult evaluate_str(error::Location location, std::string_view text) {
   const error::Location start = lowest ? location : location.pred();
   auto lexer = std::make_unique<lexer::Lexer>(
       context, lexer::LocationTracker::borrowed(text, start, start.column == UINT16_MAX));
-  auto source = std::make_unique<WithoutLayout>(std::move(lexer));
-  const WithoutLayout& tokens = *source;
+  const lexer::Lexer& lexer_ref = *lexer;
+  auto source = std::make_unique<lexer::WithoutLayout>(std::move(lexer));
 
   std::optional<ast::Expression> expression;
   {
@@ -62,7 +34,7 @@ FoldResult evaluate_str(error::Location location, std::string_view text) {
     expression = std::move(parsed.value());
 
     // The token read after the expression counts as taken; anything beyond it is left over.
-    const std::size_t taken = tokens.taken();
+    const std::size_t taken = lexer_ref.tracker().offset();
     if (taken < text.size()) {
       std::string rest = lexer::from_utf8_or_latin1(std::string(text.substr(taken)));
       std::string message = "leftover: ";

@@ -299,6 +299,18 @@ class TokenSource {
   }
 };
 
+/// Drops the layout tokens a bare lexer yields (line ends, blanks at the start of a line), which
+/// the indentation processor turns into structure in source files. One value written as text has
+/// no structure, so blanks and line breaks around it are allowed.
+class WithoutLayout final : public TokenSource {
+ public:
+  explicit WithoutLayout(std::unique_ptr<TokenSource> inner) : inner_(std::move(inner)) {}
+  std::optional<LocatedToken> next() override;
+
+ private:
+  std::unique_ptr<TokenSource> inner_;
+};
+
 // ---------------------------------------------------------------------------------------------
 // DM literal forms
 

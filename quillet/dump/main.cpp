@@ -15,12 +15,13 @@ namespace quillet::dump {
 namespace {
 
 constexpr std::array MODES{
-    Mode{"config", "ENV.dme", "the configuration read beside ENV.dme, in canonical form", 1, run_config},
-    Mode{"tokens", "FILE", "the lexer's tokens of FILE: line:column and debug form", 1, run_tokens},
-    Mode{"preprocess", "ENV.dme", "the parser's token stream for the whole environment", 1, run_preprocess},
-    Mode{"parse", "ENV.dme", "the object tree parsed from the environment, its diagnostics", 1, run_parse},
-    Mode{"expr", "TEXT", "one expression parsed from TEXT, in debug form", 1, run_expr},
-    Mode{"eval", "TEXT", "TEXT folded as a map value: DM text and debug text, or the error", 1, run_eval},
+    Mode{"config", "ENV.dme", "the configuration read beside ENV.dme, in canonical form", 1, 1, run_config},
+    Mode{"tokens", "FILE", "the lexer's tokens of FILE: line:column and debug form", 1, 1, run_tokens},
+    Mode{"preprocess", "ENV.dme", "the parser's token stream for the whole environment", 1, 1, run_preprocess},
+    Mode{"parse", "ENV.dme", "the object tree parsed from the environment, its diagnostics", 1, 1, run_parse},
+    Mode{"expr", "TEXT", "one expression parsed from TEXT, in debug form", 1, 1, run_expr},
+    Mode{"eval", "TEXT", "TEXT folded as a map value: DM text and debug text, or the error", 1, 1, run_eval},
+    Mode{"load", "[--tree] ENV.dme", "the environment loaded as the tool loads it: counts, or the tree", 1, 2, run_load},
 };
 
 }  // namespace
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
   for (const quillet::dump::Mode& m : quillet::dump::MODES) {
     if (m.name != name) continue;
     std::span<char*> args(argv + 2, static_cast<std::size_t>(argc - 2));
-    if (args.size() != m.arity) return quillet::dump::usage();
+    if (args.size() < m.min_args || args.size() > m.max_args) return quillet::dump::usage();
     return m.run(args);
   }
   return quillet::dump::usage();

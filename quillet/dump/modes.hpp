@@ -9,23 +9,24 @@
 #include <string_view>
 
 #include "quillet/error.hpp"
+#include "quillet/objtree.hpp"
 
 namespace quillet::dump {
 
-/// One mode: its name, its argument synopsis, a one-line description, the number of arguments it
-/// takes, and the function that runs it with the arguments after the mode name. The function
-/// returns the exit status.
+/// One mode: its name, its argument synopsis, a one-line description, the least and the most
+/// arguments it takes, and the function that runs it with the arguments after the mode name. The
+/// function returns the exit status.
 struct Mode {
   std::string_view name;
   std::string_view synopsis;
   std::string_view description;
-  std::size_t arity;
+  std::size_t min_args;
+  std::size_t max_args;
   int (*run)(std::span<char*> args);
 };
 
 /// Writes the text to standard output and flushes; false when that fails.
 bool write_stdout(std::string_view text);
-
 
 int run_config(std::span<char*> args);
 int run_tokens(std::span<char*> args);
@@ -33,6 +34,7 @@ int run_preprocess(std::span<char*> args);
 int run_parse(std::span<char*> args);
 int run_expr(std::span<char*> args);
 int run_eval(std::span<char*> args);
+int run_load(std::span<char*> args);
 
 /// What `tokens FILE` prints; nothing when the file cannot be read (the error is registered).
 std::optional<std::string> tokens_text(error::Context& context, const std::filesystem::path& file);
@@ -52,5 +54,12 @@ std::string expr_text(std::string_view text);
 /// What `eval TEXT` prints: the folded value's DM text and debug text, one line each, or the
 /// error's text form; appended to `out`. True when the text folded.
 bool eval_text(std::string_view text, std::string& out);
+
+/// What `load [--tree] ENV.dme` prints on standard output after a load: with `tree`, one line per
+/// type in index order ("<path> parent=<parent path>") with one line per var under it ("  name =
+/// <DM text>" or "  name (unfolded)"); then the counts of types and of kept diagnostics by severity.
+/// With `source_only`, types and vars that only the built-ins give are left out of the tree lines.
+std::string load_text(const error::Context& context, const objtree::ObjectTree& tree, bool with_tree,
+                      bool source_only = false);
 
 }  // namespace quillet::dump

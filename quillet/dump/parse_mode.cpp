@@ -119,26 +119,6 @@ std::size_t builtin_type_count() {
   return b.tree().node_count();
 }
 
-// Drops the layout tokens a bare lexer yields (the indentation processor drops them in an
-// environment), so that an expression's text ends at the end of input.
-class LayoutFilter final : public lexer::TokenSource {
- public:
-  explicit LayoutFilter(std::unique_ptr<lexer::TokenSource> inner) : inner_(std::move(inner)) {}
-  std::optional<lexer::LocatedToken> next() override {
-    for (;;) {
-      std::optional<lexer::LocatedToken> t = inner_->next();
-      if (!t) return t;
-      const lexer::Token& tok = t->token;
-      if (tok.is(lexer::Punctuation::Newline) || tok.is(lexer::Punctuation::Space) || tok.is(lexer::Punctuation::Tab)) {
-        continue;
-      }
-      return t;
-    }
-  }
-
- private:
-  std::unique_ptr<lexer::TokenSource> inner_;
-};
 
 }  // namespace
 
@@ -187,7 +167,7 @@ std::optional<std::string> parse_text(error::Context& context, const std::filesy
 std::string expr_text(std::string_view text) {
   error::Context context;
   auto lexer = std::make_unique<lexer::Lexer>(lexer::Lexer::with_location(context, error::Location{1, 1, 1}, text));
-  parser::Parser p(context, std::make_unique<LayoutFilter>(std::move(lexer)));
+  parser::Parser p(context, std::make_unique<lexer::WithoutLayout>(std::move(lexer)));
   parser::ParseOutcome<ast::Expression> r = p.expression_ex();
   std::string out;
   if (r.has_value()) {

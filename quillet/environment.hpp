@@ -1,0 +1,38 @@
+#pragma once
+
+// Loading a whole code environment: the configuration beside it, the environment file and
+// everything it includes through the preprocessor and the indentation processor, the parse into
+// the object-tree builder (after the built-ins), and tree completion.
+
+#include <chrono>
+#include <expected>
+#include <filesystem>
+
+#include "quillet/error.hpp"
+#include "quillet/objtree.hpp"
+
+namespace quillet {
+
+/// Loads the environment at `environment` into a finished object tree. Every problem on the way
+/// is registered on `context` as it arises and loading goes on; a fatal parse error skips the
+/// constant folding. The one failure is an environment file that cannot be read: its error is the
+/// result, and nothing was parsed.
+std::expected<objtree::ObjectTree, error::DMError> load_environment(error::Context& context,
+                                                                     const std::filesystem::path& environment);
+
+/// Where a load spent its time.
+struct LoadTimes {
+  /// Reading the environment file itself.
+  std::chrono::steady_clock::duration read{0};
+  /// Preprocessing (with the reading of included files) and parsing.
+  std::chrono::steady_clock::duration parse{0};
+  /// Tree completion: parent types and constant folding.
+  std::chrono::steady_clock::duration complete{0};
+};
+
+/// `load_environment`, also giving where the time went.
+std::expected<objtree::ObjectTree, error::DMError> load_environment(error::Context& context,
+                                                                     const std::filesystem::path& environment,
+                                                                     LoadTimes& times);
+
+}  // namespace quillet

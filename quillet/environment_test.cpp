@@ -1,0 +1,124 @@
+#include "quillet/environment.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "quillet/dump/modes.hpp"
+#include "quillet/test_support/golden.hpp"
+#include "quillet/test_support/process.hpp"
+
+namespace quillet {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::size_t count(const error::Context& context, error::Severity severity) {
+  return static_cast<std::size_t>(std::count_if(context.errors().begin(), context.errors().end(),
+                                                [&](const error::DMError& e) { return e.severity() == severity; }));
+}
+
+// Each fixture's tree (the types and vars the sources give), the counts, and every kept diagnostic.
+TEST(LoadEnvironment, Fixtures) {
+  const fs::path root = test_support::source_dir() / "quillet/testdata/load";
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(root)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  ASSERT_GE(names.size(), 5u);
+  test_support::InFixtureDir in(root);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    error::Context context;
+    auto tree = load_environment(context, fs::path(name) / "env.dme");
+    ASSERT_TRUE(tree.has_value()) << tree.error().to_string();
+    std::string out = dump::load_text(context, *tree, true, true);
+    out += "--- diagnostics ---\n";
+    for (const error::DMError& e : context.errors()) out += error::format_diagnostic(e, context, false);
+    test_support::expect_golden(root / name / "expected.txt", out);
+  }
+}
+
+TEST(LoadEnvironment, AFailedConfigurationIsRegisteredFirst) {
+  test_support::InFixtureDir in(test_support::source_dir() / "quillet/testdata/load");
+  error::Context context;
+  auto tree = load_environment(context, "bad_config/env.dme");
+  ASSERT_TRUE(tree.has_value());
+  EXPECT_EQ(context.file_path(1), "bad_config/Vantrel.toml");
+  EXPECT_EQ(context.file_path(2), "bad_config/env.dme");
+  // The environment is still loaded and folded.
+  auto kept = tree->expect("/obj/kept");
+  ASSERT_TRUE(kept.has_value());
+  const auto& value = (*kept)->vars.at("value").value;
+  ASSERT_TRUE(value.constant.has_value());
+  EXPECT_EQ(fmt::format("{}", *value.constant), "3");
+}
+
+TEST(LoadEnvironment, AFatalParseKeepsTheTreeUnfolded) {
+  test_support::InFixtureDir in(test_support::source_dir() / "quillet/testdata/load");
+  error::Context context;
+  auto tree = load_environment(context, "fatal/env.dme");
+  ASSERT_TRUE(tree.has_value());
+  auto child = tree->expect("/obj/before/child");
+  ASSERT_TRUE(child.has_value());
+  ASSERT_TRUE(child->parent_type().has_value());
+  EXPECT_EQ(child->parent_type()->get().path, "/obj/before");
+  EXPECT_FALSE(tree->expect("/obj/before").value()->vars.at("value").value.constant.has_value());
+  EXPECT_FALSE(tree->find_type("/obj/after").has_value());
+  ASSERT_EQ(count(context, error::Severity::Error), 1u);
+}
+
+TEST(LoadEnvironment, AnUnreadableEnvironmentIsTheResult) {
+  error::Context context;
+  auto tree = load_environment(context, "/nonexistent/tessmap/env.dme");
+  ASSERT_FALSE(tree.has_value());
+  EXPECT_EQ(tree.error().to_string(), "1:1: error: i/o error opening file\n- No such file or directory (os error 2)");
+}
+
+// The demo game loads without a single diagnostic.
+TEST(LoadEnvironment, TheDemoLoadsCleanly) {
+  error::Context context;
+  auto tree = load_environment(context, test_support::source_dir() / "demo/marrowick.dme");
+  ASSERT_TRUE(tree.has_value());
+  std::string diagnostics;
+  for (const error::DMError& e : context.errors()) diagnostics += error::format_diagnostic(e, context, false);
+  EXPECT_EQ(diagnostics, "");
+  EXPECT_GT(tree->node_count(), 60u);
+  auto lantern = tree->expect("/obj/item/lantern");
+  ASSERT_TRUE(lantern.has_value());
+  EXPECT_EQ(fmt::format("{}", *(*lantern)->vars.at("light_colour").value.constant), "\"#ffc85adc\"");
+}
+
+// The built tool: "parsing" and the errors on stderr, the counts on stdout; an unreadable
+// environment ends with status 1.
+TEST(LoadEnvironment, QuilletDumpLoad) {
+  const fs::path root = test_support::source_dir() / "quillet/testdata/load";
+  auto ok = test_support::run_process("'" QUILLET_DUMP_PATH "' load bad_config/env.dme", root);
+  EXPECT_EQ(ok.status, 0);
+  EXPECT_EQ(ok.err,
+            "parsing bad_config/env.dme\n"
+            "bad_config/Vantrel.toml, line 1, column 9:\n"
+            "error: Error reading configuration file\n"
+            "- Error while parsing table header: expected ']', saw '\\n' at line 1 column 9\n\n");
+  EXPECT_EQ(ok.out, "types 29, errors 1, warnings 0, infos 0, hints 0\n");
+
+  auto tree = test_support::run_process("'" QUILLET_DUMP_PATH "' load --tree bom/env.dme", root);
+  EXPECT_EQ(tree.status, 0);
+  EXPECT_NE(tree.out.find("(global) parent=\n"), std::string::npos) << tree.out;
+  EXPECT_NE(tree.out.find("/obj/marked parent=/obj\n  value = \"after the mark\"\n"), std::string::npos) << tree.out;
+
+  auto missing = test_support::run_process("'" QUILLET_DUMP_PATH "' load nowhere.dme", root);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err,
+            "parsing nowhere.dme\ni/o error opening environment:\n1:1: error: i/o error opening file\n"
+            "- No such file or directory (os error 2)\n");
+
+  auto usage = test_support::run_process("'" QUILLET_DUMP_PATH "' load --forest bom/env.dme", root);
+  EXPECT_EQ(usage.status, 2);
+}
+
+}  // namespace
+}  // namespace quillet
