@@ -56,7 +56,7 @@ inline std::string code_file(int i, std::mt19937& rng) {
     out += "/// A machine variant with its own settings\n";
     out += type + "\n";
     out += "\tname = \"machine variant " + std::to_string(t) + "\"\n";
-    out += "\tdesc = \"It hums. Serial [src.serial] of [world.maxx] units.\"\n";
+    out += "\tdesc = \"It hums. Its serial plate has worn off.\"\n";
     out += "\ticon = 'icons/obj/machines/module_" + std::to_string(i % 50) + ".dmi'\n";
     out += "\ticon_state = \"state_" + std::to_string(small(rng)) + "\"\n";
     out += "\tlayer = " + layer() + "\n";
@@ -102,6 +102,14 @@ struct Environment {
       write(dir / "code/__DEFINES" / ("defines_" + std::to_string(h) + ".dm"), text);
       dme += "#include \"code\\__DEFINES\\defines_" + std::to_string(h) + ".dm\"\n";
     }
+    // The vars every module overrides, declared once as a real game declares them.
+    const std::string base =
+        "/obj/machinery\n\tvar/flags = 0\n\tvar/serial = 0\n\n/obj/machinery/proc/powered()\n\treturn 1\n\n"
+        "/obj/item/part\n\tvar/wear = 0\n\n/obj/item/cell\n\tname = \"cell\"\n";
+    bytes += base.size();
+    write(dir / "code/base.dm", base);
+    dme += "#include \"code\\base.dm\"\n";
+    plain += "#include \"code\\base.dm\"\n";
     for (int i = 0; i < FILES; ++i) {
       std::string text = code_file(i, rng);
       // Every tenth module includes a small shared helper next to it.
