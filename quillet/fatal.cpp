@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,15 +17,7 @@ namespace quillet {
     auto lock = lock_stderr();
     std::fflush(stderr);
     // Best effort: a stop that cannot even be reported still stops.
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-      ssize_t n = ::write(STDERR_FILENO, data, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      data += n;
-      left -= static_cast<std::size_t>(n);
-    }
+    (void)write_all(STDERR_FILENO, text);
   }
   std::fflush(stdout);
   // No static destructors: other threads may still be running.

@@ -19,6 +19,10 @@ inline std::unique_lock<std::recursive_mutex> lock_stderr() {
 /// ("error writing to stderr: ..."): diagnostics that cannot be shown must not vanish silently.
 void write_stderr(std::string_view text);
 
+/// Writes all bytes to a file descriptor, retrying interrupted and partial writes. Gives 0, or the
+/// errno value of the write that failed.
+int write_all(int fd, std::string_view text);
+
 /// Makes a closed pipe on standard output or error an error result of write() instead of a silent
 /// death by SIGPIPE. Called once at the start of every executable.
 void ignore_sigpipe();
