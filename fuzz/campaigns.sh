@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Runs fuzz campaigns side by side, one process each, seeded from the fixtures and the demo game.
+#   fuzz/campaigns.sh OUT_DIR SECONDS [TARGET...]     (default: every target but eval-threads)
+# Each target gets OUT_DIR/TARGET with its corpus, findings and summary.txt; a corpus already
+# there is resumed. The binary is copied first, so that a rebuild does not disturb a campaign.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+out=${1:?usage: fuzz/campaigns.sh OUT_DIR SECONDS [TARGET...]}
+seconds=${2:?usage: fuzz/campaigns.sh OUT_DIR SECONDS [TARGET...]}
+shift 2
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(eval load config lex expr)
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --target tessmap-fuzz
+mkdir -p "$out"
+cp build/fuzz/fuzz/tessmap-fuzz "$out/tessmap-fuzz"
+
+for target in "${targets[@]}"; do
+  case "$target" in
+    eval | eval-threads | expr)
+      seeds=(--seed-lines quillet/testdata/eval/cases.txt --seed-lines quillet/testdata/parse/expressions.txt) ;;
+    load | lex)
+      mapfile -t seeds < <(find quillet/testdata demo -type f \( -name '*.dm' -o -name '*.dme' \) -printf '--seeds\n%p\n') ;;
+    config)
+      mapfile -t seeds < <(find quillet/testdata/config -type f -name '*.toml' -printf '--seeds\n%p\n') ;;
+    *) echo "unknown target $target" >&2; exit 2 ;;
+  esac
+  "$out/tessmap-fuzz" "$target" campaign "$out/$target" --seconds "$seconds" "${seeds[@]}" >"$out/$target.log" 2>&1 &
+done
+wait
+for target in "${targets[@]}"; do cat "$out/$target/summary.txt"; done

@@ -1,0 +1,302 @@
+// tessmap-fuzz: the fuzz targets of the front end and the command that runs them.
+//
+//   tessmap-fuzz TARGET campaign OUT_DIR [--seconds N] [--seeds PATH]... [--seed-lines FILE]...
+//                                [--max-len N] [--timeout-ms N] [--stack-kib N] [--rng-seed N]
+//   tessmap-fuzz TARGET reduce INPUT [OUTPUT] [--timeout-ms N] [--stack-kib N]
+//   tessmap-fuzz TARGET run FILE... [--stack-kib N]
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <barrier>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "fuzz/engine.hpp"
+#include "quillet/config.hpp"
+#include "quillet/constants_fold.hpp"
+#include "quillet/debug_form.hpp"
+#include "quillet/dump/modes.hpp"
+#include "quillet/environment.hpp"
+#include "quillet/error.hpp"
+#include "quillet/lexer.hpp"
+#include "quillet/utf8.hpp"
+
+namespace fuzz {
+
+namespace {
+
+using quillet::error::Location;
+
+// --- Dictionaries ---
+
+constexpr auto DM_WORDS = std::to_array<std::string_view>({
+    // directives and predefined names
+    "#define ", "#undef ", "#if ", "#ifdef ", "#ifndef ", "#elif ", "#else", "#endif", "#include ", "#error ",
+    "#warn ", "#pragma multiple", "#pragma ", "defined(", "__FILE__", "__LINE__", "__MAIN__", "__VA_ARGS__",
+    "...", "#x", "a##b", "DEBUG", "EXCEPTION(", "ASSERT(", "FILE_DIR",
+    // the fixed files of the environment target
+    "#include \"code/defines.dm\"\n", "#include \"code\\multiple.dm\"\n", "#include \"code/sub/nested.dme\"\n",
+    "#include \"maps/map.dmm\"\n", "#include \"interface/skin.dmf\"\n", "#include \"env.dme\"\n",
+    "#include \"missing.dm\"\n", "FIXED_VALUE", "FIXED_MACRO(", "/obj/fixed", "/obj/multiple",
+    // keywords and common names
+    "var/", "proc/", "verb/", "global/", "static/", "const/", "tmp/", "final/", "list/", "new", "list(", "null",
+    "as ", " in ", " to ", " step ", "if(", "else", "for(", "while(", "do", "return", "spawn(", "switch(",
+    "del(", "set ", "call(", "sleep(", "break", "continue", "goto", "try", "catch", "throw", "input(",
+    "locate(", "pick(", "istype(", "nameof(", "fexists(", "rgb(", "icon(", "sound(", "matrix(", "newlist(",
+    "filter(", "file(", "generator(", "text(", "sin(", "cos(", "arcsin(", "arccos(", "parent_type", "type",
+    "src", "usr", "world", "..()", "/obj", "/mob", "/turf", "/area", "/datum", "/atom", "/atom/movable",
+    "/world", "/client", "/list", "/image", "/icon", "/sound", "/savefile", "/regex", "/matrix",
+    "icon_state", "icon", "layer", "dir", "name", "desc", "tag", "space=", "a=", "alpha=", "r=", "g=", "b=",
+    "h=", "s=", "v=", "l=", "y=", "c=", "COLORSPACE_HSV", "::", "?.", "?:", "?[", ".proc/", ":proc/",
+    // literals and layout
+    "{\"", "\"}", "@\"", "@{\"", "@(END)", "'a.dmi'", "\"[", "]\"", "/*", "*/", "//", "///", "//!", "/**",
+    "/*!", "\\\n", "\r\n", "\n\t", "\n    ", "\xEF\xBB\xBF",
+});
+
+constexpr auto DM_DICTIONARY = [] {
+  std::array<std::string_view, DM_WORDS.size() + quillet::lexer::PUNCTUATION_TABLE.size()> out{};
+  std::size_t i = 0;
+  for (std::string_view w : DM_WORDS) out[i++] = w;
+  for (const auto& p : quillet::lexer::PUNCTUATION_TABLE) out[i++] = p.text;
+  return out;
+}();
+
+constexpr auto TOML_DICTIONARY = std::to_array<std::string_view>({
+    "[display]\n", "error_level", "[diagnostics]\n", "[code_standards]\n", "disallow_relative_proc_definitions",
+    "disallow_relative_type_definitions", "[map_renderer]\n", "render_passes", "fancy_layers", "hide_invisible",
+    "[folium]\n", "index_file", "module_directories", "use_typepath_names", "[palaver]\n", "lintwell",
+    "[debugger]\n", "engine", "environment", "\"error\"", "\"warning\"", "\"info\"", "\"hint\"", "\"disabled\"",
+    "\"extools\"", "\"auxtools\"", "true", "false", "[[", "]]", " = ", "{", "}", "\"\"\"", "'''", ".",
+    "1979-05-27T07:32:00Z", "07:32:00", "inf", "nan", "0x", "1e1000", "\\u0000", "\\U0010FFFF", "[a.b.c]\n",
+    "\xEF\xBB\xBF"});
+
+// --- Map values: evaluate_str ---
+
+// Where a map value's first byte stands: the top of a file, and a place next to the largest line
+// and column a location holds, where counting must saturate.
+constexpr std::array<Location, 2> EVAL_LOCATIONS{Location{1, 1, 1}, Location{1, 0xFFFFFFFEu, 0xFFFE}};
+
+std::string eval_text(Location location, std::string_view data) {
+  quillet::constants::FoldResult r = quillet::constants::evaluate_str(location, data);
+  if (!r) return r.error().to_string();
+  return fmt::format("{}\n{}", *r, quillet::debug::to_debug(*r));
+}
+
+void no_setup() {}
+
+void run_eval(std::string_view data) {
+  for (Location l : EVAL_LOCATIONS) (void)eval_text(l, data);
+}
+
+// The same text folded on several threads at once must give the same result on each: map values
+// are evaluated in parallel, so shared mutable state would show as a race or a mismatch here.
+constexpr int EVAL_THREADS = 8;
+
+struct ThreadedEval {
+  std::barrier<> start{EVAL_THREADS + 1};
+  std::barrier<> done{EVAL_THREADS + 1};
+  std::string_view data;
+  std::array<std::string, EVAL_THREADS> results;
+};
+
+std::unique_ptr<ThreadedEval> threaded;
+
+void setup_threads() {
+  threaded = std::make_unique<ThreadedEval>();
+  for (int i = 0; i < EVAL_THREADS; ++i) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, std::size_t{8} << 20);
+    pthread_t thread;
+    auto worker = [](void* arg) -> void* {
+      auto slot = reinterpret_cast<std::intptr_t>(arg);
+      for (;;) {
+        threaded->start.arrive_and_wait();
+        threaded->results[static_cast<std::size_t>(slot)] = eval_text(EVAL_LOCATIONS[0], threaded->data);
+        threaded->done.arrive_and_wait();
+      }
+      return nullptr;
+    };
+    pthread_create(&thread, &attr, worker, reinterpret_cast<void*>(static_cast<std::intptr_t>(i)));
+    pthread_detach(thread);
+    pthread_attr_destroy(&attr);
+  }
+}
+
+void run_eval_threads(std::string_view data) {
+  threaded->data = data;
+  threaded->start.arrive_and_wait();
+  threaded->done.arrive_and_wait();
+  for (const std::string& r : threaded->results) {
+    if (r != threaded->results[0]) {
+      fmt::print(stderr, "threads disagree on one text:\n{}\n---\n{}\n", threaded->results[0], r);
+      std::abort();
+    }
+  }
+}
+
+// --- A whole environment load ---
+
+// Files that sit beside the fuzzed environment file, so that includes find something of every
+// kind: code with macros, a file that may be included many times, a nested environment, a map
+// and an interface file.
+struct FixedFile {
+  std::string_view path;
+  std::string_view text;
+};
+
+constexpr std::array<FixedFile, 5> FIXED_FILES{{
+    {"code/defines.dm",
+     "#define FIXED_VALUE 7\n#define FIXED_MACRO(x, rest...) list(x, rest)\n/obj/fixed\n\tvar/value = FIXED_VALUE\n"
+     "\tvar/list/items = FIXED_MACRO(1, 2, 3)\n\tvar/const/c = 3 << 2\n"},
+    {"code/multiple.dm", "#pragma multiple\n/obj/multiple\n\tname = \"m[FIXED_VALUE]\"\n"},
+    {"code/sub/nested.dme", "#include \"..\\defines.dm\"\n/datum/nested\n\tparent_type = /obj/fixed\n"},
+    {"maps/map.dmm", "\"a\" = (/turf)\n(1,1,1) = {\"\na\n\"}\n"},
+    {"interface/skin.dmf", "macro \"default\"\n"},
+}};
+
+void setup_load() {
+  for (const FixedFile& f : FIXED_FILES) {
+    std::filesystem::path p = scratch_dir() / f.path;
+    std::error_code ec;
+    std::filesystem::create_directories(p.parent_path(), ec);
+    std::ofstream(p, std::ios::binary) << f.text;
+  }
+}
+
+void run_load(std::string_view data) {
+  std::filesystem::path env = scratch_dir() / "env.dme";
+  std::ofstream(env, std::ios::binary | std::ios::trunc).write(data.data(), static_cast<std::streamsize>(data.size()));
+  quillet::error::Context context;
+  auto tree = quillet::load_environment(context, env);
+  if (tree) (void)quillet::dump::load_text(context, *tree, true, true);
+  for (const quillet::error::DMError& e : context.errors()) {
+    (void)quillet::error::format_diagnostic(e, context, true);
+    (void)e.to_string();
+  }
+}
+
+// --- The configuration reader ---
+
+void run_config(std::string_view data) {
+  // As the file reader does: text that is not UTF-8 never reaches the TOML reader.
+  if (!quillet::utf8::is_valid(data)) return;
+  if (data.starts_with("\xEF\xBB\xBF")) data.remove_prefix(3);
+  auto config = quillet::config::Config::read_text(data);
+  if (config) {
+    (void)quillet::config::canonical_text(*config);
+    (void)quillet::debug::to_debug(*config);
+  } else {
+    (void)config.error().text();
+  }
+}
+
+// --- The lexer, and one expression parsed ---
+
+void run_lex(std::string_view data) {
+  quillet::error::Context context;
+  quillet::lexer::Lexer lexer(context, 1, std::string(data));
+  std::string out;
+  while (std::optional<quillet::lexer::LocatedToken> t = lexer.next()) {
+    out += quillet::debug::to_debug(t->token);
+    quillet::lexer::write_text(out, t->token);
+    if (out.size() > 4096) out.clear();
+  }
+}
+
+void run_expr(std::string_view data) { (void)quillet::dump::expr_text(data); }
+
+constexpr std::array TARGETS{
+    Target{"eval", "evaluate_str over the bytes as a map value", no_setup, run_eval, DM_DICTIONARY, 4096},
+    Target{"eval-threads", "evaluate_str on 8 threads at once, results compared", setup_threads, run_eval_threads,
+           DM_DICTIONARY, 4096},
+    Target{"load", "the bytes as an environment file, loaded whole beside fixed included files", setup_load, run_load,
+           DM_DICTIONARY, 8192},
+    Target{"config", "Config::read_text over the bytes", no_setup, run_config, TOML_DICTIONARY, 4096},
+    Target{"lex", "the lexer alone over the bytes as one file", no_setup, run_lex, DM_DICTIONARY, 8192},
+    Target{"expr", "one expression parsed from the bytes (quillet-dump expr)", no_setup, run_expr, DM_DICTIONARY,
+           4096},
+};
+
+int usage() {
+  std::string text =
+      "usage: tessmap-fuzz TARGET campaign OUT_DIR [--seconds N] [--seeds PATH]... [--seed-lines FILE]...\n"
+      "                           [--max-len N] [--timeout-ms N] [--stack-kib N] [--rng-seed N]\n"
+      "       tessmap-fuzz TARGET reduce INPUT [OUTPUT] [--timeout-ms N] [--stack-kib N]\n"
+      "       tessmap-fuzz TARGET run FILE... [--stack-kib N]\n"
+      "targets:\n";
+  for (const Target& t : TARGETS) text += fmt::format("  {:<14}{}\n", t.name, t.description);
+  std::fputs(text.c_str(), stderr);
+  return 2;
+}
+
+template <class T>
+bool parse_number(std::string_view text, T& out) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc{} && end == text.data() + text.size();
+}
+
+}  // namespace
+
+}  // namespace fuzz
+
+int main(int argc, char** argv) {
+  using namespace fuzz;
+  if (argc < 4) return usage();
+  auto target = std::find_if(TARGETS.begin(), TARGETS.end(), [&](const Target& t) { return t.name == argv[1]; });
+  if (target == TARGETS.end()) return usage();
+  std::string_view mode = argv[2];
+  std::vector<std::filesystem::path> positional;
+  CampaignOptions options;
+  for (int i = 3; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    bool has_value = i + 1 < argc;
+    std::string_view value = has_value ? argv[i + 1] : "";
+    bool ok = true;
+    if (arg == "--seconds" && has_value) {
+      ok = parse_number(value, options.seconds);
+    } else if (arg == "--seeds" && has_value) {
+      options.seed_files.emplace_back(value);
+    } else if (arg == "--seed-lines" && has_value) {
+      options.seed_lines.emplace_back(value);
+    } else if (arg == "--max-len" && has_value) {
+      ok = parse_number(value, options.max_len);
+    } else if (arg == "--timeout-ms" && has_value) {
+      ok = parse_number(value, options.limits.timeout_ms);
+    } else if (arg == "--stack-kib" && has_value) {
+      ok = parse_number(value, options.limits.stack_kib);
+    } else if (arg == "--rng-seed" && has_value) {
+      ok = parse_number(value, options.rng_seed);
+    } else if (arg.starts_with("--")) {
+      return usage();
+    } else {
+      positional.emplace_back(arg);
+      continue;
+    }
+    if (!ok) return usage();
+    ++i;
+  }
+  if (mode == "campaign" && positional.size() == 1) {
+    options.out_dir = positional[0];
+    return run_campaign(*target, options);
+  }
+  if (mode == "reduce" && (positional.size() == 1 || positional.size() == 2)) {
+    std::filesystem::path out = positional.size() == 2 ? positional[1] : std::filesystem::path(positional[0].string() + ".min");
+    return reduce(*target, positional[0], out, options.limits);
+  }
+  if (mode == "run" && !positional.empty()) return run_files(*target, positional, options.limits);
+  return usage();
+}
