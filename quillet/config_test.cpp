@@ -96,5 +96,36 @@ TEST(ConfigFile, ReadText) {
             "invalid type: string \"x\", expected f32 for key `map_renderer.fancy_layers./obj` at line 2 column 10");
 }
 
+// Malformed files on which the TOML reader once asserted (a control character opening a table
+// header) or ran into undefined behaviour (a character its whitespace test does not classify,
+// where a key or value is read): each is an error like any other syntax error.
+TEST(ConfigFile, HostileTextIsAnError) {
+  struct Case {
+    std::string_view text;
+    std::string_view error;
+  };
+  const Case cases[] = {
+      {.text = "[\x01]\n",
+       .error = "Error while parsing key: expected bare key starting character or string delimiter, saw '\\u0001' "
+                "at line 1 column 2"},
+      {.text = "[[\x7f]]\n",
+       .error = "Error while parsing key: expected bare key starting character or string delimiter, saw '\\u007F' "
+                "at line 1 column 3"},
+      {.text = "\u00e9 = 1\n",
+       .error = "Error while parsing root table: expected keys, tables, whitespace or comments, saw '\u00e9' at line 1 "
+                "column 1"},
+      {.text = "a = 1\u00e9\n", .error = "Error while parsing decimal integer: expected digit, saw '\u00e9' at line 1 column 6"},
+      {.text = "[\u3001]\n",
+       .error = "Error while parsing key: expected bare key starting character or string delimiter, saw '\u3001' at "
+                "line 1 column 2"},
+      {.text = "x = \ufe4f\n", .error = "Error while parsing value: could not determine value type at line 1 column 5"},
+  };
+  for (const Case& tc : cases) {
+    auto r = Config::read_text(tc.text);
+    ASSERT_FALSE(r.has_value()) << tc.text;
+    EXPECT_EQ(r.error().text(), tc.error) << tc.text;
+  }
+}
+
 }  // namespace
 }  // namespace quillet::config
