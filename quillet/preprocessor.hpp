@@ -268,7 +268,7 @@ class Preprocessor final : public lexer::TokenSource, public error::HasLocation 
   bool evaluate();
   std::expected<IncludeFile, error::DMError> prepare_include_file(const std::filesystem::path& path);
   std::expected<std::pair<std::string, error::Location>, error::DMError> read_name_and_line_end();
-  void push_expansion(std::string_view name, std::vector<lexer::Token> tokens);
+  void push_expansion(std::string_view name, std::vector<lexer::Token> tokens, std::size_t cost);
   void push_ifdef(Ifdef ifdef);
   std::optional<Ifdef> pop_ifdef();
   void push_output(lexer::Token token) { output_.push_back(lexer::LocatedToken{last_input_loc_, std::move(token)}); }

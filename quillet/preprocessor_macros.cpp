@@ -184,13 +184,13 @@ Preprocessor::Result Preprocessor::undef_directive() {
 
 // ----- Expansion ----------------------------------------------------------------------------
 
-void Preprocessor::push_expansion(std::string_view name, std::vector<Token> tokens) {
+void Preprocessor::push_expansion(std::string_view name, std::vector<Token> tokens, std::size_t cost) {
   bool top_level = include_stack_.top_is_file();
   if (top_level) {
     expansion_tokens_ = 0;
     depth_reported_ = false;
   }
-  expansion_tokens_ += tokens.size();
+  expansion_tokens_ += cost;
   if (expansion_tokens_ > MAX_EXPANSION_TOKENS) {
     report(DMError(include_stack_.location(),
                    fmt::format("expanding {} exceeds the budget of {} tokens for one macro use; the rest of "
@@ -240,7 +240,7 @@ Preprocessor::Result Preprocessor::expand_ident(Token::Ident ident) {
     return std::nullopt;
   }
   if (const auto* constant = std::get_if<Define::Constant>(&found->second.value)) {
-    push_expansion(ident.text, constant->subst);
+    push_expansion(ident.text, constant->subst, constant->subst.size());
     return std::nullopt;
   }
   // Raw reads handle no directives, so the table and this definition stay as they are while the
@@ -297,11 +297,19 @@ Preprocessor::Result Preprocessor::expand_function(const std::string& name, cons
     return it == def.params.end() ? nullptr : &args[static_cast<std::size_t>(it - def.params.begin())];
   };
   std::vector<Token> out;
-  auto append = [&out](const std::vector<Token>& tokens, std::size_t from = 0) {
-    out.insert(out.end(), tokens.begin() + static_cast<std::ptrdiff_t>(from), tokens.end());
+  // A substitution can be far larger than the call (a parameter used a thousand times, given a
+  // thousand tokens), so it stops growing once it alone is past the use's budget, and the use
+  // then reports the overrun. A stringified argument costs as many tokens as it was written with.
+  std::size_t stringified = 0;
+  auto cost = [&out, &stringified] { return out.size() + stringified; };
+  auto append = [&out, &cost](const std::vector<Token>& tokens, std::size_t from = 0) {
+    std::size_t taken =
+        std::min(tokens.size() - from, MAX_EXPANSION_TOKENS + 1 - std::min(cost(), MAX_EXPANSION_TOKENS + 1));
+    auto first = tokens.begin() + static_cast<std::ptrdiff_t>(from);
+    out.insert(out.end(), first, first + static_cast<std::ptrdiff_t>(taken));
   };
   const std::vector<Token>& subst = def.subst;
-  for (std::size_t i = 0; i < subst.size(); ++i) {
+  for (std::size_t i = 0; i < subst.size() && cost() <= MAX_EXPANSION_TOKENS; ++i) {
     const Token& tok = subst[i];
     if (ident_text(tok) != nullptr) {
       if (const std::vector<Token>* arg = param_of(tok)) {
@@ -325,6 +333,7 @@ Preprocessor::Result Preprocessor::expand_function(const std::string& name, cons
         lexer::write_text(joined, a);
       }
       out.emplace_back(Token::String{std::move(joined)});
+      stringified += arg->size();
       continue;
     }
     if (tok.is(Punctuation::TokenPaste)) {
@@ -367,7 +376,8 @@ Preprocessor::Result Preprocessor::expand_function(const std::string& name, cons
     }
     out.push_back(tok);
   }
-  push_expansion(name, std::move(out));
+  const std::size_t spent = cost();
+  push_expansion(name, std::move(out), spent);
   return std::nullopt;
 }
 

@@ -4,11 +4,14 @@
 #include "quillet/preprocessor.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -222,6 +225,58 @@ TEST(Adversarial, MutuallyDoublingMacrosEndWithTheBudgetError) {
   EXPECT_EQ(count_containing(run->context, "would exceed max recursion depth of 32 levels"), 1u);
   ASSERT_FALSE(run->tokens.empty());
   EXPECT_EQ(to_text(run->tokens[run->tokens.size() - 3].token), "after");
+}
+
+// Preprocesses without keeping the tokens (adversarial inputs make millions of them): the run's
+// diagnostics, and how many tokens had the text of each of `words`.
+std::pair<std::unique_ptr<Run>, std::vector<std::size_t>> preprocess_counting(std::string_view source,
+                                                                              std::vector<std::string> words) {
+  Scratch scratch;
+  auto run = std::make_unique<Run>();
+  std::vector<std::size_t> counts(words.size());
+  auto pp = Preprocessor::from_environment(run->context, scratch.write("env.dme", source));
+  EXPECT_TRUE(pp.has_value());
+  if (pp) {
+    while (auto t = pp->next()) {
+      auto it = std::find(words.begin(), words.end(), to_text(t->token));
+      if (it != words.end()) ++counts[static_cast<std::size_t>(it - words.begin())];
+    }
+  }
+  return {std::move(run), std::move(counts)};
+}
+
+// How far running `fn` in a child process raises its peak resident memory above what the child
+// starts with, in KiB.
+long peak_memory_kib(const std::function<void()>& fn) {
+  auto peak_of = [](const std::function<void()>& body) -> long {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      body();
+      ::_exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return usage.ru_maxrss;
+  };
+  return peak_of(fn) - peak_of([] {});
+}
+
+TEST(Adversarial, WideSubstitutionStopsGrowingAtTheUseBudget) {
+  // A parameter used 4000 times, given 4000 tokens: 16 million tokens, were the substitution
+  // built whole before the use's budget is looked at.
+  std::string source = "#define F(a)";
+  for (int i = 0; i < 4000; ++i) source += " a";
+  source += "\nF(";
+  for (int i = 0; i < 4000; ++i) source += "x ";
+  source += ")\nafter\n";
+  auto [run, counts] = preprocess_counting(source, {"after"});
+  EXPECT_EQ(count_containing(run->context, "exceeds the budget of 1048576 tokens for one macro use"), 1u)
+      << run->diagnostics();
+  EXPECT_EQ(counts[0], 1u);
+  // One use's budget of tokens is some 100 MiB at most; the whole substitution would be ten times that.
+  EXPECT_LT(peak_memory_kib([&] { (void)preprocess_counting(source, {}); }), 400 << 10);
 }
 
 TEST(Macros, SelfReferenceStopsAtThirtyTwoLevels) {
