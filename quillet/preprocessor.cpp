@@ -139,6 +139,7 @@ Preprocessor::Preprocessor(error::Context& context, std::filesystem::path env_fi
       env_file_(std::move(env_file)),
       defines_(std::move(defines)),
       evaluator_(std::move(evaluator)) {
+  source_bytes_ = lexer.tracker().bytes().size();
   include_stack_.push(IncludeFile{env_file_, std::make_unique<lexer::Lexer>(std::move(lexer))});
 }
 
@@ -447,6 +448,7 @@ Preprocessor::Result Preprocessor::include_directive() {
     return std::nullopt;
   }
   ++includes_;
+  source_bytes_ += file->lexer->tracker().bytes().size();
   push_output(Punctuation::Newline);
   include_stack_.push(std::move(*file));
   return std::nullopt;

@@ -38,6 +38,12 @@ inline constexpr std::size_t MAX_EXPANSION_DEPTH = 32;
 /// real code stays far below this.
 inline constexpr std::size_t MAX_EXPANSION_TOKENS = std::size_t{1} << 20;
 
+/// All macro uses of one environment together may produce this many tokens per byte of source
+/// read, beyond a floor of one use's budget. Each use stays within its own budget, but a file of
+/// short lines that each use a macro filling most of it would cost a million tokens a line; real
+/// code expands to a few tokens per byte.
+inline constexpr std::size_t MAX_EXPANSION_TOKENS_PER_SOURCE_BYTE = 256;
+
 /// The most code files open at once. A file that says `#pragma multiple` and includes itself
 /// would otherwise recurse until memory runs out.
 inline constexpr std::size_t MAX_INCLUDE_DEPTH = 256;
@@ -298,6 +304,11 @@ class Preprocessor final : public lexer::TokenSource, public error::HasLocation 
   // reported reaching the depth limit (reported once, not once per branch of its expansion).
   std::size_t expansion_tokens_ = 0;
   bool depth_reported_ = false;
+  // The environment's expansion budget: source bytes read so far, tokens all uses produced, and
+  // whether the budget ran out (no macro is expanded after that).
+  std::size_t source_bytes_ = 0;
+  std::size_t environment_expansion_tokens_ = 0;
+  bool expansion_exhausted_ = false;
   std::size_t includes_ = 0;
 };
 

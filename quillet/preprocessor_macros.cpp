@@ -191,6 +191,18 @@ void Preprocessor::push_expansion(std::string_view name, std::vector<Token> toke
     depth_reported_ = false;
   }
   expansion_tokens_ += cost;
+  environment_expansion_tokens_ += cost;
+  if (expansion_tokens_ <= MAX_EXPANSION_TOKENS &&
+      environment_expansion_tokens_ > MAX_EXPANSION_TOKENS + MAX_EXPANSION_TOKENS_PER_SOURCE_BYTE * source_bytes_) {
+    report(DMError(include_stack_.location(),
+                   fmt::format("expanding {} exceeds the budget of {} tokens per byte of source for all macro uses "
+                               "together; no macro is expanded from here on",
+                               debug::to_debug(name), MAX_EXPANSION_TOKENS_PER_SOURCE_BYTE)));
+    expansion_exhausted_ = true;
+    include_stack_.drop_expansions();
+    push_output(Token::ident(std::string(name), false));
+    return;
+  }
   if (expansion_tokens_ > MAX_EXPANSION_TOKENS) {
     report(DMError(include_stack_.location(),
                    fmt::format("expanding {} exceeds the budget of {} tokens for one macro use; the rest of "
@@ -236,6 +248,10 @@ Preprocessor::Result Preprocessor::expand_ident(Token::Ident ident) {
       report(error_here(fmt::format("expanding {} would exceed max recursion depth of {} levels",
                                     debug::to_debug(ident.text), MAX_EXPANSION_DEPTH)));
     }
+    push_output(std::move(ident));
+    return std::nullopt;
+  }
+  if (expansion_exhausted_) {
     push_output(std::move(ident));
     return std::nullopt;
   }

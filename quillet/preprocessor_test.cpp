@@ -3,6 +3,7 @@
 
 #include "quillet/preprocessor.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -261,6 +262,25 @@ long peak_memory_kib(const std::function<void()>& fn) {
     return usage.ru_maxrss;
   };
   return peak_of(fn) - peak_of([] {});
+}
+
+TEST(Adversarial, UsesWithinTheirBudgetStopAtTheEnvironmentBudget) {
+  // Each use of A17 makes 2^17 tokens, well within one use's budget; the file asks for 64 uses.
+  std::string source = "#define A0 x\n";
+  for (int i = 1; i <= 17; ++i) source += fmt::format("#define A{} A{} A{}\n", i, i - 1, i - 1);
+  for (int i = 0; i < 64; ++i) source += "A17\n";
+  source += "after\n";
+  auto [run, counts] = preprocess_counting(source, {"x", "after"});
+  const std::size_t xs = counts[0];
+  EXPECT_EQ(count_containing(run->context, "256 tokens per byte of source for all macro uses together"), 1u)
+      << run->diagnostics();
+  EXPECT_EQ(count_containing(run->context, "for one macro use"), 0u);
+  // The budget (one use's budget and 256 tokens a byte of the file) counts every token the
+  // expansions make on the way, some three for each "x" here. The uses after it stay unexpanded.
+  const std::size_t budget = MAX_EXPANSION_TOKENS + MAX_EXPANSION_TOKENS_PER_SOURCE_BYTE * source.size();
+  EXPECT_GT(3 * xs, budget - (3 << 17));
+  EXPECT_LE(3 * xs, budget);
+  EXPECT_EQ(counts[1], 1u);
 }
 
 TEST(Adversarial, WideSubstitutionStopsGrowingAtTheUseBudget) {
