@@ -18,16 +18,20 @@ mkdir -p "$out"
 cp build/fuzz/fuzz/tessmap-fuzz "$out/tessmap-fuzz"
 
 for target in "${targets[@]}"; do
+  limits=()
   case "$target" in
     eval | eval-threads | expr)
       seeds=(--seed-lines quillet/testdata/eval/cases.txt --seed-lines quillet/testdata/parse/expressions.txt) ;;
     load | lex)
-      mapfile -t seeds < <(find quillet/testdata demo -type f \( -name '*.dm' -o -name '*.dme' \) -printf '--seeds\n%p\n') ;;
+      mapfile -t seeds < <(find quillet/testdata demo -type f \( -name '*.dm' -o -name '*.dme' \) -printf '--seeds\n%p\n')
+      # A load may spend a macro budget, a quarter of a second in a release build and some eight
+      # times that with the sanitizers.
+      [ "$target" = lex ] || limits=(--timeout-ms 5000) ;;
     config)
       mapfile -t seeds < <(find quillet/testdata/config -type f -name '*.toml' -printf '--seeds\n%p\n') ;;
     *) echo "unknown target $target" >&2; exit 2 ;;
   esac
-  "$out/tessmap-fuzz" "$target" campaign "$out/$target" --seconds "$seconds" "${seeds[@]}" >"$out/$target.log" 2>&1 &
+  "$out/tessmap-fuzz" "$target" campaign "$out/$target" --seconds "$seconds" "${limits[@]}" "${seeds[@]}" >"$out/$target.log" 2>&1 &
 done
 wait
 for target in "${targets[@]}"; do cat "$out/$target/summary.txt"; done

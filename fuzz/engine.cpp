@@ -181,7 +181,14 @@ void run_on_stack(std::size_t stack_kib, const std::function<void()>& fn) {
     std::fputs("cannot start the input thread\n", stderr);
     std::_Exit(1);
   }
+  // The time limit's signal goes to the thread running the input, so that the hang's report
+  // shows where it is.
+  sigset_t alarm;
+  sigemptyset(&alarm);
+  sigaddset(&alarm, SIGALRM);
+  pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
   pthread_join(thread, nullptr);
+  pthread_sigmask(SIG_UNBLOCK, &alarm, nullptr);
   pthread_attr_destroy(&attr);
 }
 
