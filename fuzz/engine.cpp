@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -158,6 +159,8 @@ void disarm_timer() {
 // Prepares a process that runs inputs: its output to /dev/null, its standard error to `log`, the
 // alarm and the heap hooks.
 void prepare_runner(const std::filesystem::path& log, const Limits& limits) {
+  // A child outlives no supervisor.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (null >= 0) ::dup2(null, STDOUT_FILENO);
   int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
