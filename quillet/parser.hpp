@@ -29,9 +29,10 @@
 
 namespace quillet::parser {
 
-/// The most segments one path may have. Every type stores its full path, so a single line of
-/// tens of thousands of "/a" segments would create that many types with ever longer paths
-/// (gigabytes of text); real paths have a dozen segments.
+/// The most segments one path may have, and one type's path, whether written at once or built up
+/// by nested blocks. Every type stores its full path, so a single line of tens of thousands of
+/// "/a" segments, or forty nested blocks of 256, would create that many types with ever longer
+/// paths (gigabytes of text); real paths have a dozen segments.
 inline constexpr std::size_t MAX_PATH_SEGMENTS = 256;
 
 /// The deepest nesting the parser follows: expressions (each operand of a flat operator chain
@@ -337,7 +338,10 @@ class Parser {
   struct Entry;
   ParseOutcome<Unit> tree_entry(objtree::NodeIndex parent, const std::optional<ast::ProcDeclBuilder>& proc_builder,
                                 const std::optional<ast::VarTypeBuilder>& var_type);
-  void apply_segment(Entry& entry, const std::string& segment, bool absolute, std::size_t path_len);
+  std::optional<error::DMError> apply_segment(Entry& entry, const std::string& segment, bool absolute,
+                                              std::size_t path_len);
+  std::expected<objtree::NodeIndex, error::DMError> subtype(objtree::NodeIndex parent, const std::string& name,
+                                                            std::size_t path_len);
   void gather_enclosing_docs(docs::DocCollection& docs);
   ParseOutcome<Unit> block_entry(Entry& entry, const std::string& name, bool absolute, std::size_t path_len);
   ParseOutcome<Unit> value_entry(Entry& entry, const std::string& name, ast::VarSuffix suffix);

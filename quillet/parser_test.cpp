@@ -433,9 +433,17 @@ TEST(HostileInput, DeepBlocksAndBracketGroupsInProcBodiesEndInAFatalError) {
     const char* error;
   };
   const Case cases[] = {
+      // var blocks name no type, so only the nesting bound stops them.
       {.name = "nested blocks",
-       .text = "/a" + repeat("{b", HOSTILE) + repeat("}", HOSTILE),
+       .text = "/a" + repeat("{var", HOSTILE) + repeat("}", HOSTILE),
        .error = "expression nested too deeply"},
+      // Each block names a type one deeper; every type keeps its whole path.
+      {.name = "nested type blocks",
+       .text = "/a" + repeat("{b", HOSTILE) + repeat("}", HOSTILE),
+       .error = "path has more than 256 segments"},
+      {.name = "nested blocks of long paths",
+       .text = "/a{" + repeat("b" + repeat("/b", 255) + "{", 40) + repeat("}", 41),
+       .error = "path has more than 256 segments"},
       {.name = "brackets in a body",
        .text = "/proc/f() {" + repeat("(", HOSTILE) + repeat(")", HOSTILE) + "}",
        .error = "expression nested too deeply"},

@@ -100,7 +100,18 @@ bool is_proc_keyword(std::string_view s) { return s == "proc" || s == "verb"; }
 
 }  // namespace
 
-void Parser::apply_segment(Entry& entry, const std::string& segment, bool absolute, std::size_t path_len) {
+// The subtype `name` of `parent`, added when it is new; none may be deeper than a written path.
+std::expected<NodeIndex, error::DMError> Parser::subtype(NodeIndex parent, const std::string& name,
+                                                         std::size_t path_len) {
+  const std::string& path = builder_.tree()[parent].path;
+  if (static_cast<std::size_t>(std::count(path.begin(), path.end(), '/')) >= MAX_PATH_SEGMENTS) {
+    return std::unexpected(error::DMError(location_, fmt::format("path has more than {} segments", MAX_PATH_SEGMENTS)));
+  }
+  return builder_.subtype_or_add(location_, parent, name, mention_depth(builder_, parent, path_len));
+}
+
+std::optional<error::DMError> Parser::apply_segment(Entry& entry, const std::string& segment, bool absolute,
+                                                    std::size_t path_len) {
   if (segment == "var") {
     entry.var_type = VarTypeBuilder{};
   } else if (!entry.var_type && is_proc_keyword(segment)) {
@@ -118,12 +129,14 @@ void Parser::apply_segment(Entry& entry, const std::string& segment, bool absolu
       report(error::DMError(location_, "cannot have sub-blocks of `proc/` block"));
     }
   } else {
-    entry.current =
-        builder_.subtype_or_add(location_, entry.current, segment, mention_depth(builder_, entry.current, path_len));
+    std::expected<NodeIndex, error::DMError> type = subtype(entry.current, segment, path_len);
+    if (!type) return std::move(type.error());
+    entry.current = *type;
     if (!absolute && context_->config().code_standards.disallow_relative_type_definitions) {
       entry.relative_mark = location_;
     }
   }
+  return std::nullopt;
 }
 
 ParseOutcome<Unit> Parser::tree_entry(NodeIndex parent, const std::optional<ast::ProcDeclBuilder>& proc_builder,
@@ -151,7 +164,10 @@ ParseOutcome<Unit> Parser::tree_entry(NodeIndex parent, const std::optional<ast:
   }
 
   const std::size_t path_len = path.segments.size();
-  for (std::size_t i = 0; i + 1 < path_len; ++i) apply_segment(entry, path.segments[i], path.absolute, path_len);
+  for (std::size_t i = 0; i + 1 < path_len; ++i) {
+    if (std::optional<error::DMError> e = apply_segment(entry, path.segments[i], path.absolute, path_len))
+      return std::move(*e);
+  }
 
   std::string name = std::move(path.segments.back());
   if (name == "operator") {
@@ -188,7 +204,7 @@ ParseOutcome<Unit> Parser::tree_entry(NodeIndex parent, const std::optional<ast:
 }
 
 ParseOutcome<Unit> Parser::block_entry(Entry& entry, const std::string& name, bool absolute, std::size_t path_len) {
-  apply_segment(entry, name, absolute, path_len);
+  if (std::optional<error::DMError> e = apply_segment(entry, name, absolute, path_len)) return std::move(*e);
   if (entry.relative_mark) warn(*entry.relative_mark, "relatively pathed type defined here");
   peek();
   const error::Location block_location = location_;
@@ -258,9 +274,9 @@ ParseOutcome<Unit> Parser::bare_entry(Entry& entry, const std::string& name, std
     report(error::DMError(location_, "child of `proc/` without body"));
   } else {
     if (entry.relative_mark) warn(*entry.relative_mark, "relatively pathed type defined here");
-    NodeIndex type =
-        builder_.subtype_or_add(location_, entry.current, name, mention_depth(builder_, entry.current, path_len));
-    builder_.extend_docs(type, entry.docs);
+    std::expected<NodeIndex, error::DMError> type = subtype(entry.current, name, path_len);
+    if (!type) return std::move(type.error());
+    builder_.extend_docs(*type, entry.docs);
   }
   return Unit{};
 }
