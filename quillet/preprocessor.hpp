@@ -40,9 +40,9 @@ inline constexpr std::size_t MAX_EXPANSION_TOKENS = std::size_t{1} << 20;
 
 /// All macro uses of one environment together may produce this many tokens per byte of source
 /// read, beyond a floor of one use's budget. Each use stays within its own budget, but a file of
-/// short lines that each use a macro filling most of it would cost a million tokens a line; real
-/// code expands to a few tokens per byte.
-inline constexpr std::size_t MAX_EXPANSION_TOKENS_PER_SOURCE_BYTE = 256;
+/// short lines that each use a macro filling most of it would cost a million tokens a line, and
+/// an #if line gathers every token its uses make; real code makes less than one a byte.
+inline constexpr std::size_t MAX_EXPANSION_TOKENS_PER_SOURCE_BYTE = 16;
 
 /// The most code files open at once. A file that says `#pragma multiple` and includes itself
 /// would otherwise recurse until memory runs out.

@@ -272,10 +272,10 @@ TEST(Adversarial, UsesWithinTheirBudgetStopAtTheEnvironmentBudget) {
   source += "after\n";
   auto [run, counts] = preprocess_counting(source, {"x", "after"});
   const std::size_t xs = counts[0];
-  EXPECT_EQ(count_containing(run->context, "256 tokens per byte of source for all macro uses together"), 1u)
+  EXPECT_EQ(count_containing(run->context, "16 tokens per byte of source for all macro uses together"), 1u)
       << run->diagnostics();
   EXPECT_EQ(count_containing(run->context, "for one macro use"), 0u);
-  // The budget (one use's budget and 256 tokens a byte of the file) counts every token the
+  // The budget (one use's budget and 16 tokens a byte of the file) counts every token the
   // expansions make on the way, some three for each "x" here. The uses after it stay unexpanded.
   const std::size_t budget = MAX_EXPANSION_TOKENS + MAX_EXPANSION_TOKENS_PER_SOURCE_BYTE * source.size();
   EXPECT_GT(3 * xs, budget - (3 << 17));
