@@ -448,7 +448,6 @@ Preprocessor::Result Preprocessor::include_directive() {
     return std::nullopt;
   }
   ++includes_;
-  source_bytes_ += file->lexer->tracker().bytes().size();
   push_output(Punctuation::Newline);
   include_stack_.push(std::move(*file));
   return std::nullopt;
@@ -469,18 +468,28 @@ std::expected<IncludeFile, DMError> Preprocessor::prepare_include_file(const std
                                                                 error::FileList::MAX_FILES)));
   }
   error::FileId id = files.register_file(registered);
-  if (auto prev = include_locations_.find(id); prev != include_locations_.end()) {
-    if (!multiple_locations_.contains(id)) {
-      return std::unexpected(DMError(last_input_loc_, fmt::format("duplicate #include {}", debug::to_debug(path.native())))
-                                 .with_severity(Severity::Warning)
-                                 .with_errortype("duplicate_include")
-                                 .with_note(prev->second, "previously included here"));
-    }
-  } else {
-    include_locations_.emplace(id, last_input_loc_);
+  const auto prev = include_locations_.find(id);
+  const bool again = prev != include_locations_.end();
+  if (again && !multiple_locations_.contains(id)) {
+    return std::unexpected(DMError(last_input_loc_, fmt::format("duplicate #include {}", debug::to_debug(path.native())))
+                               .with_severity(Severity::Warning)
+                               .with_errortype("duplicate_include")
+                               .with_note(prev->second, "previously included here"));
   }
   auto lexer = lexer::Lexer::from_read(*context_, id, std::move(*input));
   if (!lexer) return std::unexpected(std::move(lexer.error()));
+  const std::size_t bytes = lexer->tracker().bytes().size();
+  if (!again) {
+    include_locations_.emplace(id, last_input_loc_);
+    source_bytes_ += bytes;
+  } else if (const std::size_t budget = MAX_REREAD_BYTES + MAX_REREAD_BYTES_PER_SOURCE_BYTE * source_bytes_;
+             reread_bytes_ + bytes > budget) {
+    return std::unexpected(DMError(last_input_loc_, fmt::format("#include {} would read more than {} bytes of files "
+                                                                "included before",
+                                                                debug::to_debug(path.native()), budget)));
+  } else {
+    reread_bytes_ += bytes;
+  }
   return IncludeFile{path, std::make_unique<lexer::Lexer>(std::move(*lexer))};
 }
 

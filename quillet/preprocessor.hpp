@@ -39,7 +39,7 @@ inline constexpr std::size_t MAX_EXPANSION_DEPTH = 32;
 inline constexpr std::size_t MAX_EXPANSION_TOKENS = std::size_t{1} << 20;
 
 /// All macro uses of one environment together may produce this many tokens per byte of source
-/// read, beyond a floor of one use's budget. Each use stays within its own budget, but a file of
+/// of its distinct files, beyond a floor of one use's budget. Each use stays within its own budget, but a file of
 /// short lines that each use a macro filling most of it would cost a million tokens a line, and
 /// an #if line gathers every token its uses make; real code makes less than one a byte.
 inline constexpr std::size_t MAX_EXPANSION_TOKENS_PER_SOURCE_BYTE = 16;
@@ -47,6 +47,14 @@ inline constexpr std::size_t MAX_EXPANSION_TOKENS_PER_SOURCE_BYTE = 16;
 /// The most code files open at once. A file that says `#pragma multiple` and includes itself
 /// would otherwise recurse until memory runs out.
 inline constexpr std::size_t MAX_INCLUDE_DEPTH = 256;
+
+/// Files that say `#pragma multiple` may be read again, but all such readings together may come
+/// to at most this many bytes plus `MAX_REREAD_BYTES_PER_SOURCE_BYTE` times the bytes of the
+/// environment's distinct files. A 7 KiB file that includes itself twice would otherwise be read
+/// 65536 times (half a gigabyte of source, a minute of parsing); real code reads a few small
+/// headers again.
+inline constexpr std::size_t MAX_REREAD_BYTES = std::size_t{4} << 20;
+inline constexpr std::size_t MAX_REREAD_BYTES_PER_SOURCE_BYTE = 16;
 
 /// The most code-file inclusions in one environment. Bounds a `#pragma multiple` file that
 /// includes itself more than once, whose inclusions would otherwise grow exponentially with the
@@ -304,9 +312,11 @@ class Preprocessor final : public lexer::TokenSource, public error::HasLocation 
   // reported reaching the depth limit (reported once, not once per branch of its expansion).
   std::size_t expansion_tokens_ = 0;
   bool depth_reported_ = false;
-  // The environment's expansion budget: source bytes read so far, tokens all uses produced, and
-  // whether the budget ran out (no macro is expanded after that).
+  // The environment's budgets: the bytes of its distinct files read so far, the bytes of files
+  // read again, tokens all macro uses produced, and whether that ran out (no macro is expanded
+  // after that).
   std::size_t source_bytes_ = 0;
+  std::size_t reread_bytes_ = 0;
   std::size_t environment_expansion_tokens_ = 0;
   bool expansion_exhausted_ = false;
   std::size_t includes_ = 0;

@@ -230,12 +230,11 @@ TEST(Adversarial, MutuallyDoublingMacrosEndWithTheBudgetError) {
 
 // Preprocesses without keeping the tokens (adversarial inputs make millions of them): the run's
 // diagnostics, and how many tokens had the text of each of `words`.
-std::pair<std::unique_ptr<Run>, std::vector<std::size_t>> preprocess_counting(std::string_view source,
-                                                                              std::vector<std::string> words) {
-  Scratch scratch;
+std::pair<std::unique_ptr<Run>, std::vector<std::size_t>> preprocess_file_counting(const fs::path& env,
+                                                                                   std::vector<std::string> words) {
   auto run = std::make_unique<Run>();
   std::vector<std::size_t> counts(words.size());
-  auto pp = Preprocessor::from_environment(run->context, scratch.write("env.dme", source));
+  auto pp = Preprocessor::from_environment(run->context, env);
   EXPECT_TRUE(pp.has_value());
   if (pp) {
     while (auto t = pp->next()) {
@@ -244,6 +243,13 @@ std::pair<std::unique_ptr<Run>, std::vector<std::size_t>> preprocess_counting(st
     }
   }
   return {std::move(run), std::move(counts)};
+}
+
+// The same over a text written as the environment file.
+std::pair<std::unique_ptr<Run>, std::vector<std::size_t>> preprocess_counting(std::string_view source,
+                                                                              std::vector<std::string> words) {
+  Scratch scratch;
+  return preprocess_file_counting(scratch.write("env.dme", source), std::move(words));
 }
 
 // How far running `fn` in a child process raises its peak resident memory above what the child
@@ -262,6 +268,20 @@ long peak_memory_kib(const std::function<void()>& fn) {
     return usage.ru_maxrss;
   };
   return peak_of(fn) - peak_of([] {});
+}
+
+TEST(Adversarial, FilesReadAgainStopAtTheRereadBudget) {
+  // A 2 KiB file that includes itself twice would be read 65536 times.
+  Scratch scratch;
+  std::string self = "#pragma multiple\n#include \"self.dm\"\n#include \"self.dm\"\n";
+  for (int i = 0; i < 1000; ++i) self += "x\n";
+  scratch.write("self.dm", self);
+  const std::string env = "#include \"self.dm\"\n";
+  auto [run, counts] = preprocess_file_counting(scratch.write("env.dme", env), {"x"});
+  EXPECT_GE(count_containing(run->context, "bytes of files included before"), 1u) << run->diagnostics();
+  // Read once, then again for as long as the budget lasts.
+  const std::size_t again = (MAX_REREAD_BYTES + MAX_REREAD_BYTES_PER_SOURCE_BYTE * (env.size() + self.size())) / self.size();
+  EXPECT_EQ(counts[0], 1000 * (1 + again));
 }
 
 TEST(Adversarial, UsesWithinTheirBudgetStopAtTheEnvironmentBudget) {
