@@ -24,9 +24,9 @@ for target in "${targets[@]}"; do
       seeds=(--seed-lines quillet/testdata/eval/cases.txt --seed-lines quillet/testdata/parse/expressions.txt) ;;
     load | lex)
       mapfile -t seeds < <(find quillet/testdata demo -type f \( -name '*.dm' -o -name '*.dme' \) -printf '--seeds\n%p\n')
-      # A load may spend a macro budget, a quarter of a second in a release build and some eight
-      # times that with the sanitizers.
-      [ "$target" = lex ] || limits=(--timeout-ms 5000) ;;
+      # A load may spend a macro use's whole budget, up to half a second in a release build and
+      # some eight times that with the sanitizers.
+      [ "$target" = lex ] || limits=(--timeout-ms 10000) ;;
     config)
       mapfile -t seeds < <(find quillet/testdata/config -type f -name '*.toml' -printf '--seeds\n%p\n') ;;
     *) echo "unknown target $target" >&2; exit 2 ;;
