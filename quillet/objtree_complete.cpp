@@ -133,12 +133,49 @@ void break_parent_cycles(ObjectTree& tree, error::Context& context) {
   }
 }
 
+// Every var is folded by walking up its type's chain of parent types, so a chain of 20000 types
+// each the parent of the next (700 KiB of source) took 20 s to complete; real chains are a dozen
+// long, and no path may be written deeper than this either.
+constexpr std::uint32_t MAX_PARENT_DEPTH = 256;
+
+// A type that would stand more than MAX_PARENT_DEPTH parent steps below the root is reported as a
+// bad parent type and given the root, as a cycle member is; the chain below it counts from there.
+void cut_deep_parent_chains(ObjectTree& tree, error::Context& context) {
+  constexpr std::uint32_t UNKNOWN = 0xFFFFFFFF;
+  std::vector<std::uint32_t> depth(tree.node_count(), UNKNOWN);
+  std::vector<NodeIndex> walk;
+  for (std::uint32_t i = 0; i < tree.node_count(); ++i) {
+    walk.clear();
+    NodeIndex t = static_cast<NodeIndex>(i);
+    while (tree.contains(t) && depth[to_index(t)] == UNKNOWN) {
+      walk.push_back(t);
+      t = tree[t].parent_type;
+    }
+    // The depth of the walk's topmost type: the root's is 0.
+    std::uint32_t next = tree.contains(t) ? depth[to_index(t)] + 1 : 0;
+    for (auto it = walk.rbegin(); it != walk.rend(); ++it) {
+      Type& type = tree[*it];
+      if (next > MAX_PARENT_DEPTH && tree.contains(type.parent_type)) {
+        const TypeVar* var = own_parent_type_var(type);
+        error::Location at = var != nullptr ? var->value.location : type.location;
+        context.register_error(
+            error::DMError(at, fmt::format("bad parent type for {}: {}", type.path, tree[type.parent_type].path))
+                .with_note(at, fmt::format("parent types nest more than {} deep", MAX_PARENT_DEPTH)));
+        type.parent_type = NodeIndex::Root;
+        next = 1;
+      }
+      depth[to_index(*it)] = next++;
+    }
+  }
+}
+
 void resolve_parent_types(ObjectTree& tree, error::Context& context) {
   for (const auto& [path, index] : tree.path_index) {
     NodeIndex parent = parent_of(tree, context, path, index);
     tree[index].parent_type = parent;
   }
   break_parent_cycles(tree, context);
+  cut_deep_parent_chains(tree, context);
 }
 
 }  // namespace

@@ -159,6 +159,30 @@ TEST(TreeCompletion, ParentCyclesAreBrokenAtTheSmallestPath) {
   EXPECT_EQ(constant_of(tree, "/two/c", "w"), "1");
 }
 
+TEST(TreeCompletion, ParentChainsDeeperThanAPathAreCut) {
+  // /t0 stands two steps below the root (through /datum), /tK K+2; each var's fold walks the chain.
+  ObjectTreeBuilder b = with_builtins();
+  add_type(b, "/t0");
+  for (int k = 1; k < 600; ++k)
+    override_var(b, fmt::format("/t{}", k), "parent_type", path(fmt::format("/t{}", k - 1)), line(k));
+  error::Context ctx;
+  ObjectTree tree = std::move(b).finish(ctx, false);
+
+  std::vector<std::string> cuts;
+  for (const std::string& m : messages(ctx)) {
+    if (m.find("bad parent type") != std::string::npos) cuts.push_back(m);
+  }
+  EXPECT_EQ(cuts, (std::vector<std::string>{
+                      "255:1: error: bad parent type for /t255: /t254\n- parent types nest more than 256 deep",
+                      "511:1: error: bad parent type for /t511: /t510\n- parent types nest more than 256 deep",
+                  }));
+  const ParentCase cases[] = {
+      {.type = "/t254", .parent = "/t253"}, {.type = "/t255", .parent = "(global)"},
+      {.type = "/t256", .parent = "/t255"}, {.type = "/t511", .parent = "(global)"},
+  };
+  expect_parents(tree, cases);
+}
+
 TEST(TreeCompletion, WhichVarsAreFolded) {
   ObjectTreeBuilder b = with_builtins();
   declare(b, "", "global", num(1), line(1));
