@@ -44,6 +44,10 @@ inline constexpr std::size_t MAX_EXPANSION_TOKENS = std::size_t{1} << 20;
 /// an #if line gathers every token its uses make; real code makes less than one a byte.
 inline constexpr std::size_t MAX_EXPANSION_TOKENS_PER_SOURCE_BYTE = 16;
 
+/// A function-like macro with more parameters than this has them indexed by name for each call;
+/// below it a linear search is quicker than building the index.
+inline constexpr std::size_t INDEXED_PARAMETERS = 16;
+
 /// The most code files open at once. A file that says `#pragma multiple` and includes itself
 /// would otherwise recurse until memory runs out.
 inline constexpr std::size_t MAX_INCLUDE_DEPTH = 256;

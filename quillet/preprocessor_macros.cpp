@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
+#include <unordered_map>
 
 #include "quillet/fatal.hpp"
 #include "quillet/paths.hpp"
@@ -306,9 +308,20 @@ Preprocessor::Result Preprocessor::expand_function(const std::string& name, cons
   }
   if (args.size() != n) return error_here("wrong number of arguments to macro call");
 
+  // Every name in the substitution is looked up among the parameters: a definition with tens of
+  // thousands of them (a few hundred KiB) would make one call take seconds, so a long list is
+  // indexed first. The first of two equal names wins either way.
+  std::unordered_map<std::string_view, std::size_t> param_index;
+  if (def.params.size() > INDEXED_PARAMETERS) {
+    for (std::size_t i = 0; i < def.params.size(); ++i) param_index.emplace(def.params[i], i);
+  }
   auto param_of = [&](const Token& tok) -> const std::vector<Token>* {
     const std::string* text = ident_text(tok);
     if (text == nullptr) return nullptr;
+    if (!param_index.empty()) {
+      auto found = param_index.find(*text);
+      return found == param_index.end() ? nullptr : &args[found->second];
+    }
     auto it = std::find(def.params.begin(), def.params.end(), *text);
     return it == def.params.end() ? nullptr : &args[static_cast<std::size_t>(it - def.params.begin())];
   };

@@ -319,6 +319,22 @@ TEST(Adversarial, WideSubstitutionStopsGrowingAtTheUseBudget) {
   EXPECT_LT(peak_memory_kib([&] { (void)preprocess_counting(source, {}); }), 400 << 10);
 }
 
+TEST(Macros, ManyParametersAreFoundByName) {
+  // Past INDEXED_PARAMETERS the parameters are looked up through an index: the same substitution,
+  // the first of two equal names winning, the variadic rest still the last parameter.
+  std::string params, reversed, args;
+  for (int i = 0; i < 20; ++i) {
+    params += fmt::format("{}p{}", i == 0 ? "" : ",", i);
+    reversed += fmt::format(" p{}", 19 - i);
+    args += fmt::format("{}{}", i == 0 ? "" : ",", i);
+  }
+  auto run = preprocess_text("#define R(" + params + ")" + reversed + "\n#define D(" + params + ",p0) p0\n#define V(" +
+                             params + ",rest...) rest p19\nR(" + args + ")\nD(" + args + ",x)\nV(" + args + ",a,b)\n");
+  EXPECT_EQ(run->diagnostics(), "");
+  EXPECT_EQ(run->text(),
+            "\\n \\n \\n 19 18 17 16 15 14 13 12 11 10 9 8 7 6 5 4 3 2 1 0 \\n 0 \\n a , b 19 \\n \\n ");
+}
+
 TEST(Macros, SelfReferenceStopsAtThirtyTwoLevels) {
   auto run = preprocess_text("#define X X\nX\n");
   EXPECT_EQ(run->diagnostics(), "2:1: error: expanding \"X\" would exceed max recursion depth of 32 levels\n");
