@@ -171,10 +171,13 @@ void prepare_runner(const std::filesystem::path& log, const Limits& limits) {
   install_heap_hooks(static_cast<std::int64_t>(limits.hard_memory));
 }
 
+std::size_t stack_size = 0;
+
 void run_on_stack(std::size_t stack_kib, const std::function<void()>& fn) {
+  stack_size = stack_kib << 10;
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, stack_kib << 10);
+  pthread_attr_setstacksize(&attr, stack_size);
   pthread_t thread;
   auto trampoline = [](void* arg) -> void* {
     (*static_cast<const std::function<void()>*>(arg))();
@@ -541,6 +544,8 @@ void save_soft_finding(const CampaignOptions& options, std::string_view kind, st
 }  // namespace
 
 const std::filesystem::path& scratch_dir() { return scratch; }
+
+std::size_t input_stack_size() { return stack_size; }
 
 int run_campaign(const Target& target, const CampaignOptions& options) {
   ScratchDir scratch_guard;

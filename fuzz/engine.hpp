@@ -44,6 +44,9 @@ struct Target {
 /// targets that need files; made before the first input runs and removed at the end.
 const std::filesystem::path& scratch_dir();
 
+/// The stack inputs run with, in bytes; threads that a target starts should have as much.
+std::size_t input_stack_size();
+
 /// Bounds beyond which an input is a finding even without a sanitizer report.
 struct Limits {
   /// An input running this long is a hang; its process is stopped.

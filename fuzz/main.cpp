@@ -119,7 +119,7 @@ void setup_threads() {
   for (int i = 0; i < EVAL_THREADS; ++i) {
     pthread_attr_t attr;
     pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, std::size_t{8} << 20);
+    pthread_attr_setstacksize(&attr, input_stack_size());
     pthread_t thread;
     auto worker = [](void* arg) -> void* {
       auto slot = reinterpret_cast<std::intptr_t>(arg);
