@@ -355,13 +355,37 @@ class Parser {
   void report(error::DMError e) { context_->register_error(std::move(e)); }
   void warn(error::Location at, std::string text, std::string_view id = {});
 
+  // One description of what would have been accepted: a text that outlives the parser, or (with
+  // `data` null) one built at run time and kept in `owned_expected_` at `offset`.
+  struct Expectation {
+    const char* data;
+    std::uint32_t offset;
+    std::uint32_t size;
+  };
+  // Failed matches are far more common than parse errors, so descriptions are only appended here
+  // and their repeats dropped when the list is shown (or when it grows long).
+  void add_expected(Expectation e);
+  void add_expected_owned(std::string_view quoted_inner);
+  std::string_view expectation_text(const Expectation& e) const;
+  void compact_expected();
+
+  // One bracket group that `read_any_tt_into` has open: its closer and where it opened.
+  struct OpenGroup {
+    lexer::Punctuation closer;
+    error::Location open;
+  };
+  std::vector<OpenGroup> open_groups_;
+
+  // The token source's next token (doc comments included) into `slot_`; false at its end.
+  bool pull();
+
   objtree::ObjectTreeBuilder builder_;
-  std::vector<std::string_view> expected_;
-  // Descriptions built at run time (identifier names, token texts); `expected_` views them, and a
-  // deque keeps them in place while it grows.
-  std::deque<std::string> owned_expected_;
+  std::vector<Expectation> expected_;
+  std::string owned_expected_;
   std::deque<std::pair<error::Location, docs::DocComment>> doc_queue_;
-  std::optional<lexer::Token> lookahead_;
+  // The slot the token source writes into; its token is the look-ahead when `has_lookahead_`.
+  lexer::LocatedToken slot_;
+  bool has_lookahead_ = false;
   error::Context* context_;
   std::unique_ptr<lexer::TokenSource> tokens_;
   error::Location location_;

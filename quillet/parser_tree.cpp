@@ -281,7 +281,7 @@ std::optional<ast::PathOp> Parser::path_separator() {
 
 std::optional<std::string> Parser::ident_in_seq(std::size_t /*index*/) {
   peek();
-  auto* id = lookahead_->get_if<Token::Ident>();
+  auto* id = slot_.token.get_if<Token::Ident>();
   if (id == nullptr) return std::nullopt;
   std::string text = std::move(id->text);
   advance();
