@@ -81,7 +81,13 @@ bool IncludeStack::next_into(LocatedToken& out) {
       return false;
     } else {
       auto& exp = std::get<IncludeExpansion>(entries_.back());
-      if (exp.next < exp.tokens.size()) {
+      if (exp.shared) {
+        if (exp.next < exp.shared->size()) {
+          out.location = exp.location;
+          out.token = (*exp.shared)[exp.next++];
+          return true;
+        }
+      } else if (exp.next < exp.tokens.size()) {
         out.location = exp.location;
         out.token = std::move(exp.tokens[exp.next++]);
         return true;
@@ -92,6 +98,13 @@ bool IncludeStack::next_into(LocatedToken& out) {
 }
 
 void IncludeStack::pop() {
+  if (auto* exp = std::get_if<IncludeExpansion>(&entries_.back())) {
+    std::vector<Token>& tokens = exp->tokens;
+    if (tokens.capacity() > 0 && tokens.capacity() <= MAX_SPARE_CAPACITY && spare_.size() < MAX_SPARE_LISTS) {
+      tokens.clear();
+      spare_.push_back(std::move(tokens));
+    }
+  }
   entries_.pop_back();
   top_lexer_ = nullptr;
   if (!entries_.empty()) {
@@ -107,6 +120,13 @@ void IncludeStack::push(IncludeFile file) {
 void IncludeStack::push(IncludeExpansion expansion) {
   top_lexer_ = nullptr;
   entries_.emplace_back(std::move(expansion));
+}
+
+std::vector<Token> IncludeStack::take_spare() {
+  if (spare_.empty()) return {};
+  std::vector<Token> tokens = std::move(spare_.back());
+  spare_.pop_back();
+  return tokens;
 }
 
 void IncludeStack::drop_expansions() {

@@ -32,8 +32,14 @@ const docs::DocCollection& Define::docs() const {
   return *std::visit([](const auto& d) -> const std::shared_ptr<docs::DocCollection>& { return d.docs; }, value);
 }
 
+const std::vector<Token>& SharedTokens::get() const {
+  static const std::vector<Token> EMPTY;
+  return tokens_ ? *tokens_ : EMPTY;
+}
+
 const std::vector<Token>& Define::subst() const {
-  return std::visit([](const auto& d) -> const std::vector<Token>& { return d.subst; }, value);
+  if (const auto* constant = std::get_if<Constant>(&value)) return constant->subst.get();
+  return std::get<Function>(value).subst;
 }
 
 std::optional<Location> DefineMap::insert(std::string name, LocatedDefine define) {
@@ -184,13 +190,13 @@ Preprocessor::Result Preprocessor::undef_directive() {
 
 // ----- Expansion ----------------------------------------------------------------------------
 
-void Preprocessor::push_expansion(std::string_view name, std::vector<Token> tokens) {
+void Preprocessor::push_expansion(std::string_view name, IncludeExpansion expansion, std::size_t size) {
   bool top_level = include_stack_.top_is_file();
   if (top_level) {
     expansion_tokens_ = 0;
     depth_reported_ = false;
   }
-  expansion_tokens_ += tokens.size();
+  expansion_tokens_ += size;
   if (expansion_tokens_ > MAX_EXPANSION_TOKENS) {
     report(DMError(include_stack_.location(),
                    fmt::format("expanding {} exceeds the budget of {} tokens for one macro use; the rest of "
@@ -202,7 +208,7 @@ void Preprocessor::push_expansion(std::string_view name, std::vector<Token> toke
     expansion_tokens_ = 0;
     return;
   }
-  include_stack_.push(IncludeExpansion{last_input_loc_, std::move(tokens), 0});
+  include_stack_.push(std::move(expansion));
 }
 
 Preprocessor::Result Preprocessor::expand_ident(Token::Ident ident) {
@@ -240,7 +246,8 @@ Preprocessor::Result Preprocessor::expand_ident(Token::Ident ident) {
     return std::nullopt;
   }
   if (const auto* constant = std::get_if<Define::Constant>(&found->second.value)) {
-    push_expansion(ident.text, constant->subst);
+    const std::vector<Token>& subst = constant->subst.get();
+    push_expansion(ident.text, IncludeExpansion{last_input_loc_, {}, 0, constant->subst.share()}, subst.size());
     return std::nullopt;
   }
   // Raw reads handle no directives, so the table and this definition stay as they are while the
@@ -257,14 +264,20 @@ Preprocessor::Result Preprocessor::expand_function(const std::string& name, cons
     push_output(std::move(t->token));
     return std::nullopt;
   }
-  std::vector<std::vector<Token>> args(1);
+  // The argument lists in use are the first `count` of `args`, which keep their storage.
+  std::vector<std::vector<Token>>& args = macro_args_;
+  std::size_t count = 0;
+  auto new_arg = [&] {
+    if (args.size() <= count) args.emplace_back();
+    args[count++].clear();
+  };
+  new_arg();
   std::size_t depth = 0;
   for (;;) {
-    std::optional<LocatedToken> a = include_stack_.next();
-    if (!a) return error_here("unexpected EOF");
-    Token& tok = a->token;
+    if (!include_stack_.next_into(arg_slot_)) return error_here("unexpected EOF");
+    Token& tok = arg_slot_.token;
     if (depth == 0 && tok.is(Punctuation::Comma)) {
-      args.emplace_back();
+      new_arg();
       continue;
     }
     if (tok.is(Punctuation::LParen)) {
@@ -273,22 +286,22 @@ Preprocessor::Result Preprocessor::expand_function(const std::string& name, cons
       if (depth == 0) break;
       --depth;
     }
-    args.back().push_back(std::move(tok));
+    args[count - 1].push_back(std::move(tok));
   }
   const std::size_t n = def.params.size();
   if (def.variadic) {
-    if (args.size() > n) {
+    if (count > n) {
       std::vector<Token>& last = args[n - 1];
-      for (std::size_t i = n; i < args.size(); ++i) {
+      for (std::size_t i = n; i < count; ++i) {
         last.emplace_back(Punctuation::Comma);
         std::move(args[i].begin(), args[i].end(), std::back_inserter(last));
       }
-      args.resize(n);
-    } else if (args.size() + 1 == n) {
-      args.emplace_back();
+      count = n;
+    } else if (count + 1 == n) {
+      new_arg();
     }
   }
-  if (args.size() != n) return error_here("wrong number of arguments to macro call");
+  if (count != n) return error_here("wrong number of arguments to macro call");
 
   auto param_of = [&](const Token& tok) -> const std::vector<Token>* {
     const std::string* text = ident_text(tok);
@@ -296,7 +309,10 @@ Preprocessor::Result Preprocessor::expand_function(const std::string& name, cons
     auto it = std::find(def.params.begin(), def.params.end(), *text);
     return it == def.params.end() ? nullptr : &args[static_cast<std::size_t>(it - def.params.begin())];
   };
-  std::vector<Token> out;
+  std::vector<Token> out = include_stack_.take_spare();
+  std::size_t arg_tokens = 0;
+  for (std::size_t i = 0; i < n; ++i) arg_tokens += args[i].size();
+  out.reserve(def.subst.size() + arg_tokens);
   auto append = [&out](const std::vector<Token>& tokens, std::size_t from = 0) {
     out.insert(out.end(), tokens.begin() + static_cast<std::ptrdiff_t>(from), tokens.end());
   };
@@ -367,7 +383,8 @@ Preprocessor::Result Preprocessor::expand_function(const std::string& name, cons
     }
     out.push_back(tok);
   }
-  push_expansion(name, std::move(out));
+  const std::size_t size = out.size();
+  push_expansion(name, IncludeExpansion{last_input_loc_, std::move(out), 0, nullptr}, size);
   return std::nullopt;
 }
 
