@@ -115,22 +115,10 @@ void Lexer::report(DMError e) { context_->register_error(std::move(e)); }
 
 void Lexer::second_put_back() { fatal("lexer: a second byte put back before a read"); }
 
-std::string_view Lexer::take_run(bool (*plain)(unsigned char, unsigned char), unsigned char arg) {
-  // Only in the middle of a line with nothing put back: stepping over the run byte by byte would
-  // then change nothing but the column.
-  if (put_back_ >= 0 || at_line_head_ || input_.at_line_end()) return {};
-  std::string_view bytes = input_.bytes();
-  std::size_t at = input_.offset();
-  std::size_t end = at;
-  while (end < bytes.size() && plain(static_cast<unsigned char>(bytes[end]), arg)) ++end;
-  input_.skip_plain(end - at);
-  return bytes.substr(at, end - at);
-}
-
 int Lexer::skip_ws(bool continuation) {
   bool skipped_line_feed = false;
   for (;;) {
-    std::string_view blanks = take_run([](unsigned char c, unsigned char) { return c == ' ' || c == '\t' || c == '\r'; }, 0);
+    std::string_view blanks = take_run([](unsigned char c) { return c == ' ' || c == '\t' || c == '\r'; });
     if (blanks.find_first_not_of('\r') != std::string_view::npos) colon_may_close_ = false;
     int b = read();
     if (b == '\t' || b == ' ') {
@@ -156,6 +144,39 @@ std::optional<Punctuation> Lexer::match_punct(int first) {
   if (s == e) return std::nullopt;
   std::size_t len = 1;
   std::optional<Punctuation> best;
+  if (put_back_ < 0 && !input_.at_line_end()) {
+    // The bytes that follow are looked at in the buffer, and only those matched are stepped
+    // over; the byte that ended the match is read and put back as the byte-wise loop below
+    // does, so that the lexer's state (and the location it reports) is the same.
+    const std::string_view bytes = input_.bytes();
+    const std::size_t at = input_.offset();
+    bool ended_by_byte = false;
+    for (;;) {
+      if (PUNCTUATION_TABLE[s].text.size() == len) best = PUNCTUATION_TABLE[s].kind;
+      if (e - s == 1 || len == 3) break;
+      if (at + len - 1 >= bytes.size()) break;
+      const auto b = static_cast<unsigned char>(bytes[at + len - 1]);
+      std::size_t ns = e, ne = e;
+      for (std::size_t i = s; i < e; ++i) {
+        std::string_view t = PUNCTUATION_TABLE[i].text;
+        if (t.size() > len && static_cast<unsigned char>(t[len]) == b) {
+          if (ns == e) ns = i;
+          ne = i + 1;
+        }
+      }
+      if (ns == e) {
+        ended_by_byte = true;
+        break;
+      }
+      s = ns;
+      e = ne;
+      ++len;
+    }
+    // No spelling holds a line feed past its first byte, so the bytes matched are plain.
+    input_.skip_plain(len - 1);
+    if (ended_by_byte) put_back(read());
+    return best;
+  }
   for (;;) {
     // Every entry in [s, e) begins with the bytes matched, so the first one is exactly them when it
     // is no longer.
@@ -312,11 +333,8 @@ Token Lexer::read_string(std::string_view terminator, bool continuation) {
   bool interpolation = false;
   for (;;) {
     if (matched == 0 && !escaped) {
-      text += take_run(
-          [](unsigned char c, unsigned char term) {
-            return c != term && c != '\\' && c != '[' && c != '\n' && c != '\r';
-          },
-          static_cast<unsigned char>(terminator[0]));
+      const auto term = static_cast<unsigned char>(terminator[0]);
+      text += take_run([term](unsigned char c) { return c != term && c != '\\' && c != '[' && c != '\n' && c != '\r'; });
     }
     int b = read();
     if (b < 0) {

@@ -470,9 +470,20 @@ class Lexer final : public TokenSource {
   }
   [[noreturn]] static void second_put_back();
   int skip_ws(bool continuation);
-  // Steps over the bytes from here on for which `plain(byte, arg)` holds, when that needs no
-  // per-byte bookkeeping, and gives them; otherwise gives nothing.
-  std::string_view take_run(bool (*plain)(unsigned char, unsigned char), unsigned char arg);
+  // Steps over the bytes from here on for which `plain(byte)` holds, when that needs no per-byte
+  // bookkeeping, and gives them; otherwise gives nothing.
+  template <class Plain>
+  std::string_view take_run(Plain plain) {
+    // Only in the middle of a line with nothing put back: stepping over the run byte by byte would
+    // then change nothing but the column.
+    if (put_back_ >= 0 || at_line_head_ || input_.at_line_end()) return {};
+    std::string_view bytes = input_.bytes();
+    std::size_t at = input_.offset();
+    std::size_t end = at;
+    while (end < bytes.size() && plain(static_cast<unsigned char>(bytes[end]))) ++end;
+    input_.skip_plain(end - at);
+    return bytes.substr(at, end - at);
+  }
   std::optional<Punctuation> match_punct(int first);
   std::optional<Token> read_line_comment();
   std::optional<Token> read_block_comment();
