@@ -206,11 +206,16 @@ class Parser {
   // ---- primitives ----
 
   /// The look-ahead token, read from the source when none is held.
-  const lexer::Token& peek();
+  const lexer::Token& peek() {
+    if (has_lookahead_) return slot_.token;
+    return fill_lookahead();
+  }
   /// Consumes and returns the look-ahead token; unclaimed doc comments and the expected list go.
   lexer::Token take();
   /// Records what would have been accepted here (a text that outlives the parser).
-  void expected(std::string_view description);
+  void expected(std::string_view description) {
+    if (!description.empty()) add_expected(Expectation{description.data(), 0, static_cast<std::uint32_t>(description.size())});
+  }
   /// The standard parse error for the current point: "got '...', expected one of: ..." or "got
   /// EOF, expected one of: ...".
   error::DMError describe_parse_error();
@@ -289,7 +294,15 @@ class Parser {
          error::Location location);
 
   // `take` without handing the token over.
-  void advance();
+  void advance() {
+    peek();
+    if (!doc_queue_.empty()) doc_queue_.clear();
+    expected_.clear();
+    owned_expected_.clear();
+    has_lookahead_ = false;
+  }
+  // Reads the next look-ahead from the source (no look-ahead is held).
+  const lexer::Token& fill_lookahead();
   // Token trees into `out`, or only consumed when it is null.
   ParseOutcome<Unit> read_any_tt_into(std::vector<lexer::LocatedToken>* out);
   void keep(std::vector<lexer::LocatedToken>* out);
@@ -364,7 +377,13 @@ class Parser {
   };
   // Failed matches are far more common than parse errors, so descriptions are only appended here
   // and their repeats dropped when the list is shown (or when it grows long).
-  void add_expected(Expectation e);
+  void add_expected(Expectation e) {
+    // Repeats are dropped when the list is shown; a list that grows long without a token taken
+    // is compacted so that it stays small.
+    if (expected_.size() >= COMPACT_EXPECTED_AT) compact_expected();
+    expected_.push_back(e);
+  }
+  static constexpr std::size_t COMPACT_EXPECTED_AT = 64;
   void add_expected_owned(std::string_view quoted_inner);
   std::string_view expectation_text(const Expectation& e) const;
   void compact_expected();

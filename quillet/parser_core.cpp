@@ -44,8 +44,7 @@ Parser Parser::from_tokens(error::Context& context, std::vector<LocatedToken> to
 
 bool Parser::pull() { return tokens_->next_into(slot_); }
 
-const Token& Parser::peek() {
-  if (has_lookahead_) return slot_.token;
+const Token& Parser::fill_lookahead() {
   for (;;) {
     if (!pull()) {
       // Every caller stops at the end-of-input token, so a second end is a bug.
@@ -72,22 +71,6 @@ Token Parser::take() {
   return t;
 }
 
-void Parser::advance() {
-  peek();
-  if (!doc_queue_.empty()) doc_queue_.clear();
-  expected_.clear();
-  owned_expected_.clear();
-  has_lookahead_ = false;
-}
-
-void Parser::add_expected(Expectation e) {
-  // Repeats are dropped when the list is shown; a list that grows long without a token taken is
-  // compacted so that it stays small.
-  constexpr std::size_t COMPACT_AT = 64;
-  if (expected_.size() >= COMPACT_AT) compact_expected();
-  expected_.push_back(e);
-}
-
 std::string_view Parser::expectation_text(const Expectation& e) const {
   if (e.data != nullptr) return std::string_view(e.data, e.size);
   return std::string_view(owned_expected_).substr(e.offset, e.size);
@@ -103,11 +86,6 @@ void Parser::compact_expected() {
     if (!seen) expected_[kept++] = expected_[i];
   }
   expected_.resize(kept);
-}
-
-void Parser::expected(std::string_view description) {
-  if (description.empty()) return;
-  add_expected(Expectation{description.data(), 0, static_cast<std::uint32_t>(description.size())});
 }
 
 void Parser::add_expected_owned(std::string_view quoted_inner) {
