@@ -234,9 +234,10 @@ ParseOutcome<Unit> Parser::read_any_tt_into(std::vector<LocatedToken>* out) {
   std::vector<OpenGroup>& open = open_groups_;
   open.clear();
   open.push_back(OpenGroup{*closer, location_});
+  // Every step below consumes a token, which empties the expected list, so the closer awaited is
+  // only recorded when the group ends without it.
   while (!open.empty()) {
     const OpenGroup top = open.back();
-    expected(lexer::single_quoted(top.closer));
     if (peek().is(top.closer)) {
       keep(out);
       open.pop_back();
@@ -245,7 +246,10 @@ ParseOutcome<Unit> Parser::read_any_tt_into(std::vector<LocatedToken>* out) {
       continue;
     }
     unmatched_bracket_ = top.open;
-    if (peek().kind() == lexer::TokenKind::Eof) return describe_parse_error();
+    if (peek().kind() == lexer::TokenKind::Eof) {
+      expected(lexer::single_quoted(top.closer));
+      return describe_parse_error();
+    }
     std::optional<Punctuation> inner = closer_of(peek());
     keep(out);
     if (inner) {
