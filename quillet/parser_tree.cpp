@@ -317,6 +317,9 @@ ParseOutcome<TreePathRead> Parser::tree_path(bool /*annotation_flag*/) {
     report(error::DMError(location_, "path has no effect"));
     return path;
   }
+  // Room for a path of usual length at once.
+  constexpr std::size_t PATH_ROOM = 8;
+  path.segments.reserve(PATH_ROOM);
   path.segments.push_back(std::move(*first));
   for (;;) {
     expected("'/'");
