@@ -30,6 +30,45 @@ constexpr std::array<bool, 256> make_ident_table() {
 }
 constexpr std::array<bool, 256> IDENT_CHAR = make_ident_table();
 
+// For a first byte and a second byte, 1 + the index in PUNCTUATION_TABLE of the two-byte spelling
+// they make, or 0 when they make none ("in" left out, as in SPEEDY_TABLE).
+constexpr std::array<std::array<std::uint8_t, 128>, 127> make_punct_pairs() {
+  std::array<std::array<std::uint8_t, 128>, 127> pairs{};
+  for (std::size_t i = 0; i + 1 < PUNCTUATION_TABLE.size(); ++i) {
+    std::string_view t = PUNCTUATION_TABLE[i].text;
+    if (t.size() != 2) continue;
+    pairs[static_cast<unsigned char>(t[0])][static_cast<unsigned char>(t[1])] = static_cast<std::uint8_t>(i + 1);
+  }
+  return pairs;
+}
+constexpr auto PUNCT_PAIRS = make_punct_pairs();
+
+// For each entry of PUNCTUATION_TABLE, whether the next entry is a three-byte spelling that
+// continues it. The table is sorted and prefix-closed, so a two-byte spelling is continued by
+// at most one longer spelling, right after it.
+constexpr std::array<bool, PUNCTUATION_TABLE.size()> make_has_triple() {
+  std::array<bool, PUNCTUATION_TABLE.size()> has{};
+  for (std::size_t i = 0; i + 1 < PUNCTUATION_TABLE.size(); ++i) {
+    std::string_view t = PUNCTUATION_TABLE[i].text;
+    std::string_view next = PUNCTUATION_TABLE[i + 1].text;
+    has[i] = t.size() == 2 && next.size() == 3 && next.starts_with(t);
+  }
+  return has;
+}
+constexpr auto PUNCT_HAS_TRIPLE = make_has_triple();
+
+// What the two tables rely on: every two-byte spelling is continued by at most one three-byte
+// spelling, which follows it in the table.
+constexpr bool triples_follow_their_pairs() {
+  for (std::size_t i = 0; i < PUNCTUATION_TABLE.size(); ++i) {
+    std::string_view t = PUNCTUATION_TABLE[i].text;
+    if (t.size() != 3) continue;
+    if (i == 0 || PUNCTUATION_TABLE[i - 1].text != t.substr(0, 2)) return false;
+  }
+  return true;
+}
+static_assert(triples_follow_their_pairs());
+
 int digit_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'z') return c - 'a' + 10;
@@ -148,34 +187,29 @@ std::optional<Punctuation> Lexer::match_punct(int first) {
     // The bytes that follow are looked at in the buffer, and only those matched are stepped
     // over; the byte that ended the match is read and put back as the byte-wise loop below
     // does, so that the lexer's state (and the location it reports) is the same.
+    const Punctuation one = PUNCTUATION_TABLE[s].kind;
+    if (e - s == 1) return one;
     const std::string_view bytes = input_.bytes();
     const std::size_t at = input_.offset();
-    bool ended_by_byte = false;
-    for (;;) {
-      if (PUNCTUATION_TABLE[s].text.size() == len) best = PUNCTUATION_TABLE[s].kind;
-      if (e - s == 1 || len == 3) break;
-      if (at + len - 1 >= bytes.size()) break;
-      const auto b = static_cast<unsigned char>(bytes[at + len - 1]);
-      std::size_t ns = e, ne = e;
-      for (std::size_t i = s; i < e; ++i) {
-        std::string_view t = PUNCTUATION_TABLE[i].text;
-        if (t.size() > len && static_cast<unsigned char>(t[len]) == b) {
-          if (ns == e) ns = i;
-          ne = i + 1;
-        }
-      }
-      if (ns == e) {
-        ended_by_byte = true;
-        break;
-      }
-      s = ns;
-      e = ne;
-      ++len;
+    if (at >= bytes.size()) return one;
+    const auto second = static_cast<unsigned char>(bytes[at]);
+    const std::uint8_t two = second < 128 ? PUNCT_PAIRS[static_cast<std::size_t>(first)][second] : 0;
+    if (two == 0) {
+      put_back(read());
+      return one;
     }
     // No spelling holds a line feed past its first byte, so the bytes matched are plain.
-    input_.skip_plain(len - 1);
-    if (ended_by_byte) put_back(read());
-    return best;
+    input_.skip_plain(1);
+    const PunctEntry& pair = PUNCTUATION_TABLE[two - 1];
+    if (!PUNCT_HAS_TRIPLE[two - 1]) return pair.kind;
+    if (at + 1 >= bytes.size()) return pair.kind;
+    const PunctEntry& triple = PUNCTUATION_TABLE[two];
+    if (static_cast<unsigned char>(bytes[at + 1]) == static_cast<unsigned char>(triple.text[2])) {
+      input_.skip_plain(1);
+      return triple.kind;
+    }
+    put_back(read());
+    return pair.kind;
   }
   for (;;) {
     // Every entry in [s, e) begins with the bytes matched, so the first one is exactly them when it
@@ -466,17 +500,12 @@ std::optional<Token> Lexer::read_line_comment() {
     backslash = true;
   }
   std::string text;
-  std::string_view bytes = input_.bytes();
   for (;;) {
-    if (!is_doc && put_back_ < 0 && !input_.at_line_end() && !at_line_head_) {
-      // A plain comment keeps nothing: jump over runs of bytes that need no attention.
-      std::size_t at = input_.offset();
-      std::size_t stop = at;
-      while (stop < bytes.size() && bytes[stop] != '\n' && bytes[stop] != '\\' && bytes[stop] != '\r') ++stop;
-      if (stop > at) {
-        input_.skip_plain(stop - at);
-        backslash = false;
-      }
+    // Runs of bytes that need no attention are taken at once (a doc comment keeps them).
+    const std::string_view run = take_run([](unsigned char ch) { return ch != '\n' && ch != '\\' && ch != '\r'; });
+    if (!run.empty()) {
+      if (is_doc) text.append(run);
+      backslash = false;
     }
     int c = read();
     if (c < 0) break;
@@ -520,6 +549,17 @@ std::optional<Token> Lexer::read_block_comment() {
   std::string text;
   std::size_t depth = 1;
   for (;;) {
+    // A run of bytes that can neither open nor close a comment, end a line or be a zero byte is
+    // taken at once: byte by byte, each would only become the previous byte in turn.
+    const std::string_view run =
+        take_run([](unsigned char ch) { return ch != '*' && ch != '/' && ch != '\n' && ch != '\0'; });
+    if (!run.empty()) {
+      if (is_doc) {
+        if (prev > 0) text += static_cast<char>(prev);
+        text.append(run.substr(0, run.size() - 1));
+      }
+      prev = static_cast<unsigned char>(run.back());
+    }
     int c = read();
     if (c < 0) {
       report(DMError(input_.location(), "still skipping comments at end of file"));
