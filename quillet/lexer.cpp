@@ -249,7 +249,7 @@ bool Lexer::next_into(LocatedToken& out) {
   // Punctuation, the commonest token, is built in the slot itself.
   auto punct = [&out](Location loc, Punctuation kind) {
     out.location = loc;
-    out.token.value.emplace<Token::Punct>(Token::Punct{kind});
+    out.token.set_punct(kind);
     return true;
   };
   bool continuation = false;
@@ -346,17 +346,12 @@ void Lexer::read_ident(Token& out) {
     directive_ = (text == "error" || text == "warn") ? DirectiveState::TextFollows : DirectiveState::InDirective;
   }
   if (text.size() == 2 && text[0] == 'i' && text[1] == 'n') {
-    out.value.emplace<Token::Punct>(Token::Punct{Punctuation::In});
+    out.set_punct(Punctuation::In);
     return;
   }
   colon_may_close_ = true;
-  if (auto* ident = std::get_if<Token::Ident>(&out.value)) {
-    // Reuses the slot's string and its storage.
-    ident->text.assign(text);
-    ident->whitespace = whitespace;
-  } else {
-    out.value.emplace<Token::Ident>(Token::Ident{std::string(text), whitespace});
-  }
+  // Reuses the slot's string and its storage.
+  out.set_ident(text, whitespace);
 }
 
 Token Lexer::read_string(std::string_view terminator, bool continuation) {

@@ -54,8 +54,8 @@ const Token& Parser::fill_lookahead() {
       has_lookahead_ = true;
       return slot_.token;
     }
-    if (auto* doc = slot_.token.get_if<docs::DocComment>()) {
-      doc_queue_.emplace_back(slot_.location, std::move(*doc));
+    if (slot_.token.kind() == lexer::TokenKind::DocComment) {
+      doc_queue_.emplace_back(slot_.location, slot_.token.take_doc_comment());
       continue;
     }
     location_ = slot_.location;
@@ -190,10 +190,11 @@ ParseOutcome<docs::DocComment> Parser::next_comment_of_target(docs::DocCommentTa
     }
     // The end is not recorded here: the next peek asks the source again and records it.
     if (!pull()) return NoMatch{};
-    if (auto* doc = slot_.token.get_if<docs::DocComment>()) {
-      if (doc->target == target) return claim({slot_.location, std::move(*doc)});
-      if (doc->target == DocCommentTarget::FollowingItem) {
-        doc_queue_.emplace_front(slot_.location, std::move(*doc));
+    if (slot_.token.kind() == lexer::TokenKind::DocComment) {
+      const DocCommentTarget doc_target = slot_.token.doc_target();
+      if (doc_target == target) return claim({slot_.location, slot_.token.take_doc_comment()});
+      if (doc_target == DocCommentTarget::FollowingItem) {
+        doc_queue_.emplace_front(slot_.location, slot_.token.take_doc_comment());
         return NoMatch{};
       }
       continue;

@@ -220,7 +220,7 @@ bool Preprocessor::passes_unchanged(const Token& token) const {
       return docs_in_.empty() || is_layout(token);
     case lexer::TokenKind::Ident: {
       if (!docs_in_.empty()) return false;
-      const std::string& text = std::get<Token::Ident>(token.value).text;
+      const std::string& text = token.get_if<Token::Ident>()->text;
       // "__FILE__" and "__LINE__" are replaced; every other name only when it is a macro.
       if (text.size() == 8 && (text == "__FILE__" || text == "__LINE__")) return false;
       return !defines_.contains(text);
@@ -243,11 +243,10 @@ Preprocessor::Result Preprocessor::real_next(Token token, bool in_condition) {
       return std::nullopt;
     case lexer::TokenKind::Ident:
       flush_docs();
-      return expand_ident(std::move(std::get<Token::Ident>(token.value)));
+      return expand_ident(std::move(*token.get_if<Token::Ident>()));
     case lexer::TokenKind::DocComment: {
-      auto& doc = std::get<docs::DocComment>(token.value);
-      if (doc.target == docs::DocCommentTarget::FollowingItem) {
-        docs_in_.emplace_back(last_input_loc_, std::move(doc));
+      if (token.doc_target() == docs::DocCommentTarget::FollowingItem) {
+        docs_in_.emplace_back(last_input_loc_, token.take_doc_comment());
         return std::nullopt;
       }
       flush_docs();

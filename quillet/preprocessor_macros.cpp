@@ -101,8 +101,8 @@ Preprocessor::Result Preprocessor::define_directive() {
     docs->push(std::move(doc));
   };
   auto add = [&](Token tok) {
-    if (auto* doc = std::get_if<docs::DocComment>(&tok.value)) {
-      take_doc(std::move(*doc));
+    if (tok.kind() == lexer::TokenKind::DocComment) {
+      take_doc(tok.take_doc_comment());
     } else {
       subst.push_back(std::move(tok));
     }
