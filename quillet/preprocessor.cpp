@@ -294,7 +294,8 @@ Preprocessor::Result Preprocessor::directive(bool skipping) {
   if (!t) return error_here("unexpected EOF");
   const auto* ident = t->token.get_if<Token::Ident>();
   if (ident == nullptr) return error_here(unexpected(t->token, "Token::Ident(ident, _)"));
-  const std::string name = ident->text;
+  // `t` lives to the end of the directive, and so does the name it holds.
+  const std::string& name = ident->text;
 
   if (name == "if" || name == "elif") {
     std::optional<Ifdef> popped;

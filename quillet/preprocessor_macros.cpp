@@ -100,10 +100,13 @@ Preprocessor::Result Preprocessor::define_directive() {
     }
     docs->push(std::move(doc));
   };
-  auto add = [&](Token tok) {
+  auto add = [&](Token&& tok) {
     if (tok.kind() == lexer::TokenKind::DocComment) {
       take_doc(tok.take_doc_comment());
     } else {
+      // Room for a usual substitution at once.
+      constexpr std::size_t SUBST_ROOM = 8;
+      if (subst.empty()) subst.reserve(SUBST_ROOM);
       subst.push_back(std::move(tok));
     }
   };
