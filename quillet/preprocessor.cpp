@@ -206,13 +206,21 @@ bool Preprocessor::next_into(LocatedToken& out) {
     if (!is_layout(out.token) && !out.token.is(Punctuation::Hash)) last_significant_loc_ = out.location;
     last_input_loc_ = out.location;
     // Most tokens would only be queued and taken out again at once; they go straight out.
-    if (passes_unchanged(out.token)) return true;
+    const LocatedDefine* macro = nullptr;
+    if (passes_unchanged(out.token, macro)) return true;
+    if (macro != nullptr) {
+      // A macro name met with nothing queued, no doc comment held and no branch skipped: the
+      // expansion `real_next` would come to, without looking the name up again.
+      if (Result e = expand_found(std::move(*out.token.get_if<Token::Ident>()), *macro)) report(std::move(*e));
+      continue;
+    }
     if (Result e = real_next(std::move(out.token), false)) report(std::move(*e));
   }
 }
 
 // True when `real_next` would queue the token unchanged at its own location with nothing before it.
-bool Preprocessor::passes_unchanged(const Token& token) const {
+// For an identifier that it looked up and found to be a macro, `macro` is its definition.
+bool Preprocessor::passes_unchanged(const Token& token, const LocatedDefine*& macro) const {
   if (inactive_ifdefs_ > 0) return false;
   switch (token.kind()) {
     case lexer::TokenKind::Punct:
@@ -223,7 +231,8 @@ bool Preprocessor::passes_unchanged(const Token& token) const {
       const std::string& text = token.get_if<Token::Ident>()->text;
       // "__FILE__" and "__LINE__" are replaced; every other name only when it is a macro.
       if (text.size() == 8 && (text == "__FILE__" || text == "__LINE__")) return false;
-      return !defines_.contains(text);
+      macro = defines_.get(text);
+      return macro == nullptr;
     }
     case lexer::TokenKind::DocComment: return false;
     default: return docs_in_.empty();

@@ -286,7 +286,7 @@ class Preprocessor final : public lexer::TokenSource, public error::HasLocation 
   using Result = std::optional<error::DMError>;
 
   Result real_next(lexer::Token token, bool in_condition);
-  bool passes_unchanged(const lexer::Token& token) const;
+  bool passes_unchanged(const lexer::Token& token, const LocatedDefine*& macro) const;
   Result directive(bool skipping);
   Result include_directive();
   Result define_directive();
@@ -294,6 +294,7 @@ class Preprocessor final : public lexer::TokenSource, public error::HasLocation 
   Result message_directive(std::string_view name);
   Result pragma_directive();
   Result expand_ident(lexer::Token::Ident ident);
+  Result expand_found(lexer::Token::Ident&& ident, const LocatedDefine& found);
   Result expand_function(const std::string& name, const Define::Function& def);
   bool evaluate();
   std::expected<IncludeFile, error::DMError> prepare_include_file(const std::filesystem::path& path);

@@ -239,6 +239,10 @@ Preprocessor::Result Preprocessor::expand_ident(Token::Ident ident) {
     push_output(std::move(ident));
     return std::nullopt;
   }
+  return expand_found(std::move(ident), *found);
+}
+
+Preprocessor::Result Preprocessor::expand_found(Token::Ident&& ident, const LocatedDefine& found) {
   if (include_stack_.size() > MAX_EXPANSION_DEPTH) {
     if (!depth_reported_) {
       depth_reported_ = true;
@@ -248,14 +252,14 @@ Preprocessor::Result Preprocessor::expand_ident(Token::Ident ident) {
     push_output(std::move(ident));
     return std::nullopt;
   }
-  if (const auto* constant = std::get_if<Define::Constant>(&found->second.value)) {
+  if (const auto* constant = std::get_if<Define::Constant>(&found.second.value)) {
     const std::vector<Token>& subst = constant->subst.get();
     push_expansion(ident.text, IncludeExpansion{last_input_loc_, {}, 0, constant->subst.share()}, subst.size());
     return std::nullopt;
   }
   // Raw reads handle no directives, so the table and this definition stay as they are while the
   // arguments are collected.
-  return expand_function(ident.text, std::get<Define::Function>(found->second.value));
+  return expand_function(ident.text, std::get<Define::Function>(found.second.value));
 }
 
 Preprocessor::Result Preprocessor::expand_function(const std::string& name, const Define::Function& def) {
