@@ -254,7 +254,11 @@ class Token {
   /// Makes this token an identifier, reusing the storage of its text.
   void set_ident(std::string_view text, bool whitespace) {
     kind_ = TokenKind::Ident;
-    text_.text.assign(text);
+    // Overwritten in place (an identifier is never part of the text it replaces).
+    text_.text.resize_and_overwrite(text.size(), [text](char* p, std::size_t) {
+      text.copy(p, text.size());
+      return text.size();
+    });
     text_.whitespace = whitespace;
   }
 
