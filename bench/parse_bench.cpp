@@ -33,10 +33,15 @@ std::unique_ptr<quillet::lexer::TokenSource> stream(quillet::error::Context& con
       context, std::make_unique<quillet::preprocessor::Preprocessor>(std::move(*pp)));
 }
 
-// The whole environment parsed; nothing when the environment cannot be read.
-std::optional<quillet::parser::EnvironmentParse> parse(quillet::error::Context& context, const Environment& env) {
+// The whole environment parsed; nothing (and the benchmark marked failed) when the environment
+// cannot be read.
+std::optional<quillet::parser::EnvironmentParse> parse(benchmark::State& state, quillet::error::Context& context,
+                                                       const Environment& env) {
   auto tokens = stream(context, env);
-  if (!tokens) return std::nullopt;
+  if (!tokens) {
+    state.SkipWithError("cannot read the generated environment");
+    return std::nullopt;
+  }
   return quillet::parser::Parser::parse_environment(context, std::move(tokens));
 }
 
@@ -67,11 +72,8 @@ void BM_ParseEnvironment(benchmark::State& state) {
   bool fatal = false;
   for (auto _ : state) {
     quillet::error::Context context;
-    std::optional<quillet::parser::EnvironmentParse> parsed = parse(context, env);
-    if (!parsed) {
-      state.SkipWithError("cannot read the generated environment");
-      return;
-    }
+    std::optional<quillet::parser::EnvironmentParse> parsed = parse(state, context, env);
+    if (!parsed) return;
     types = parsed->builder.tree().node_count();
     fatal = parsed->had_fatal_error;
     benchmark::DoNotOptimize(parsed);
@@ -122,11 +124,8 @@ BENCHMARK(BM_ParserOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(
 void BM_CompleteOnly(benchmark::State& state) {
   const Environment& env = environment();
   quillet::error::Context parse_context;
-  std::optional<quillet::parser::EnvironmentParse> parsed = parse(parse_context, env);
-  if (!parsed) {
-    state.SkipWithError("cannot read the generated environment");
-    return;
-  }
+  std::optional<quillet::parser::EnvironmentParse> parsed = parse(state, parse_context, env);
+  if (!parsed) return;
   std::size_t diagnostics = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -151,11 +150,8 @@ void BM_LoadEnvironment(benchmark::State& state) {
   const Environment& env = environment();
   for (auto _ : state) {
     auto context = std::make_unique<quillet::error::Context>();
-    std::optional<quillet::parser::EnvironmentParse> parsed = parse(*context, env);
-    if (!parsed) {
-      state.SkipWithError("cannot read the generated environment");
-      return;
-    }
+    std::optional<quillet::parser::EnvironmentParse> parsed = parse(state, *context, env);
+    if (!parsed) return;
     auto tree = std::make_unique<quillet::objtree::ObjectTree>(
         std::move(parsed->builder).finish(*context, parsed->had_fatal_error));
     benchmark::DoNotOptimize(tree);
