@@ -65,7 +65,7 @@ void IndentProcessor::at_end() {
 bool IndentProcessor::next_into(LocatedToken& out) {
   for (;;) {
     if (!output_.empty()) {
-      out = output_.pop_front();
+      output_.pop_front_into(out);
       return true;
     }
     if (!inner_->next_into(out)) {
@@ -110,6 +110,12 @@ bool IndentProcessor::next_into(LocatedToken& out) {
     }
     pending_newline_.reset();
     if (output_.empty()) return true;
+    if (output_.size() == 1) {
+      // One layout token goes first (the common case of a new line): it is handed out now and the
+      // token read waits in its place.
+      std::swap(out, output_.front());
+      return true;
+    }
     output_.push_back(std::move(out));
   }
 }

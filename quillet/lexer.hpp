@@ -329,8 +329,18 @@ class TokenQueue {
     }
     return t;
   }
+  /// Removes the oldest token into `out`; the queue must not be empty.
+  void pop_front_into(LocatedToken& out) {
+    out = std::move(items_[head_++]);
+    if (head_ == items_.size()) {
+      items_.clear();
+      head_ = 0;
+    }
+  }
   /// The i-th token from the oldest.
   const LocatedToken& operator[](std::size_t i) const { return items_[head_ + i]; }
+  /// The oldest token; the queue must not be empty.
+  LocatedToken& front() { return items_[head_]; }
   /// Removes every token, handing them over oldest first.
   std::vector<LocatedToken> take_all() {
     std::vector<LocatedToken> out(std::make_move_iterator(items_.begin() + static_cast<std::ptrdiff_t>(head_)),

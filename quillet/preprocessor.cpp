@@ -196,7 +196,7 @@ std::optional<LocatedToken> Preprocessor::next() { return next_via_into(); }
 bool Preprocessor::next_into(LocatedToken& out) {
   for (;;) {
     if (!output_.empty()) {
-      out = output_.pop_front();
+      output_.pop_front_into(out);
       return true;
     }
     if (!include_stack_.next_into(out)) {
