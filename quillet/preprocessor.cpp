@@ -73,10 +73,11 @@ std::optional<LocatedToken> IncludeStack::next() {
   return t;
 }
 
-bool IncludeStack::next_into(LocatedToken& out) {
+bool IncludeStack::next_into_rest(LocatedToken& out) {
   for (;;) {
     if (top_lexer_ != nullptr) {
-      if (top_lexer_->next_into(out)) return true;
+      // The innermost file has ended.
+      pop();
     } else if (entries_.empty()) {
       return false;
     } else {
@@ -92,8 +93,9 @@ bool IncludeStack::next_into(LocatedToken& out) {
         out.token = std::move(exp.tokens[exp.next++]);
         return true;
       }
+      pop();
     }
-    pop();
+    if (top_lexer_ != nullptr && top_lexer_->next_into(out)) return true;
   }
 }
 
@@ -193,34 +195,9 @@ bool Preprocessor::is_defined(std::string_view name) const {
 
 std::optional<LocatedToken> Preprocessor::next() { return next_via_into(); }
 
-bool Preprocessor::next_into(LocatedToken& out) {
-  for (;;) {
-    if (!output_.empty()) {
-      output_.pop_front_into(out);
-      return true;
-    }
-    if (!include_stack_.next_into(out)) {
-      while (std::optional<Ifdef> open = pop_ifdef()) report(DMError(open->location, "unterminated #if/#ifdef"));
-      return false;
-    }
-    if (!is_layout(out.token) && !out.token.is(Punctuation::Hash)) last_significant_loc_ = out.location;
-    last_input_loc_ = out.location;
-    // Most tokens would only be queued and taken out again at once; they go straight out.
-    const LocatedDefine* macro = nullptr;
-    if (passes_unchanged(out.token, macro)) return true;
-    if (macro != nullptr) {
-      // A macro name met with nothing queued, no doc comment held and no branch skipped: the
-      // expansion `real_next` would come to, without looking the name up again.
-      if (Result e = expand_found(std::move(*out.token.get_if<Token::Ident>()), *macro)) report(std::move(*e));
-      continue;
-    }
-    if (Result e = real_next(std::move(out.token), false)) report(std::move(*e));
-  }
-}
-
 // True when `real_next` would queue the token unchanged at its own location with nothing before it.
 // For an identifier that it looked up and found to be a macro, `macro` is its definition.
-bool Preprocessor::passes_unchanged(const Token& token, const LocatedDefine*& macro) const {
+[[gnu::always_inline]] inline bool Preprocessor::passes_unchanged(const Token& token, const LocatedDefine*& macro) const {
   if (inactive_ifdefs_ > 0) return false;
   switch (token.kind()) {
     case lexer::TokenKind::Punct:
@@ -236,6 +213,56 @@ bool Preprocessor::passes_unchanged(const Token& token, const LocatedDefine*& ma
     }
     case lexer::TokenKind::DocComment: return false;
     default: return docs_in_.empty();
+  }
+}
+
+void Preprocessor::note_input(const LocatedToken& t) {
+  if (!is_layout(t.token) && !t.token.is(Punctuation::Hash)) last_significant_loc_ = t.location;
+  last_input_loc_ = t.location;
+}
+
+// A token read that does not pass unchanged: a macro name found in the table (`macro`), or anything
+// else `real_next` handles.
+[[gnu::noinline]] void Preprocessor::take_input(LocatedToken& out, const LocatedDefine* macro) {
+  if (macro != nullptr) {
+    // A macro name met with nothing queued, no doc comment held and no branch skipped: the
+    // expansion `real_next` would come to, without looking the name up again.
+    if (Result e = expand_found(std::move(*out.token.get_if<Token::Ident>()), *macro)) report(std::move(*e));
+    return;
+  }
+  if (Result e = real_next(std::move(out.token), false)) report(std::move(*e));
+}
+
+[[gnu::noinline]] bool Preprocessor::end_of_input() {
+  while (std::optional<Ifdef> open = pop_ifdef()) report(DMError(open->location, "unterminated #if/#ifdef"));
+  return false;
+}
+
+bool Preprocessor::next_into(LocatedToken& out) {
+  // The first round of the loop below, for the common case: nothing queued, and a token read that
+  // goes straight out.
+  if (output_.empty()) {
+    if (!include_stack_.next_into(out)) return end_of_input();
+    note_input(out);
+    const LocatedDefine* macro = nullptr;
+    if (passes_unchanged(out.token, macro)) return true;
+    take_input(out, macro);
+  }
+  return next_into_loop(out);
+}
+
+[[gnu::noinline]] bool Preprocessor::next_into_loop(LocatedToken& out) {
+  for (;;) {
+    if (!output_.empty()) {
+      output_.pop_front_into(out);
+      return true;
+    }
+    if (!include_stack_.next_into(out)) return end_of_input();
+    note_input(out);
+    // Most tokens would only be queued and taken out again at once; they go straight out.
+    const LocatedDefine* macro = nullptr;
+    if (passes_unchanged(out.token, macro)) return true;
+    take_input(out, macro);
   }
 }
 

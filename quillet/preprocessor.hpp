@@ -203,7 +203,11 @@ class IncludeStack {
   /// The next raw token of the innermost input, dropping inputs that are exhausted.
   std::optional<lexer::LocatedToken> next();
   /// `next` into an existing token; false when nothing is left.
-  bool next_into(lexer::LocatedToken& out);
+  bool next_into(lexer::LocatedToken& out) {
+    // The innermost input is a file that goes on: the common case, kept small enough to inline.
+    if (top_lexer_ != nullptr && top_lexer_->next_into(out)) return true;
+    return next_into_rest(out);
+  }
   /// The innermost input's position: an expansion's use, a file's last byte read, or the default
   /// location when nothing is open.
   error::Location location() const;
@@ -229,6 +233,8 @@ class IncludeStack {
   static constexpr std::size_t MAX_SPARE_LISTS = 16;
   static constexpr std::size_t MAX_SPARE_CAPACITY = 1024;
 
+  // `next_into` once the innermost input is an expansion, an ended file or nothing.
+  bool next_into_rest(lexer::LocatedToken& out);
   void pop();
   std::vector<Include> entries_;
   std::vector<std::vector<lexer::Token>> spare_;
@@ -286,6 +292,10 @@ class Preprocessor final : public lexer::TokenSource, public error::HasLocation 
   using Result = std::optional<error::DMError>;
 
   Result real_next(lexer::Token token, bool in_condition);
+  bool next_into_loop(lexer::LocatedToken& out);
+  void take_input(lexer::LocatedToken& out, const LocatedDefine* macro);
+  bool end_of_input();
+  void note_input(const lexer::LocatedToken& t);
   bool passes_unchanged(const lexer::Token& token, const LocatedDefine*& macro) const;
   Result directive(bool skipping);
   Result include_directive();
