@@ -43,6 +43,14 @@ constexpr std::array<std::array<std::uint8_t, 128>, 127> make_punct_pairs() {
 }
 constexpr auto PUNCT_PAIRS = make_punct_pairs();
 
+// What the lexer relies on to try identifiers before punctuation.
+constexpr bool no_spelling_starts_an_identifier() {
+  for (int b = 0; b < 127; ++b)
+    if (is_ident_start(b) && SPEEDY_TABLE[static_cast<std::size_t>(b)].start != SPEEDY_TABLE[static_cast<std::size_t>(b)].end) return false;
+  return true;
+}
+static_assert(no_spelling_starts_an_identifier());
+
 // For each entry of PUNCTUATION_TABLE, whether the next entry is a three-byte spelling that
 // continues it. The table is sorted and prefix-closed, so a two-byte spelling is continued by
 // at most one longer spelling, right after it.
@@ -271,6 +279,13 @@ bool Lexer::next_into(LocatedToken& out) {
       put_back(first);
       return located(loc, read_string("\n", false));
     }
+    // No spelling starts with a letter or "_" ("in" is found among identifiers), so identifiers,
+    // the commonest tokens, need no punctuation lookup.
+    if (is_ident_start(first)) {
+      out.location = loc;
+      read_ident(out.token);
+      return true;
+    }
     if (std::optional<Punctuation> found = match_punct(first)) {
       Punctuation kind = *found;
       if (kind == Punctuation::Colon && colon_may_close_) {
@@ -316,11 +331,6 @@ bool Lexer::next_into(LocatedToken& out) {
       continue;
     }
     if (first == '@') return located(loc, read_raw_string());
-    if (is_ident_start(first)) {
-      out.location = loc;
-      read_ident(out.token);
-      return true;
-    }
     // One report per call, so that a run of arbitrary bytes does not flood the diagnostics.
     if (!reported_illegal) {
       reported_illegal = true;
