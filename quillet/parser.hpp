@@ -383,6 +383,8 @@ class Parser {
     if (expected_.size() >= COMPACT_EXPECTED_AT) compact_expected();
     expected_.push_back(e);
   }
+  // The length at which the expected list drops its repeats: a parse step that records the
+  // same descriptions over and over without taking a token keeps the list this small.
   static constexpr std::size_t COMPACT_EXPECTED_AT = 64;
   void add_expected_owned(std::string_view quoted_inner);
   std::string_view expectation_text(const Expectation& e) const;
