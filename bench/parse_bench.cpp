@@ -1,13 +1,16 @@
 // Parsing throughput over the generated environment (bench/generated_env.hpp): the whole
 // environment parse (preprocessor, indentation processor, parser with the object-tree builder),
 // and its two halves measured apart: the token stream alone, and the parser alone over that
-// stream collected beforehand. Reports source megabytes per second for each.
+// stream collected beforehand; and tree completion (parent types and constant folding) of the
+// parsed builder, and the whole load (parse and completion). Reports source megabytes per second
+// for each.
 //
 //   cmake --preset bench && cmake --build --preset bench && build/bench/bench/parse_bench
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,18 @@ std::unique_ptr<quillet::lexer::TokenSource> stream(quillet::error::Context& con
   if (!pp) return nullptr;
   return std::make_unique<quillet::indents::IndentProcessor>(
       context, std::make_unique<quillet::preprocessor::Preprocessor>(std::move(*pp)));
+}
+
+// The whole environment parsed; nothing (and the benchmark marked failed) when the environment
+// cannot be read.
+std::optional<quillet::parser::EnvironmentParse> parse(benchmark::State& state, quillet::error::Context& context,
+                                                       const Environment& env) {
+  auto tokens = stream(context, env);
+  if (!tokens) {
+    state.SkipWithError("cannot read the generated environment");
+    return std::nullopt;
+  }
+  return quillet::parser::Parser::parse_environment(context, std::move(tokens));
 }
 
 // Hands out tokens collected beforehand, so that the parser is timed alone.
@@ -57,14 +72,10 @@ void BM_ParseEnvironment(benchmark::State& state) {
   bool fatal = false;
   for (auto _ : state) {
     quillet::error::Context context;
-    auto tokens = stream(context, env);
-    if (!tokens) {
-      state.SkipWithError("cannot read the generated environment");
-      return;
-    }
-    quillet::parser::EnvironmentParse parsed = quillet::parser::Parser::parse_environment(context, std::move(tokens));
-    types = parsed.builder.tree().node_count();
-    fatal = parsed.had_fatal_error;
+    std::optional<quillet::parser::EnvironmentParse> parsed = parse(state, context, env);
+    if (!parsed) return;
+    types = parsed->builder.tree().node_count();
+    fatal = parsed->had_fatal_error;
     benchmark::DoNotOptimize(parsed);
   }
   if (fatal) state.SkipWithError("the generated environment does not parse");
@@ -107,6 +118,51 @@ void BM_ParserOnly(benchmark::State& state) {
   report(state, env);
 }
 BENCHMARK(BM_ParserOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// Tree completion alone: parent types and every initialiser folded, over a builder parsed
+// beforehand (copied each round, outside the timing).
+void BM_CompleteOnly(benchmark::State& state) {
+  const Environment& env = environment();
+  quillet::error::Context parse_context;
+  std::optional<quillet::parser::EnvironmentParse> parsed = parse(state, parse_context, env);
+  if (!parsed) return;
+  std::size_t diagnostics = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    quillet::objtree::ObjectTreeBuilder builder = parsed->builder;
+    quillet::error::Context context;
+    state.ResumeTiming();
+    quillet::objtree::ObjectTree tree = std::move(builder).finish(context, parsed->had_fatal_error);
+    diagnostics = context.errors().size();
+    benchmark::DoNotOptimize(tree);
+    state.PauseTiming();
+    { quillet::objtree::ObjectTree drop = std::move(tree); }
+    state.ResumeTiming();
+  }
+  report(state, env);
+  state.counters["diagnostics"] = static_cast<double>(diagnostics);
+}
+BENCHMARK(BM_CompleteOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// The whole load: the token stream, the parse and tree completion, up to the finished tree. The
+// tree and the diagnostics are dropped outside the timing: a load ends when they are ready.
+void BM_LoadEnvironment(benchmark::State& state) {
+  const Environment& env = environment();
+  for (auto _ : state) {
+    auto context = std::make_unique<quillet::error::Context>();
+    std::optional<quillet::parser::EnvironmentParse> parsed = parse(state, *context, env);
+    if (!parsed) return;
+    auto tree = std::make_unique<quillet::objtree::ObjectTree>(
+        std::move(parsed->builder).finish(*context, parsed->had_fatal_error));
+    benchmark::DoNotOptimize(tree);
+    state.PauseTiming();
+    tree.reset();
+    context.reset();
+    state.ResumeTiming();
+  }
+  report(state, env);
+}
+BENCHMARK(BM_LoadEnvironment)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 }  // namespace
 

@@ -154,8 +154,11 @@ struct Element {
   friend bool operator==(const Element&, const Element&) = default;
 };
 
-/// The var overrides of a type path, in insertion order.
-using PopVars = tsl::ordered_map<std::string, Constant, TextHash, std::equal_to<>>;
+/// The var overrides of a type path, in insertion order. The entries are kept in a vector, so an
+/// empty map allocates nothing and copies and moves cheaply; an insertion may move the entries.
+using PopVars = tsl::ordered_map<std::string, Constant, TextHash, std::equal_to<>,
+                                 std::allocator<std::pair<std::string, Constant>>,
+                                 std::vector<std::pair<std::string, Constant>>>;
 
 /// A type path (segments without slashes: "/obj/item" is "obj", "item") with var overrides.
 struct Pop {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "quillet/ast.hpp"
+#include "quillet/constants_fold.hpp"
 #include "quillet/error.hpp"
 #include "quillet/objtree.hpp"
 
@@ -19,6 +20,19 @@ namespace quillet::constants::detail {
 /// A full type path split at '/', empty pieces dropped: "/obj/item" gives "obj", "item"; the
 /// root's empty path gives no segments.
 ast::TreePath split_type_path(std::string_view path);
+
+/// The declaration of var `name` in force for `type`: the nearest one on the type and its parent
+/// chain, or null.
+const objtree::VarDeclaration* declaration_in_force(const objtree::ObjectTree& tree, objtree::NodeIndex type,
+                                                    std::string_view name);
+
+/// `constant_ident_lookup` without `must_be_const`, for tree completion: the declaration in force
+/// is given (as `declaration_in_force` finds it), and the folded constant is only stored in the
+/// tree; a value found is given as a placeholder null.
+std::expected<VarLookup, error::DMError> fold_declared_var(objtree::ObjectTree& tree, objtree::NodeIndex type,
+                                                           std::string_view name,
+                                                           const objtree::VarDeclaration* declaration,
+                                                           const error::Context* context);
 
 /// The segments of a type's own path.
 inline ast::TreePath path_segments(const objtree::ObjectTree& tree, objtree::NodeIndex type) {

@@ -66,18 +66,12 @@ class EvaluatingMark {
   std::string_view name_;
 };
 
-std::expected<VarLookup, error::DMError> lookup_at_depth(objtree::ObjectTree& tree, NodeIndex t0,
-                                                         std::string_view name, bool must_be_const,
-                                                         const error::Context* context, std::size_t depth) {
-  // The declaration in force is the nearest one at or above t0.
-  const objtree::VarDeclaration* declaration = nullptr;
-  detail::find_on_parent_chain(tree, t0, [&](NodeIndex t) {
-    const auto& vars = tree[t].vars;
-    auto it = vars.find(name);
-    if (it == vars.end() || !it->second.declaration) return false;
-    declaration = &*it->second.declaration;
-    return true;
-  });
+// The lookup once the declaration in force is known (null for none). With `copy_value` false the
+// folded constant is only stored, and a found value is given as a placeholder null.
+std::expected<VarLookup, error::DMError> lookup_declared(objtree::ObjectTree& tree, NodeIndex t0, std::string_view name,
+                                                         const objtree::VarDeclaration* declaration,
+                                                         bool must_be_const, const error::Context* context,
+                                                         std::size_t depth, bool copy_value) {
   if (declaration == nullptr) return VarLookup{VarLookup::Absent{}};
   const std::uint8_t flags = declaration->var_type.flags.bits;
   const ast::TreePath declared_path = declaration->var_type.type_path;
@@ -96,10 +90,13 @@ std::expected<VarLookup, error::DMError> lookup_at_depth(objtree::ObjectTree& tr
   if (must_be_const) {
     if (auto why = refusal(flags, true)) return named_error(at, *why, name);
   }
-  if (value.constant) return VarLookup{VarLookup::Value{*value.constant}};
+  auto found = [copy_value](const Constant& c) {
+    return copy_value ? VarLookup{VarLookup::Value{c}} : VarLookup{VarLookup::Value{Constant(Constant::Null{})}};
+  };
+  if (value.constant) return found(*value.constant);
   if (!value.expression) {
     value.constant = Constant(Constant::Null{declared_path});
-    return VarLookup{VarLookup::Value{*value.constant}};
+    return found(*value.constant);
   }
   if (value.evaluating) return named_error(at, "recursive constant reference: ", name);
   if (auto why = refusal(flags, must_be_const)) return named_error(at, *why, name);
@@ -118,11 +115,44 @@ std::expected<VarLookup, error::DMError> lookup_at_depth(objtree::ObjectTree& tr
   }();
   if (!folded) return std::unexpected(std::move(folded.error()));
   auto& stored = tree[t0].vars.find(name).value().value;
+  if (!copy_value) {
+    stored.constant = std::move(*folded);
+    return found(*stored.constant);
+  }
   stored.constant = *folded;
   return VarLookup{VarLookup::Value{std::move(*folded)}};
 }
 
+std::expected<VarLookup, error::DMError> lookup_at_depth(objtree::ObjectTree& tree, NodeIndex t0,
+                                                         std::string_view name, bool must_be_const,
+                                                         const error::Context* context, std::size_t depth) {
+  return lookup_declared(tree, t0, name, detail::declaration_in_force(tree, t0, name), must_be_const, context, depth,
+                         true);
+}
+
 }  // namespace
+
+const objtree::VarDeclaration* detail::declaration_in_force(const objtree::ObjectTree& tree, NodeIndex type,
+                                                            std::string_view name) {
+  // The declaration in force is the nearest one at or above the type.
+  const objtree::VarDeclaration* declaration = nullptr;
+  find_on_parent_chain(tree, type, [&](NodeIndex t) {
+    const auto& vars = tree[t].vars;
+    auto it = vars.find(name);
+    if (it == vars.end() || !it->second.declaration) return false;
+    declaration = &*it->second.declaration;
+    return true;
+  });
+  return declaration;
+}
+
+std::expected<VarLookup, error::DMError> detail::fold_declared_var(objtree::ObjectTree& tree, NodeIndex type,
+                                                                   std::string_view name,
+                                                                   const objtree::VarDeclaration* declaration,
+                                                                   const error::Context* context) {
+  (void)tree[type];
+  return lookup_declared(tree, type, name, declaration, false, context, 0, false);
+}
 
 std::expected<VarLookup, error::DMError> constant_ident_lookup(objtree::ObjectTree& tree, NodeIndex type,
                                                                std::string_view name, bool must_be_const,

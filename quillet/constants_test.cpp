@@ -27,9 +27,9 @@ Constant prefab(ast::TreePath path, std::vector<std::pair<std::string, Constant>
 }
 Constant list(std::vector<Element> elements) { return Constant::List{std::move(elements)}; }
 Constant new_of(std::optional<Pop> type, std::optional<Elements> args) {
-  Constant::New n{.type_ = std::nullopt, .args = std::move(args)};
-  if (type) n.type_ = std::move(*type);
-  return n;
+  std::optional<Box<Pop>> boxed;
+  if (type) boxed.emplace(std::move(*type));
+  return Constant::New{.type_ = std::move(boxed), .args = std::move(args)};
 }
 
 const float NaN = std::numeric_limits<float>::quiet_NaN();

@@ -62,18 +62,55 @@ void IndentProcessor::at_end() {
   eof_done_ = true;
 }
 
+namespace {
+// A token that the processor hands on as it is when no indentation is being counted: no layout
+// token and no bracket.
+bool is_plain(const lexer::Token& t) {
+  const auto* p = t.get_if<lexer::Token::Punct>();
+  if (p == nullptr) return true;
+  switch (p->kind) {
+    case Punctuation::Tab:
+    case Punctuation::Space:
+    case Punctuation::Newline:
+    case Punctuation::LParen:
+    case Punctuation::RParen:
+    case Punctuation::LBrace:
+    case Punctuation::RBrace: return false;
+    default: return true;
+  }
+}
+}  // namespace
+
 bool IndentProcessor::next_into(LocatedToken& out) {
+  // The first round of the loop below for the common case: nothing queued, and a token in the
+  // middle of a line that changes nothing here.
+  if (!output_.empty()) return next_into_loop(out, Read::Nothing);
+  if (!inner_->next_into(out)) return next_into_loop(out, Read::Ended);
+  last_location_ = out.location;
+  if (!current_spaces_ && is_plain(out.token)) {
+    pending_newline_.reset();
+    return true;
+  }
+  return next_into_loop(out, Read::Token);
+}
+
+[[gnu::noinline]] bool IndentProcessor::next_into_loop(LocatedToken& out, Read read) {
   for (;;) {
-    if (!output_.empty()) {
-      out = output_.pop_front();
-      return true;
+    if (read == Read::Nothing) {
+      if (!output_.empty()) {
+        output_.pop_front_into(out);
+        return true;
+      }
+      read = inner_->next_into(out) ? Read::Token : Read::Ended;
+      if (read == Read::Token) last_location_ = out.location;
     }
-    if (!inner_->next_into(out)) {
+    if (read == Read::Ended) {
       if (eof_done_) return false;
       at_end();
+      read = Read::Nothing;
       continue;
     }
-    last_location_ = out.location;
+    read = Read::Nothing;
     const lexer::Token& tok = out.token;
     if (tok.is(Punctuation::Tab) || tok.is(Punctuation::Space)) {
       if (current_spaces_) ++*current_spaces_;
@@ -110,6 +147,12 @@ bool IndentProcessor::next_into(LocatedToken& out) {
     }
     pending_newline_.reset();
     if (output_.empty()) return true;
+    if (output_.size() == 1) {
+      // One layout token goes first (the common case of a new line): it is handed out now and the
+      // token read waits in its place.
+      std::swap(out, output_.front());
+      return true;
+    }
     output_.push_back(std::move(out));
   }
 }

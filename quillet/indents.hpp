@@ -40,6 +40,10 @@ class IndentProcessor final : public lexer::TokenSource {
   void queue_layout(lexer::Punctuation p, std::uint64_t count, error::Location at);
   void indent(std::uint64_t spaces, const lexer::LocatedToken& current);
   void at_end();
+  // What the first round of `next_into` left to the general loop: nothing read yet, a token read
+  // and not yet handled, or the end of the source met.
+  enum class Read : std::uint8_t { Nothing, Token, Ended };
+  bool next_into_loop(lexer::LocatedToken& out, Read read);
 
   error::Context* context_;
   std::unique_ptr<lexer::TokenSource> inner_;

@@ -30,6 +30,53 @@ constexpr std::array<bool, 256> make_ident_table() {
 }
 constexpr std::array<bool, 256> IDENT_CHAR = make_ident_table();
 
+// For a first byte and a second byte, 1 + the index in PUNCTUATION_TABLE of the two-byte spelling
+// they make, or 0 when they make none ("in" left out, as in SPEEDY_TABLE).
+constexpr std::array<std::array<std::uint8_t, 128>, 127> make_punct_pairs() {
+  std::array<std::array<std::uint8_t, 128>, 127> pairs{};
+  for (std::size_t i = 0; i + 1 < PUNCTUATION_TABLE.size(); ++i) {
+    std::string_view t = PUNCTUATION_TABLE[i].text;
+    if (t.size() != 2) continue;
+    pairs[static_cast<unsigned char>(t[0])][static_cast<unsigned char>(t[1])] = static_cast<std::uint8_t>(i + 1);
+  }
+  return pairs;
+}
+constexpr auto PUNCT_PAIRS = make_punct_pairs();
+
+// What the lexer relies on to try identifiers before punctuation.
+constexpr bool no_spelling_starts_an_identifier() {
+  for (int b = 0; b < 127; ++b)
+    if (is_ident_start(b) && SPEEDY_TABLE[static_cast<std::size_t>(b)].start != SPEEDY_TABLE[static_cast<std::size_t>(b)].end) return false;
+  return true;
+}
+static_assert(no_spelling_starts_an_identifier());
+
+// For each entry of PUNCTUATION_TABLE, whether the next entry is a three-byte spelling that
+// continues it. The table is sorted and prefix-closed, so a two-byte spelling is continued by
+// at most one longer spelling, right after it.
+constexpr std::array<bool, PUNCTUATION_TABLE.size()> make_has_triple() {
+  std::array<bool, PUNCTUATION_TABLE.size()> has{};
+  for (std::size_t i = 0; i + 1 < PUNCTUATION_TABLE.size(); ++i) {
+    std::string_view t = PUNCTUATION_TABLE[i].text;
+    std::string_view next = PUNCTUATION_TABLE[i + 1].text;
+    has[i] = t.size() == 2 && next.size() == 3 && next.starts_with(t);
+  }
+  return has;
+}
+constexpr auto PUNCT_HAS_TRIPLE = make_has_triple();
+
+// What the two tables rely on: every two-byte spelling is continued by at most one three-byte
+// spelling, which follows it in the table.
+constexpr bool triples_follow_their_pairs() {
+  for (std::size_t i = 0; i < PUNCTUATION_TABLE.size(); ++i) {
+    std::string_view t = PUNCTUATION_TABLE[i].text;
+    if (t.size() != 3) continue;
+    if (i == 0 || PUNCTUATION_TABLE[i - 1].text != t.substr(0, 2)) return false;
+  }
+  return true;
+}
+static_assert(triples_follow_their_pairs());
+
 int digit_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'z') return c - 'a' + 10;
@@ -115,22 +162,10 @@ void Lexer::report(DMError e) { context_->register_error(std::move(e)); }
 
 void Lexer::second_put_back() { fatal("lexer: a second byte put back before a read"); }
 
-std::string_view Lexer::take_run(bool (*plain)(unsigned char, unsigned char), unsigned char arg) {
-  // Only in the middle of a line with nothing put back: stepping over the run byte by byte would
-  // then change nothing but the column.
-  if (put_back_ >= 0 || at_line_head_ || input_.at_line_end()) return {};
-  std::string_view bytes = input_.bytes();
-  std::size_t at = input_.offset();
-  std::size_t end = at;
-  while (end < bytes.size() && plain(static_cast<unsigned char>(bytes[end]), arg)) ++end;
-  input_.skip_plain(end - at);
-  return bytes.substr(at, end - at);
-}
-
 int Lexer::skip_ws(bool continuation) {
   bool skipped_line_feed = false;
   for (;;) {
-    std::string_view blanks = take_run([](unsigned char c, unsigned char) { return c == ' ' || c == '\t' || c == '\r'; }, 0);
+    std::string_view blanks = take_run([](unsigned char c) { return c == ' ' || c == '\t' || c == '\r'; });
     if (blanks.find_first_not_of('\r') != std::string_view::npos) colon_may_close_ = false;
     int b = read();
     if (b == '\t' || b == ' ') {
@@ -156,6 +191,34 @@ std::optional<Punctuation> Lexer::match_punct(int first) {
   if (s == e) return std::nullopt;
   std::size_t len = 1;
   std::optional<Punctuation> best;
+  if (put_back_ < 0 && !input_.at_line_end()) {
+    // The bytes that follow are looked at in the buffer, and only those matched are stepped
+    // over; the byte that ended the match is read and put back as the byte-wise loop below
+    // does, so that the lexer's state (and the location it reports) is the same.
+    const Punctuation one = PUNCTUATION_TABLE[s].kind;
+    if (e - s == 1) return one;
+    const std::string_view bytes = input_.bytes();
+    const std::size_t at = input_.offset();
+    if (at >= bytes.size()) return one;
+    const auto second = static_cast<unsigned char>(bytes[at]);
+    const std::uint8_t two = second < 128 ? PUNCT_PAIRS[static_cast<std::size_t>(first)][second] : 0;
+    if (two == 0) {
+      put_back(read());
+      return one;
+    }
+    // No spelling holds a line feed past its first byte, so the bytes matched are plain.
+    input_.skip_plain(1);
+    const PunctEntry& pair = PUNCTUATION_TABLE[two - 1];
+    if (!PUNCT_HAS_TRIPLE[two - 1]) return pair.kind;
+    if (at + 1 >= bytes.size()) return pair.kind;
+    const PunctEntry& triple = PUNCTUATION_TABLE[two];
+    if (static_cast<unsigned char>(bytes[at + 1]) == static_cast<unsigned char>(triple.text[2])) {
+      input_.skip_plain(1);
+      return triple.kind;
+    }
+    put_back(read());
+    return pair.kind;
+  }
   for (;;) {
     // Every entry in [s, e) begins with the bytes matched, so the first one is exactly them when it
     // is no longer.
@@ -194,7 +257,7 @@ bool Lexer::next_into(LocatedToken& out) {
   // Punctuation, the commonest token, is built in the slot itself.
   auto punct = [&out](Location loc, Punctuation kind) {
     out.location = loc;
-    out.token.value.emplace<Token::Punct>(Token::Punct{kind});
+    out.token.set_punct(kind);
     return true;
   };
   bool continuation = false;
@@ -215,6 +278,13 @@ bool Lexer::next_into(LocatedToken& out) {
       directive_ = DirectiveState::Start;
       put_back(first);
       return located(loc, read_string("\n", false));
+    }
+    // No spelling starts with a letter or "_" ("in" is found among identifiers), so identifiers,
+    // the commonest tokens, need no punctuation lookup.
+    if (is_ident_start(first)) {
+      out.location = loc;
+      read_ident(out.token);
+      return true;
     }
     if (std::optional<Punctuation> found = match_punct(first)) {
       Punctuation kind = *found;
@@ -261,11 +331,6 @@ bool Lexer::next_into(LocatedToken& out) {
       continue;
     }
     if (first == '@') return located(loc, read_raw_string());
-    if (is_ident_start(first)) {
-      out.location = loc;
-      read_ident(out.token);
-      return true;
-    }
     // One report per call, so that a run of arbitrary bytes does not flood the diagnostics.
     if (!reported_illegal) {
       reported_illegal = true;
@@ -291,17 +356,12 @@ void Lexer::read_ident(Token& out) {
     directive_ = (text == "error" || text == "warn") ? DirectiveState::TextFollows : DirectiveState::InDirective;
   }
   if (text.size() == 2 && text[0] == 'i' && text[1] == 'n') {
-    out.value.emplace<Token::Punct>(Token::Punct{Punctuation::In});
+    out.set_punct(Punctuation::In);
     return;
   }
   colon_may_close_ = true;
-  if (auto* ident = std::get_if<Token::Ident>(&out.value)) {
-    // Reuses the slot's string and its storage.
-    ident->text.assign(text);
-    ident->whitespace = whitespace;
-  } else {
-    out.value.emplace<Token::Ident>(Token::Ident{std::string(text), whitespace});
-  }
+  // Reuses the slot's string and its storage.
+  out.set_ident(text, whitespace);
 }
 
 Token Lexer::read_string(std::string_view terminator, bool continuation) {
@@ -312,11 +372,8 @@ Token Lexer::read_string(std::string_view terminator, bool continuation) {
   bool interpolation = false;
   for (;;) {
     if (matched == 0 && !escaped) {
-      text += take_run(
-          [](unsigned char c, unsigned char term) {
-            return c != term && c != '\\' && c != '[' && c != '\n' && c != '\r';
-          },
-          static_cast<unsigned char>(terminator[0]));
+      const auto term = static_cast<unsigned char>(terminator[0]);
+      text += take_run([term](unsigned char c) { return c != term && c != '\\' && c != '[' && c != '\n' && c != '\r'; });
     }
     int b = read();
     if (b < 0) {
@@ -448,17 +505,12 @@ std::optional<Token> Lexer::read_line_comment() {
     backslash = true;
   }
   std::string text;
-  std::string_view bytes = input_.bytes();
   for (;;) {
-    if (!is_doc && put_back_ < 0 && !input_.at_line_end() && !at_line_head_) {
-      // A plain comment keeps nothing: jump over runs of bytes that need no attention.
-      std::size_t at = input_.offset();
-      std::size_t stop = at;
-      while (stop < bytes.size() && bytes[stop] != '\n' && bytes[stop] != '\\' && bytes[stop] != '\r') ++stop;
-      if (stop > at) {
-        input_.skip_plain(stop - at);
-        backslash = false;
-      }
+    // Runs of bytes that need no attention are taken at once (a doc comment keeps them).
+    const std::string_view run = take_run([](unsigned char ch) { return ch != '\n' && ch != '\\' && ch != '\r'; });
+    if (!run.empty()) {
+      if (is_doc) text.append(run);
+      backslash = false;
     }
     int c = read();
     if (c < 0) break;
@@ -502,6 +554,17 @@ std::optional<Token> Lexer::read_block_comment() {
   std::string text;
   std::size_t depth = 1;
   for (;;) {
+    // A run of bytes that can neither open nor close a comment, end a line or be a zero byte is
+    // taken at once: byte by byte, each would only become the previous byte in turn.
+    const std::string_view run =
+        take_run([](unsigned char ch) { return ch != '*' && ch != '/' && ch != '\n' && ch != '\0'; });
+    if (!run.empty()) {
+      if (is_doc) {
+        if (prev > 0) text += static_cast<char>(prev);
+        text.append(run.substr(0, run.size() - 1));
+      }
+      prev = static_cast<unsigned char>(run.back());
+    }
     int c = read();
     if (c < 0) {
       report(DMError(input_.location(), "still skipping comments at end of file"));

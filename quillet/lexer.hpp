@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -140,9 +141,12 @@ enum class TokenKind : std::uint8_t {
   Float, DocComment,
 };
 
-/// One token. A tagged value: `value` holds exactly one of the alternatives below, in the order of
-/// TokenKind. A token owns its texts; copying it copies them.
-struct Token {
+/// One token: a kind and the payload of that kind, in a flat record that moves without any
+/// dispatch (a token is handed through the lexer, the preprocessor, the indentation processor and
+/// the parser, and moved or overwritten at each step). A token owns its text; copying it copies
+/// the text. The nested structs name the kinds and build tokens; `get_if` reads a payload.
+class Token {
+ public:
   /// End of input; the lexer never yields it, the parser stands it in for the end of its stream.
   struct Eof {
     friend bool operator==(const Eof&, const Eof&) = default;
@@ -153,6 +157,7 @@ struct Token {
     friend bool operator==(const Punct&, const Punct&) = default;
   };
   /// An identifier; `whitespace` is true when a space or tab directly follows it in the source.
+  /// Also the record through which every kind with a text is read (`whitespace` is then false).
   struct Ident {
     std::string text;
     bool whitespace = false;
@@ -161,27 +166,22 @@ struct Token {
   /// A complete string literal's text, escapes as written.
   struct String {
     std::string text;
-    friend bool operator==(const String&, const String&) = default;
   };
   /// The text of an interpolated string up to its first embedded expression.
   struct InterpStringBegin {
     std::string text;
-    friend bool operator==(const InterpStringBegin&, const InterpStringBegin&) = default;
   };
   /// The text between two embedded expressions.
   struct InterpStringPart {
     std::string text;
-    friend bool operator==(const InterpStringPart&, const InterpStringPart&) = default;
   };
   /// The text after the last embedded expression.
   struct InterpStringEnd {
     std::string text;
-    friend bool operator==(const InterpStringEnd&, const InterpStringEnd&) = default;
   };
   /// A resource (file) literal's text, without the single quotes.
   struct Resource {
     std::string text;
-    friend bool operator==(const Resource&, const Resource&) = default;
   };
   /// A signed 32-bit integer.
   struct Int {
@@ -194,36 +194,106 @@ struct Token {
     friend bool operator==(const Float&, const Float&) = default;
   };
 
-  using Value = std::variant<Eof, Punct, Ident, String, InterpStringBegin, InterpStringPart,
-                             InterpStringEnd, Resource, Int, Float, docs::DocComment>;
-  Value value;
-
   /// The end-of-input token.
   Token() = default;
-  /// A token holding one alternative.
-  template <class Alt>
-    requires std::is_constructible_v<Value, Alt&&> && (!std::is_same_v<std::remove_cvref_t<Alt>, Token>)
-  Token(Alt&& alt) : value(std::forward<Alt>(alt)) {}  // NOLINT: implicit by design
-  /// A punctuation token.
-  Token(Punctuation p) : value(Punct{p}) {}  // NOLINT: implicit by design
+  // One constructor per kind, implicit by design (a kind's struct stands for its token).
+  Token(Eof) {}                                                               // NOLINT
+  Token(Punct p) : kind_(TokenKind::Punct), punct_(p) {}                      // NOLINT
+  Token(Punctuation p) : kind_(TokenKind::Punct), punct_{p} {}                // NOLINT
+  Token(Ident i) : kind_(TokenKind::Ident), text_(std::move(i)) {}            // NOLINT
+  Token(String t) : Token(TokenKind::String, std::move(t.text)) {}            // NOLINT
+  Token(InterpStringBegin t) : Token(TokenKind::InterpStringBegin, std::move(t.text)) {}  // NOLINT
+  Token(InterpStringPart t) : Token(TokenKind::InterpStringPart, std::move(t.text)) {}    // NOLINT
+  Token(InterpStringEnd t) : Token(TokenKind::InterpStringEnd, std::move(t.text)) {}      // NOLINT
+  Token(Resource t) : Token(TokenKind::Resource, std::move(t.text)) {}        // NOLINT
+  Token(Int i) : kind_(TokenKind::Int), int_(i) {}                            // NOLINT
+  Token(Float f) : kind_(TokenKind::Float), float_(f) {}                      // NOLINT
+  Token(docs::DocComment d)                                                   // NOLINT
+      : kind_(TokenKind::DocComment), doc_kind_(d.kind), doc_target_(d.target), text_{std::move(d.text), false} {}
 
   /// An identifier token.
   static Token ident(std::string text, bool whitespace) { return Token(Ident{std::move(text), whitespace}); }
 
-  TokenKind kind() const { return static_cast<TokenKind>(value.index()); }
+  TokenKind kind() const { return kind_; }
   /// True when this is the punctuation `p`.
-  bool is(Punctuation p) const {
-    const Punct* q = std::get_if<Punct>(&value);
-    return q != nullptr && q->kind == p;
-  }
-  /// The alternative `Alt`, or null when the token holds another one.
-  template <class Alt>
-  const Alt* get_if() const { return std::get_if<Alt>(&value); }
-  template <class Alt>
-  Alt* get_if() { return std::get_if<Alt>(&value); }
+  bool is(Punctuation p) const { return kind_ == TokenKind::Punct && punct_.kind == p; }
 
-  /// Same variant and equal payloads (identifiers compare their whitespace flag too).
-  friend bool operator==(const Token&, const Token&) = default;
+  /// The payload of kind `Alt`, or null when the token is of another kind. Every kind with a text
+  /// is read through an `Ident` record; a doc comment is read through `doc_comment`.
+  template <class Alt>
+  const auto* get_if() const {
+    return const_cast<Token*>(this)->get_if<Alt>();
+  }
+  template <class Alt>
+  auto* get_if() {
+    if constexpr (std::is_same_v<Alt, Punct>) {
+      return kind_ == TokenKind::Punct ? &punct_ : nullptr;
+    } else if constexpr (std::is_same_v<Alt, Int>) {
+      return kind_ == TokenKind::Int ? &int_ : nullptr;
+    } else if constexpr (std::is_same_v<Alt, Float>) {
+      return kind_ == TokenKind::Float ? &float_ : nullptr;
+    } else {
+      return kind_ == kind_of<Alt>() ? &text_ : nullptr;
+    }
+  }
+
+  /// The doc comment this token holds; only for a DocComment token.
+  docs::DocComment doc_comment() const { return docs::DocComment{doc_kind_, doc_target_, text_.text}; }
+  /// The doc comment, its text moved out; only for a DocComment token.
+  docs::DocComment take_doc_comment() { return docs::DocComment{doc_kind_, doc_target_, std::move(text_.text)}; }
+  /// The target of the doc comment; only for a DocComment token.
+  docs::DocCommentTarget doc_target() const { return doc_target_; }
+
+  /// Makes this token the punctuation `p`, keeping the storage of its text for a later kind.
+  void set_punct(Punctuation p) {
+    kind_ = TokenKind::Punct;
+    punct_.kind = p;
+    text_.text.clear();
+    text_.whitespace = false;
+  }
+  /// Makes this token an identifier, reusing the storage of its text.
+  void set_ident(std::string_view text, bool whitespace) {
+    kind_ = TokenKind::Ident;
+    // Overwritten in place (an identifier is never part of the text it replaces).
+    text_.text.resize_and_overwrite(text.size(), [text](char* p, std::size_t) {
+      text.copy(p, text.size());
+      return text.size();
+    });
+    text_.whitespace = whitespace;
+  }
+
+  /// Same kind and equal payloads (identifiers compare their whitespace flag too).
+  friend bool operator==(const Token& a, const Token& b);
+
+ private:
+  Token(TokenKind kind, std::string text) : kind_(kind), text_{std::move(text), false} {}
+
+  template <class Alt>
+  static constexpr TokenKind kind_of() {
+    if constexpr (std::is_same_v<Alt, Ident>) {
+      return TokenKind::Ident;
+    } else if constexpr (std::is_same_v<Alt, String>) {
+      return TokenKind::String;
+    } else if constexpr (std::is_same_v<Alt, InterpStringBegin>) {
+      return TokenKind::InterpStringBegin;
+    } else if constexpr (std::is_same_v<Alt, InterpStringPart>) {
+      return TokenKind::InterpStringPart;
+    } else if constexpr (std::is_same_v<Alt, InterpStringEnd>) {
+      return TokenKind::InterpStringEnd;
+    } else {
+      static_assert(std::is_same_v<Alt, Resource>, "no payload of this kind is read through get_if");
+      return TokenKind::Resource;
+    }
+  }
+
+  TokenKind kind_ = TokenKind::Eof;
+  Punct punct_{Punctuation::Tab};
+  docs::DocCommentKind doc_kind_ = docs::DocCommentKind::Line;
+  docs::DocCommentTarget doc_target_ = docs::DocCommentTarget::FollowingItem;
+  Int int_{0};
+  Float float_{0.0f};
+  // The text of every kind that has one; empty for the others.
+  Ident text_;
 };
 
 /// The token's text form: source-like ("__EOF__", spellings, quoted strings, DM numbers).
@@ -259,8 +329,18 @@ class TokenQueue {
     }
     return t;
   }
+  /// Removes the oldest token into `out`; the queue must not be empty.
+  void pop_front_into(LocatedToken& out) {
+    out = std::move(items_[head_++]);
+    if (head_ == items_.size()) {
+      items_.clear();
+      head_ = 0;
+    }
+  }
   /// The i-th token from the oldest.
   const LocatedToken& operator[](std::size_t i) const { return items_[head_ + i]; }
+  /// The oldest token; the queue must not be empty.
+  LocatedToken& front() { return items_[head_]; }
   /// Removes every token, handing them over oldest first.
   std::vector<LocatedToken> take_all() {
     std::vector<LocatedToken> out(std::make_move_iterator(items_.begin() + static_cast<std::ptrdiff_t>(head_)),
@@ -482,9 +562,20 @@ class Lexer final : public TokenSource {
   }
   [[noreturn]] static void second_put_back();
   int skip_ws(bool continuation);
-  // Steps over the bytes from here on for which `plain(byte, arg)` holds, when that needs no
-  // per-byte bookkeeping, and gives them; otherwise gives nothing.
-  std::string_view take_run(bool (*plain)(unsigned char, unsigned char), unsigned char arg);
+  // Steps over the bytes from here on for which `plain(byte)` holds, when that needs no per-byte
+  // bookkeeping, and gives them; otherwise gives nothing.
+  template <class Plain>
+  std::string_view take_run(Plain plain) {
+    // Only in the middle of a line with nothing put back: stepping over the run byte by byte would
+    // then change nothing but the column.
+    if (put_back_ >= 0 || at_line_head_ || input_.at_line_end()) return {};
+    std::string_view bytes = input_.bytes();
+    std::size_t at = input_.offset();
+    std::size_t end = at;
+    while (end < bytes.size() && plain(static_cast<unsigned char>(bytes[end]))) ++end;
+    input_.skip_plain(end - at);
+    return bytes.substr(at, end - at);
+  }
   std::optional<Punctuation> match_punct(int first);
   std::optional<Token> read_line_comment();
   std::optional<Token> read_block_comment();

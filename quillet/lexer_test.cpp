@@ -69,6 +69,41 @@ TEST(Lexer, LocationsOfLinesAndTheClosingNewline) {
   for (const Case& tc : cases) EXPECT_EQ(lex(tc.text)->locations(), tc.locations) << tc.text;
 }
 
+// The lexer's own location after it hands out each token: the last byte it has read, which is the
+// byte after a punctuation kind when that byte had to be looked at to end the match. The
+// preprocessor locates several of its errors there.
+TEST(Lexer, LocationAfterEachToken) {
+  struct Case {
+    std::string_view text;
+    std::string_view after;
+  };
+  const Case cases[] = {
+      {.text = "(x", .after = "1:1 1:2 1:2"},
+      {.text = "/x", .after = "1:2 1:2 1:2"},
+      {.text = "/", .after = "1:1 1:1"},
+      {.text = "<<=1", .after = "1:3 1:4 1:4"},
+      {.text = "<<", .after = "1:2 1:2"},
+      {.text = "a/b", .after = "1:2 1:3 1:3 1:3"},
+      {.text = "x:y", .after = "1:2 1:3 1:3 1:3"},
+      {.text = "?.x", .after = "1:2 1:3 1:3"},
+      {.text = "~!=", .after = "1:2 1:3 1:3"},
+      {.text = "...x", .after = "1:3 1:4 1:4"},
+      {.text = "!\r\n=", .after = "1:2 1:3 2:1 2:1"},
+      {.text = "#define X(a,)\n", .after = "1:2 1:8 1:10 1:10 1:12 1:12 1:13 1:14 2:0"},
+  };
+  for (const Case& tc : cases) {
+    error::Context context;
+    Lexer lexer(context, 1, std::string(tc.text));
+    std::string after;
+    LocatedToken t;
+    while (lexer.next_into(t)) {
+      if (!after.empty()) after += ' ';
+      after += fmt::format("{}:{}", lexer.location().line, lexer.location().column);
+    }
+    EXPECT_EQ(after, tc.after) << tc.text;
+  }
+}
+
 TEST(Lexer, Tokens) {
   struct Case {
     std::string_view text;

@@ -141,11 +141,6 @@ void write_doc_text(std::string& out, const docs::DocComment& d) {
   }
 }
 
-template <class Alt>
-void text_tuple(debug::Writer& w, std::string_view name, const Alt& alt) {
-  w.tuple(name).item(alt.text).finish();
-}
-
 }  // namespace
 
 std::string_view name(Punctuation p) { return info(p).name; }
@@ -155,42 +150,35 @@ std::string_view single_quoted(Punctuation p) { return info(p).quoted; }
 void debug_fmt(debug::Writer& w, Punctuation p) { w.raw(name(p)); }
 
 void write_text(std::string& out, const Token& token) {
-  std::visit(
-      [&out](const auto& v) {
-        using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, Token::Eof>) {
-          out += "__EOF__";
-        } else if constexpr (std::is_same_v<T, Token::Punct>) {
-          out += spelling(v.kind);
-        } else if constexpr (std::is_same_v<T, Token::Ident>) {
-          out += v.text;
-        } else if constexpr (std::is_same_v<T, Token::String>) {
-          write_quote(out, v.text);
-        } else if constexpr (std::is_same_v<T, Token::InterpStringBegin>) {
-          out += '"';
-          out += v.text;
-          out += '[';
-        } else if constexpr (std::is_same_v<T, Token::InterpStringPart>) {
-          out += ']';
-          out += v.text;
-          out += '[';
-        } else if constexpr (std::is_same_v<T, Token::InterpStringEnd>) {
-          out += ']';
-          out += v.text;
-          out += '"';
-        } else if constexpr (std::is_same_v<T, Token::Resource>) {
-          out += '\'';
-          out += v.text;
-          out += '\'';
-        } else if constexpr (std::is_same_v<T, Token::Int>) {
-          write_format_float(out, static_cast<float>(v.value));
-        } else if constexpr (std::is_same_v<T, Token::Float>) {
-          write_format_float(out, v.value);
-        } else {
-          write_doc_text(out, v);
-        }
-      },
-      token.value);
+  switch (token.kind()) {
+    case TokenKind::Eof: out += "__EOF__"; return;
+    case TokenKind::Punct: out += spelling(token.get_if<Token::Punct>()->kind); return;
+    case TokenKind::Ident: out += token.get_if<Token::Ident>()->text; return;
+    case TokenKind::String: write_quote(out, token.get_if<Token::String>()->text); return;
+    case TokenKind::InterpStringBegin:
+      out += '"';
+      out += token.get_if<Token::InterpStringBegin>()->text;
+      out += '[';
+      return;
+    case TokenKind::InterpStringPart:
+      out += ']';
+      out += token.get_if<Token::InterpStringPart>()->text;
+      out += '[';
+      return;
+    case TokenKind::InterpStringEnd:
+      out += ']';
+      out += token.get_if<Token::InterpStringEnd>()->text;
+      out += '"';
+      return;
+    case TokenKind::Resource:
+      out += '\'';
+      out += token.get_if<Token::Resource>()->text;
+      out += '\'';
+      return;
+    case TokenKind::Int: write_format_float(out, static_cast<float>(token.get_if<Token::Int>()->value)); return;
+    case TokenKind::Float: write_format_float(out, token.get_if<Token::Float>()->value); return;
+    case TokenKind::DocComment: write_doc_text(out, token.doc_comment()); return;
+  }
 }
 
 std::string to_text(const Token& token) {
@@ -200,34 +188,38 @@ std::string to_text(const Token& token) {
 }
 
 void debug_fmt(debug::Writer& w, const Token& token) {
-  std::visit(
-      [&w](const auto& v) {
-        using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, Token::Eof>) {
-          w.raw("Eof");
-        } else if constexpr (std::is_same_v<T, Token::Punct>) {
-          w.tuple("Punct").item(v.kind).finish();
-        } else if constexpr (std::is_same_v<T, Token::Ident>) {
-          w.tuple("Ident").item(v.text).item(v.whitespace).finish();
-        } else if constexpr (std::is_same_v<T, Token::String>) {
-          text_tuple(w, "String", v);
-        } else if constexpr (std::is_same_v<T, Token::InterpStringBegin>) {
-          text_tuple(w, "InterpStringBegin", v);
-        } else if constexpr (std::is_same_v<T, Token::InterpStringPart>) {
-          text_tuple(w, "InterpStringPart", v);
-        } else if constexpr (std::is_same_v<T, Token::InterpStringEnd>) {
-          text_tuple(w, "InterpStringEnd", v);
-        } else if constexpr (std::is_same_v<T, Token::Resource>) {
-          text_tuple(w, "Resource", v);
-        } else if constexpr (std::is_same_v<T, Token::Int>) {
-          w.tuple("Int").item(v.value).finish();
-        } else if constexpr (std::is_same_v<T, Token::Float>) {
-          w.tuple("Float").item(v.value).finish();
-        } else {
-          w.tuple("DocComment").item(v).finish();
-        }
-      },
-      token.value);
+  auto text_tuple = [&w](std::string_view name, const Token::Ident* alt) { w.tuple(name).item(alt->text).finish(); };
+  switch (token.kind()) {
+    case TokenKind::Eof: w.raw("Eof"); return;
+    case TokenKind::Punct: w.tuple("Punct").item(token.get_if<Token::Punct>()->kind).finish(); return;
+    case TokenKind::Ident: {
+      const Token::Ident* i = token.get_if<Token::Ident>();
+      w.tuple("Ident").item(i->text).item(i->whitespace).finish();
+      return;
+    }
+    case TokenKind::String: text_tuple("String", token.get_if<Token::String>()); return;
+    case TokenKind::InterpStringBegin: text_tuple("InterpStringBegin", token.get_if<Token::InterpStringBegin>()); return;
+    case TokenKind::InterpStringPart: text_tuple("InterpStringPart", token.get_if<Token::InterpStringPart>()); return;
+    case TokenKind::InterpStringEnd: text_tuple("InterpStringEnd", token.get_if<Token::InterpStringEnd>()); return;
+    case TokenKind::Resource: text_tuple("Resource", token.get_if<Token::Resource>()); return;
+    case TokenKind::Int: w.tuple("Int").item(token.get_if<Token::Int>()->value).finish(); return;
+    case TokenKind::Float: w.tuple("Float").item(token.get_if<Token::Float>()->value).finish(); return;
+    case TokenKind::DocComment: w.tuple("DocComment").item(token.doc_comment()).finish(); return;
+  }
+}
+
+bool operator==(const Token& a, const Token& b) {
+  if (a.kind() != b.kind()) return false;
+  switch (a.kind()) {
+    case TokenKind::Eof: return true;
+    case TokenKind::Punct: return *a.get_if<Token::Punct>() == *b.get_if<Token::Punct>();
+    case TokenKind::Ident: return *a.get_if<Token::Ident>() == *b.get_if<Token::Ident>();
+    case TokenKind::Int: return *a.get_if<Token::Int>() == *b.get_if<Token::Int>();
+    case TokenKind::Float: return *a.get_if<Token::Float>() == *b.get_if<Token::Float>();
+    case TokenKind::DocComment:
+      return a.doc_kind_ == b.doc_kind_ && a.doc_target_ == b.doc_target_ && a.text_.text == b.text_.text;
+    default: return a.text_.text == b.text_.text;
+  }
 }
 
 void debug_fmt(debug::Writer& w, const LocatedToken& token) {

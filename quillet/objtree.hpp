@@ -110,9 +110,12 @@ struct TypeProc {
   std::optional<ProcDeclaration> declaration;
 };
 
-/// Insertion-ordered maps keyed by owned names, looked up by views.
+/// Insertion-ordered maps keyed by owned names, looked up by views. The entries are kept in a
+/// vector: an empty map allocates nothing (most of a game's types declare no procs, many no vars),
+/// and an insertion may move the entries, so no reference into the map is held across one.
 template <class V>
-using NameMap = tsl::ordered_map<std::string, V, constants::TextHash, std::equal_to<>>;
+using NameMap = tsl::ordered_map<std::string, V, constants::TextHash, std::equal_to<>,
+                                 std::allocator<std::pair<std::string, V>>, std::vector<std::pair<std::string, V>>>;
 
 /// One DM type.
 struct Type {
@@ -142,8 +145,7 @@ struct Type {
   Type() = default;
   Type(const Type&) = default;
   Type& operator=(const Type&) = default;
-  /// Moves without throwing (the var and proc maps allocate when moved; running out of memory
-  /// then ends the program), so that the node list moves its types when it grows instead of
+  /// Moves without throwing, so that the node list moves its types when it grows instead of
   /// copying every one with all its vars and initialisers.
   Type(Type&&) noexcept = default;
   Type& operator=(Type&&) noexcept = default;

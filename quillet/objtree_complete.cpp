@@ -199,19 +199,14 @@ void precompute_constants(objtree::ObjectTree& tree, error::Context& context) {
     names.clear();
     for (const auto& [name, var] : tree[t].vars) names.push_back(name);
     for (const std::string& name : names) {
-      std::optional<ast::VarTypeFlags> flags;
-      detail::find_on_parent_chain(tree, t, [&](NodeIndex at) {
-        auto it = tree[at].vars.find(std::string_view(name));
-        if (it == tree[at].vars.end() || !it->second.declaration) return false;
-        flags = it->second.declaration->var_type.flags;
-        return true;
-      });
+      const objtree::VarDeclaration* declaration = detail::declaration_in_force(tree, t, name);
       // Globals are folded only when const; elsewhere static and protected vars are not folded.
-      if (flags && !flags->is_const()) {
+      if (declaration != nullptr && !declaration->var_type.flags.is_const()) {
         if (t == NodeIndex::Root) continue;
-        if (flags->is_static() || flags->is_protected()) continue;
+        const ast::VarTypeFlags flags = declaration->var_type.flags;
+        if (flags.is_static() || flags.is_protected()) continue;
       }
-      auto found = constant_ident_lookup(tree, t, name, false, &context);
+      auto found = detail::fold_declared_var(tree, t, name, declaration, &context);
       if (!found) {
         context.register_error(std::move(found.error()));
       } else if (std::holds_alternative<VarLookup::Absent>(found->value)) {

@@ -208,11 +208,16 @@ class Parser {
   // ---- primitives ----
 
   /// The look-ahead token, read from the source when none is held.
-  const lexer::Token& peek();
+  const lexer::Token& peek() {
+    if (has_lookahead_) return slot_.token;
+    return fill_lookahead();
+  }
   /// Consumes and returns the look-ahead token; unclaimed doc comments and the expected list go.
   lexer::Token take();
   /// Records what would have been accepted here (a text that outlives the parser).
-  void expected(std::string_view description);
+  void expected(std::string_view description) {
+    if (!description.empty()) add_expected(Expectation{description.data(), 0, static_cast<std::uint32_t>(description.size())});
+  }
   /// The standard parse error for the current point: "got '...', expected one of: ..." or "got
   /// EOF, expected one of: ...".
   error::DMError describe_parse_error();
@@ -291,7 +296,15 @@ class Parser {
          error::Location location);
 
   // `take` without handing the token over.
-  void advance();
+  void advance() {
+    peek();
+    if (!doc_queue_.empty()) doc_queue_.clear();
+    expected_.clear();
+    owned_expected_.clear();
+    has_lookahead_ = false;
+  }
+  // Reads the next look-ahead from the source (no look-ahead is held).
+  const lexer::Token& fill_lookahead();
   // Token trees into `out`, or only consumed when it is null.
   ParseOutcome<Unit> read_any_tt_into(std::vector<lexer::LocatedToken>* out);
   void keep(std::vector<lexer::LocatedToken>* out);
@@ -360,13 +373,45 @@ class Parser {
   void report(error::DMError e) { context_->register_error(std::move(e)); }
   void warn(error::Location at, std::string text, std::string_view id = {});
 
+  // One description of what would have been accepted: a text that outlives the parser, or (with
+  // `data` null) one built at run time and kept in `owned_expected_` at `offset`.
+  struct Expectation {
+    const char* data;
+    std::uint32_t offset;
+    std::uint32_t size;
+  };
+  // Failed matches are far more common than parse errors, so descriptions are only appended here
+  // and their repeats dropped when the list is shown (or when it grows long).
+  void add_expected(Expectation e) {
+    // Repeats are dropped when the list is shown; a list that grows long without a token taken
+    // is compacted so that it stays small.
+    if (expected_.size() >= COMPACT_EXPECTED_AT) compact_expected();
+    expected_.push_back(e);
+  }
+  // The length at which the expected list drops its repeats: a parse step that records the
+  // same descriptions over and over without taking a token keeps the list this small.
+  static constexpr std::size_t COMPACT_EXPECTED_AT = 64;
+  void add_expected_owned(std::string_view quoted_inner);
+  std::string_view expectation_text(const Expectation& e) const;
+  void compact_expected();
+
+  // One bracket group that `read_any_tt_into` has open: its closer and where it opened.
+  struct OpenGroup {
+    lexer::Punctuation closer;
+    error::Location open;
+  };
+  std::vector<OpenGroup> open_groups_;
+
+  // The token source's next token (doc comments included) into `slot_`; false at its end.
+  bool pull();
+
   objtree::ObjectTreeBuilder builder_;
-  std::vector<std::string_view> expected_;
-  // Descriptions built at run time (identifier names, token texts); `expected_` views them, and a
-  // deque keeps them in place while it grows.
-  std::deque<std::string> owned_expected_;
+  std::vector<Expectation> expected_;
+  std::string owned_expected_;
   std::deque<std::pair<error::Location, docs::DocComment>> doc_queue_;
-  std::optional<lexer::Token> lookahead_;
+  // The slot the token source writes into; its token is the look-ahead when `has_lookahead_`.
+  lexer::LocatedToken slot_;
+  bool has_lookahead_ = false;
   error::Context* context_;
   std::unique_ptr<lexer::TokenSource> tokens_;
   error::Location location_;

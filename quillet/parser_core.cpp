@@ -42,66 +42,67 @@ Parser Parser::from_tokens(error::Context& context, std::vector<LocatedToken> to
   return Parser(context, std::make_unique<ListSource>(std::move(tokens)), location);
 }
 
-const Token& Parser::peek() {
-  if (lookahead_) return *lookahead_;
+bool Parser::pull() { return tokens_->next_into(slot_); }
+
+const Token& Parser::fill_lookahead() {
   for (;;) {
-    std::optional<LocatedToken> next = tokens_->next();
-    if (!next) {
+    if (!pull()) {
       // Every caller stops at the end-of-input token, so a second end is a bug.
       if (eof_seen_) fatal("internal parser error: kept parsing after EOF");
       eof_seen_ = true;
-      lookahead_.emplace();
-      return *lookahead_;
+      slot_.token = Token();
+      has_lookahead_ = true;
+      return slot_.token;
     }
-    if (auto* doc = next->token.get_if<docs::DocComment>()) {
-      doc_queue_.emplace_back(next->location, std::move(*doc));
+    if (slot_.token.kind() == lexer::TokenKind::DocComment) {
+      doc_queue_.emplace_back(slot_.location, slot_.token.take_doc_comment());
       continue;
     }
-    location_ = next->location;
-    lookahead_ = std::move(next->token);
-    return *lookahead_;
+    location_ = slot_.location;
+    has_lookahead_ = true;
+    return slot_.token;
   }
 }
 
 Token Parser::take() {
   peek();
-  Token t = std::move(*lookahead_);
+  Token t = std::move(slot_.token);
   advance();
   return t;
 }
 
-void Parser::advance() {
-  peek();
-  doc_queue_.clear();
-  expected_.clear();
-  owned_expected_.clear();
-  lookahead_.reset();
+std::string_view Parser::expectation_text(const Expectation& e) const {
+  if (e.data != nullptr) return std::string_view(e.data, e.size);
+  return std::string_view(owned_expected_).substr(e.offset, e.size);
 }
 
-void Parser::expected(std::string_view description) {
-  if (description.empty()) return;
-  for (std::string_view d : expected_) {
-    if (d == description) return;
+void Parser::compact_expected() {
+  // Keeps the first mention of each description, in order.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < expected_.size(); ++i) {
+    const std::string_view text = expectation_text(expected_[i]);
+    bool seen = false;
+    for (std::size_t j = 0; j < kept && !seen; ++j) seen = expectation_text(expected_[j]) == text;
+    if (!seen) expected_[kept++] = expected_[i];
   }
-  expected_.push_back(description);
+  expected_.resize(kept);
 }
 
-namespace {
-void expected_owned(std::vector<std::string_view>& list, std::deque<std::string>& owned, std::string text) {
-  if (text.empty()) return;
-  for (std::string_view d : list) {
-    if (d == text) return;
-  }
-  owned.push_back(std::move(text));
-  list.push_back(owned.back());
+void Parser::add_expected_owned(std::string_view quoted_inner) {
+  const std::size_t offset = owned_expected_.size();
+  owned_expected_ += '\'';
+  owned_expected_ += quoted_inner;
+  owned_expected_ += '\'';
+  add_expected(Expectation{nullptr, static_cast<std::uint32_t>(offset),
+                           static_cast<std::uint32_t>(owned_expected_.size() - offset)});
 }
-}  // namespace
 
 error::DMError Parser::describe_parse_error() {
+  compact_expected();
   std::string list;
   for (std::size_t i = 0; i < expected_.size(); ++i) {
     if (i > 0) list += ", ";
-    list += expected_[i];
+    list += expectation_text(expected_[i]);
   }
   if (eof_seen_) {
     error::DMError e(location_, "got EOF, expected one of: " + list);
@@ -126,7 +127,7 @@ ParseOutcome<Unit> Parser::exact(const Token& token) {
   if (token.kind() == lexer::TokenKind::Eof) {
     expected("EOF");
   } else {
-    expected_owned(expected_, owned_expected_, "'" + lexer::to_text(token) + "'");
+    add_expected_owned(lexer::to_text(token));
   }
   if (peek() != token) return NoMatch{};
   advance();
@@ -141,7 +142,7 @@ ParseOutcome<Unit> Parser::exact(Punctuation p) {
 }
 
 ParseOutcome<Unit> Parser::exact_ident(std::string_view name) {
-  expected_owned(expected_, owned_expected_, "'" + std::string(name) + "'");
+  add_expected_owned(name);
   const auto* id = peek().get_if<Token::Ident>();
   if (id == nullptr || id->text != name) return NoMatch{};
   advance();
@@ -151,7 +152,7 @@ ParseOutcome<Unit> Parser::exact_ident(std::string_view name) {
 ParseOutcome<std::string> Parser::ident() {
   expected("identifier");
   peek();
-  auto* id = lookahead_->get_if<Token::Ident>();
+  auto* id = slot_.token.get_if<Token::Ident>();
   if (id == nullptr) return NoMatch{};
   std::string text = std::move(id->text);
   advance();
@@ -164,7 +165,7 @@ ParseOutcome<docs::DocComment> Parser::next_comment_of_target(docs::DocCommentTa
     location_ = entry.first;
     return std::move(entry.second);
   };
-  if (lookahead_) {
+  if (has_lookahead_) {
     // A look-ahead is held: only what was queued before it can still be claimed.
     if (doc_queue_.empty()) return NoMatch{};
     if (doc_queue_.front().second.target == target) {
@@ -187,19 +188,19 @@ ParseOutcome<docs::DocComment> Parser::next_comment_of_target(docs::DocCommentTa
       }
       continue;
     }
-    std::optional<LocatedToken> next = tokens_->next();
     // The end is not recorded here: the next peek asks the source again and records it.
-    if (!next) return NoMatch{};
-    if (auto* doc = next->token.get_if<docs::DocComment>()) {
-      if (doc->target == target) return claim({next->location, std::move(*doc)});
-      if (doc->target == DocCommentTarget::FollowingItem) {
-        doc_queue_.emplace_front(next->location, std::move(*doc));
+    if (!pull()) return NoMatch{};
+    if (slot_.token.kind() == lexer::TokenKind::DocComment) {
+      const DocCommentTarget doc_target = slot_.token.doc_target();
+      if (doc_target == target) return claim({slot_.location, slot_.token.take_doc_comment()});
+      if (doc_target == DocCommentTarget::FollowingItem) {
+        doc_queue_.emplace_front(slot_.location, slot_.token.take_doc_comment());
         return NoMatch{};
       }
       continue;
     }
-    location_ = next->location;
-    lookahead_ = std::move(next->token);
+    location_ = slot_.location;
+    has_lookahead_ = true;
     return NoMatch{};
   }
 }
@@ -219,7 +220,7 @@ ParseOutcome<Unit> Parser::read_any_tt(std::vector<LocatedToken>& out) { return 
 void Parser::keep(std::vector<LocatedToken>* out) {
   if (out != nullptr) {
     peek();
-    out->push_back(LocatedToken{location_, std::move(*lookahead_)});
+    out->push_back(LocatedToken{location_, std::move(slot_.token)});
   }
   advance();
 }
@@ -229,15 +230,15 @@ ParseOutcome<Unit> Parser::read_any_tt_into(std::vector<LocatedToken>* out) {
   std::optional<Punctuation> closer = closer_of(peek());
   keep(out);
   if (!closer) return Unit{};
-  // The open groups, innermost last: iterative, so that deep nesting costs no stack.
-  struct Open {
-    Punctuation closer;
-    error::Location open;
-  };
-  std::vector<Open> open{{*closer, location_}};
+  // The open groups, innermost last: iterative, so that deep nesting costs no stack. The list is
+  // the parser's own, kept warm between calls (this function never calls itself).
+  std::vector<OpenGroup>& open = open_groups_;
+  open.clear();
+  open.push_back(OpenGroup{*closer, location_});
+  // Every step below consumes a token, which empties the expected list, so the closer awaited is
+  // only recorded when the group ends without it.
   while (!open.empty()) {
-    const Open top = open.back();
-    expected(lexer::single_quoted(top.closer));
+    const OpenGroup top = open.back();
     if (peek().is(top.closer)) {
       keep(out);
       open.pop_back();
@@ -246,12 +247,15 @@ ParseOutcome<Unit> Parser::read_any_tt_into(std::vector<LocatedToken>* out) {
       continue;
     }
     unmatched_bracket_ = top.open;
-    if (peek().kind() == lexer::TokenKind::Eof) return describe_parse_error();
+    if (peek().kind() == lexer::TokenKind::Eof) {
+      expected(lexer::single_quoted(top.closer));
+      return describe_parse_error();
+    }
     std::optional<Punctuation> inner = closer_of(peek());
     keep(out);
     if (inner) {
       if (depth_ + open.size() >= MAX_NESTING_DEPTH) return too_deep();
-      open.push_back(Open{*inner, location_});
+      open.push_back(OpenGroup{*inner, location_});
     } else {
       unmatched_bracket_.reset();
     }

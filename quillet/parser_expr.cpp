@@ -121,9 +121,14 @@ ParseOutcome<Expression> Parser::expression_ex(std::uint8_t limit, bool in_terna
 ParseOutcome<Expression> Parser::expression_part(Expression lhs, const OperatorRow& first, bool in_ternary) {
   Nesting nesting(*this);
   if (!nesting.deeper()) return too_deep();
+  // Room for a short chain at once: most chains are a few operands long.
+  constexpr std::size_t CHAIN_ROOM = 4;
   std::vector<Expression> operands;
+  operands.reserve(CHAIN_ROOM);
   operands.push_back(std::move(lhs));
-  std::vector<Op> ops{first.op};
+  std::vector<Op> ops;
+  ops.reserve(CHAIN_ROOM);
+  ops.push_back(first.op);
   const std::uint8_t level = first.level;
 
   auto operand = [&]() -> ParseOutcome<Expression> {

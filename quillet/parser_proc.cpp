@@ -129,6 +129,25 @@ ParseOutcome<ast::ProcReturnType> Parser::return_type(bool has_proc_builder) {
   return ast::ProcReturnType{ast::ProcReturnType::Path{std::move(path)}};
 }
 
+namespace {
+// A token of a proc body that is one whole token tree and ends no body: no end of input, no
+// bracket, no ";".
+bool is_plain_body_token(const Token& t) {
+  const auto* p = t.get_if<Token::Punct>();
+  if (p == nullptr) return t.kind() != lexer::TokenKind::Eof;
+  switch (p->kind) {
+    case Punctuation::LParen:
+    case Punctuation::RParen:
+    case Punctuation::LBracket:
+    case Punctuation::RBracket:
+    case Punctuation::LBrace:
+    case Punctuation::RBrace:
+    case Punctuation::Semicolon: return false;
+    default: return true;
+  }
+}
+}  // namespace
+
 // Reads the body in one of its three forms: a terminator alone, a braced block, or the rest of
 // the line. Proc bodies are never parsed in this tool, so the tokens are consumed, not kept; only
 // the body's range is recorded.
@@ -139,13 +158,25 @@ ParseOutcome<Unit> Parser::capture_body(docs::DocCollection& docs) {
     // what was meant, so the hint must not reach a later, unrelated parse error.
     indentation_hint_ = false;
     gather_enclosing_docs(docs);
-    while (!exact(Punctuation::RBrace).has_value()) {
+    for (;;) {
+      // A token that neither ends the body nor opens a group is consumed as it is: what the
+      // general step below records for it goes with it.
+      if (is_plain_body_token(peek())) {
+        advance();
+        continue;
+      }
+      if (exact(Punctuation::RBrace).has_value()) break;
       ParseOutcome<Unit> tree = read_any_tt_into(nullptr);
       if (auto e = require(*this, tree)) return std::move(*e);
     }
     return Unit{};
   }
-  while (!statement_terminator().has_value()) {
+  for (;;) {
+    if (is_plain_body_token(peek())) {
+      advance();
+      continue;
+    }
+    if (statement_terminator().has_value()) break;
     ParseOutcome<Unit> tree = read_any_tt_into(nullptr);
     if (auto e = require(*this, tree)) return std::move(*e);
   }

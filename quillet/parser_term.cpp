@@ -136,7 +136,7 @@ ParseOutcome<ast::Spanned<Term>> Parser::term(std::vector<std::string>& chain_na
 }
 
 [[gnu::noinline]] ParseOutcome<Term> Parser::term_body(std::vector<std::string>& chain_names, error::Location start) {
-  Token& t = *lookahead_;
+  Token& t = slot_.token;
   switch (t.kind()) {
     case lexer::TokenKind::Int:
       return literal_term(Term::Int{t.get_if<Token::Int>()->value});

@@ -302,6 +302,38 @@ TEST(ParserCore, ABracedProcBodyLeavesNoIndentationHintBehind) {
   EXPECT_EQ(e.notes()[0].description, "fatal error: the parser cannot continue");
 }
 
+// Proc bodies are consumed token by token without being parsed; where a body or a group in it is
+// not closed, the parse error names what was awaited and the group left open.
+TEST(ParserCore, ProcBodiesThatEndEarly) {
+  struct Case {
+    std::string_view text;
+    std::string_view error;  // empty: the parse ends without errors
+    std::optional<error::Location> note;
+  };
+  const Case cases[] = {
+      {.text = "/proc/f()\n\tx = (1\n", .error = "got EOF, expected one of: ')'", .note = error::Location{1, 2, 6}},
+      {.text = "/proc/f() { x = [1; y }\n", .error = "got EOF, expected one of: ']'", .note = error::Location{1, 1, 17}},
+      {.text = "/proc/f() {\n\treturn a b c\n", .error = "", .note = std::nullopt},
+      {.text = "/proc/f() return 1 + g(2)\n/x\n", .error = "", .note = std::nullopt},
+      {.text = "/proc/f() { (a) [b] ; c }\n/x\n", .error = "", .note = std::nullopt},
+  };
+  for (const Case& tc : cases) {
+    error::Context context;
+    EnvironmentParse parsed = parse_text(context, tc.text);
+    EXPECT_EQ(parsed.had_fatal_error, !tc.error.empty()) << tc.text;
+    if (tc.error.empty()) {
+      EXPECT_TRUE(context.errors().empty()) << tc.text << ": " << context.errors().front().to_string();
+      continue;
+    }
+    ASSERT_FALSE(context.errors().empty()) << tc.text;
+    const error::DMError& e = context.errors().back();
+    EXPECT_EQ(e.description(), tc.error) << tc.text;
+    ASSERT_FALSE(e.notes().empty()) << tc.text;
+    EXPECT_EQ(e.notes()[0].description, "unmatched pair here") << tc.text;
+    EXPECT_EQ(e.notes()[0].location, *tc.note) << tc.text;
+  }
+}
+
 TEST(ParserCore, DocCommentsAreClaimedOrDroppedAtTheNextToken) {
   auto doc = [](docs::DocCommentTarget target, std::string text, std::uint32_t line) {
     return LocatedToken{error::Location{1, line, 1},

@@ -297,7 +297,7 @@ std::optional<ast::PathOp> Parser::path_separator() {
 
 std::optional<std::string> Parser::ident_in_seq(std::size_t /*index*/) {
   peek();
-  auto* id = lookahead_->get_if<Token::Ident>();
+  auto* id = slot_.token.get_if<Token::Ident>();
   if (id == nullptr) return std::nullopt;
   std::string text = std::move(id->text);
   advance();
@@ -333,6 +333,9 @@ ParseOutcome<TreePathRead> Parser::tree_path(bool /*annotation_flag*/) {
     report(error::DMError(location_, "path has no effect"));
     return path;
   }
+  // Room for a path of usual length at once.
+  constexpr std::size_t PATH_ROOM = 8;
+  path.segments.reserve(PATH_ROOM);
   path.segments.push_back(std::move(*first));
   for (;;) {
     expected("'/'");

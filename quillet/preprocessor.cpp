@@ -73,25 +73,40 @@ std::optional<LocatedToken> IncludeStack::next() {
   return t;
 }
 
-bool IncludeStack::next_into(LocatedToken& out) {
+bool IncludeStack::next_into_rest(LocatedToken& out) {
   for (;;) {
     if (top_lexer_ != nullptr) {
-      if (top_lexer_->next_into(out)) return true;
+      // The innermost file has ended.
+      pop();
     } else if (entries_.empty()) {
       return false;
     } else {
       auto& exp = std::get<IncludeExpansion>(entries_.back());
-      if (exp.next < exp.tokens.size()) {
+      if (exp.shared) {
+        if (exp.next < exp.shared->size()) {
+          out.location = exp.location;
+          out.token = (*exp.shared)[exp.next++];
+          return true;
+        }
+      } else if (exp.next < exp.tokens.size()) {
         out.location = exp.location;
         out.token = std::move(exp.tokens[exp.next++]);
         return true;
       }
+      pop();
     }
-    pop();
+    if (top_lexer_ != nullptr && top_lexer_->next_into(out)) return true;
   }
 }
 
 void IncludeStack::pop() {
+  if (auto* exp = std::get_if<IncludeExpansion>(&entries_.back())) {
+    std::vector<Token>& tokens = exp->tokens;
+    if (tokens.capacity() > 0 && tokens.capacity() <= MAX_SPARE_CAPACITY && spare_.size() < MAX_SPARE_LISTS) {
+      tokens.clear();
+      spare_.push_back(std::move(tokens));
+    }
+  }
   entries_.pop_back();
   top_lexer_ = nullptr;
   if (!entries_.empty()) {
@@ -107,6 +122,13 @@ void IncludeStack::push(IncludeFile file) {
 void IncludeStack::push(IncludeExpansion expansion) {
   top_lexer_ = nullptr;
   entries_.emplace_back(std::move(expansion));
+}
+
+std::vector<Token> IncludeStack::take_spare() {
+  if (spare_.empty()) return {};
+  std::vector<Token> tokens = std::move(spare_.back());
+  spare_.pop_back();
+  return tokens;
 }
 
 void IncludeStack::drop_expansions() {
@@ -174,26 +196,9 @@ bool Preprocessor::is_defined(std::string_view name) const {
 
 std::optional<LocatedToken> Preprocessor::next() { return next_via_into(); }
 
-bool Preprocessor::next_into(LocatedToken& out) {
-  for (;;) {
-    if (!output_.empty()) {
-      out = output_.pop_front();
-      return true;
-    }
-    if (!include_stack_.next_into(out)) {
-      while (std::optional<Ifdef> open = pop_ifdef()) report(DMError(open->location, "unterminated #if/#ifdef"));
-      return false;
-    }
-    if (!is_layout(out.token) && !out.token.is(Punctuation::Hash)) last_significant_loc_ = out.location;
-    last_input_loc_ = out.location;
-    // Most tokens would only be queued and taken out again at once; they go straight out.
-    if (passes_unchanged(out.token)) return true;
-    if (Result e = real_next(std::move(out.token), false)) report(std::move(*e));
-  }
-}
-
 // True when `real_next` would queue the token unchanged at its own location with nothing before it.
-bool Preprocessor::passes_unchanged(const Token& token) const {
+// For an identifier that it looked up and found to be a macro, `macro` is its definition.
+[[gnu::always_inline]] inline bool Preprocessor::passes_unchanged(const Token& token, const LocatedDefine*& macro) const {
   if (inactive_ifdefs_ > 0) return false;
   switch (token.kind()) {
     case lexer::TokenKind::Punct:
@@ -201,13 +206,64 @@ bool Preprocessor::passes_unchanged(const Token& token) const {
       return docs_in_.empty() || is_layout(token);
     case lexer::TokenKind::Ident: {
       if (!docs_in_.empty()) return false;
-      const std::string& text = std::get<Token::Ident>(token.value).text;
+      const std::string& text = token.get_if<Token::Ident>()->text;
       // "__FILE__" and "__LINE__" are replaced; every other name only when it is a macro.
       if (text.size() == 8 && (text == "__FILE__" || text == "__LINE__")) return false;
-      return !defines_.contains(text);
+      macro = defines_.get(text);
+      return macro == nullptr;
     }
     case lexer::TokenKind::DocComment: return false;
     default: return docs_in_.empty();
+  }
+}
+
+void Preprocessor::note_input(const LocatedToken& t) {
+  if (!is_layout(t.token) && !t.token.is(Punctuation::Hash)) last_significant_loc_ = t.location;
+  last_input_loc_ = t.location;
+}
+
+// A token read that does not pass unchanged: a macro name found in the table (`macro`), or anything
+// else `real_next` handles.
+[[gnu::noinline]] void Preprocessor::take_input(LocatedToken& out, const LocatedDefine* macro) {
+  if (macro != nullptr) {
+    // A macro name met with nothing queued, no doc comment held and no branch skipped: the
+    // expansion `real_next` would come to, without looking the name up again.
+    if (Result e = expand_found(std::move(*out.token.get_if<Token::Ident>()), *macro)) report(std::move(*e));
+    return;
+  }
+  if (Result e = real_next(std::move(out.token), false)) report(std::move(*e));
+}
+
+[[gnu::noinline]] bool Preprocessor::end_of_input() {
+  while (std::optional<Ifdef> open = pop_ifdef()) report(DMError(open->location, "unterminated #if/#ifdef"));
+  return false;
+}
+
+bool Preprocessor::next_into(LocatedToken& out) {
+  // The first round of the loop below, for the common case: nothing queued, and a token read that
+  // goes straight out.
+  if (output_.empty()) {
+    if (!include_stack_.next_into(out)) return end_of_input();
+    note_input(out);
+    const LocatedDefine* macro = nullptr;
+    if (passes_unchanged(out.token, macro)) return true;
+    take_input(out, macro);
+  }
+  return next_into_loop(out);
+}
+
+[[gnu::noinline]] bool Preprocessor::next_into_loop(LocatedToken& out) {
+  for (;;) {
+    if (!output_.empty()) {
+      output_.pop_front_into(out);
+      return true;
+    }
+    if (!include_stack_.next_into(out)) return end_of_input();
+    note_input(out);
+    // Most tokens would only be queued and taken out again at once; they go straight out.
+    const LocatedDefine* macro = nullptr;
+    if (passes_unchanged(out.token, macro)) return true;
+    take_input(out, macro);
   }
 }
 
@@ -224,11 +280,10 @@ Preprocessor::Result Preprocessor::real_next(Token token, bool in_condition) {
       return std::nullopt;
     case lexer::TokenKind::Ident:
       flush_docs();
-      return expand_ident(std::move(std::get<Token::Ident>(token.value)));
+      return expand_ident(std::move(*token.get_if<Token::Ident>()));
     case lexer::TokenKind::DocComment: {
-      auto& doc = std::get<docs::DocComment>(token.value);
-      if (doc.target == docs::DocCommentTarget::FollowingItem) {
-        docs_in_.emplace_back(last_input_loc_, std::move(doc));
+      if (token.doc_target() == docs::DocCommentTarget::FollowingItem) {
+        docs_in_.emplace_back(last_input_loc_, token.take_doc_comment());
         return std::nullopt;
       }
       flush_docs();
@@ -276,7 +331,8 @@ Preprocessor::Result Preprocessor::directive(bool skipping) {
   if (!t) return error_here("unexpected EOF");
   const auto* ident = t->token.get_if<Token::Ident>();
   if (ident == nullptr) return error_here(unexpected(t->token, "Token::Ident(ident, _)"));
-  const std::string name = ident->text;
+  // `t` lives to the end of the directive, and so does the name it holds.
+  const std::string& name = ident->text;
 
   if (name == "if" || name == "elif") {
     std::optional<Ifdef> popped;

@@ -11,6 +11,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,11 +66,33 @@ inline constexpr std::size_t MAX_REREAD_BYTES_PER_SOURCE_BYTE = 16;
 /// nesting bound; real environments include a few thousand files.
 inline constexpr std::size_t MAX_INCLUDES = 65536;
 
+/// An immutable list of tokens shared by its holders: an object-like macro's substitution, read
+/// in place by every expansion of it (which keeps it alive even when `#undef` drops the macro
+/// while the expansion is still being read).
+class SharedTokens {
+ public:
+  /// The empty list.
+  SharedTokens() = default;
+  /// A list holding these tokens.
+  SharedTokens(std::vector<lexer::Token> tokens)  // NOLINT: implicit by design
+      : tokens_(std::make_shared<const std::vector<lexer::Token>>(std::move(tokens))) {}
+  /// A list holding these tokens.
+  SharedTokens(std::initializer_list<lexer::Token> tokens) : SharedTokens(std::vector<lexer::Token>(tokens)) {}
+
+  /// The tokens.
+  const std::vector<lexer::Token>& get() const;
+  /// The tokens as a shared handle; null for the empty list.
+  const std::shared_ptr<const std::vector<lexer::Token>>& share() const { return tokens_; }
+
+ private:
+  std::shared_ptr<const std::vector<lexer::Token>> tokens_;
+};
+
 /// One macro definition: object-like or function-like.
 struct Define {
   /// An object-like macro.
   struct Constant {
-    std::vector<lexer::Token> subst;
+    SharedTokens subst;
     std::shared_ptr<docs::DocCollection> docs;
   };
   /// A function-like macro; `params` is never empty, and when `variadic` the last parameter takes
@@ -185,10 +208,13 @@ struct IncludeFile {
 };
 
 /// A macro expansion in progress: the tokens still to be read, all located at the macro use.
+/// They are the expansion's own `tokens`, or when `shared` is set an object-like macro's
+/// substitution, copied out one by one.
 struct IncludeExpansion {
   error::Location location;
   std::vector<lexer::Token> tokens;
   std::size_t next = 0;
+  std::shared_ptr<const std::vector<lexer::Token>> shared;
 };
 
 /// One entry of the include stack.
@@ -200,7 +226,11 @@ class IncludeStack {
   /// The next raw token of the innermost input, dropping inputs that are exhausted.
   std::optional<lexer::LocatedToken> next();
   /// `next` into an existing token; false when nothing is left.
-  bool next_into(lexer::LocatedToken& out);
+  bool next_into(lexer::LocatedToken& out) {
+    // The innermost input is a file that goes on: the common case, kept small enough to inline.
+    if (top_lexer_ != nullptr && top_lexer_->next_into(out)) return true;
+    return next_into_rest(out);
+  }
   /// The innermost input's position: an expansion's use, a file's last byte read, or the default
   /// location when nothing is open.
   error::Location location() const;
@@ -217,10 +247,20 @@ class IncludeStack {
   void push(IncludeExpansion expansion);
   /// Drops the expansions above the innermost file.
   void drop_expansions();
+  /// An empty token list for a new expansion, with the storage of one read before when there is.
+  std::vector<lexer::Token> take_spare();
 
  private:
+  // Finished expansions hand their token storage back for the next ones, so that a warm
+  // preprocessor allocates nothing per expansion; the pool and the lists it keeps stay small.
+  static constexpr std::size_t MAX_SPARE_LISTS = 16;
+  static constexpr std::size_t MAX_SPARE_CAPACITY = 1024;
+
+  // `next_into` once the innermost input is an expansion, an ended file or nothing.
+  bool next_into_rest(lexer::LocatedToken& out);
   void pop();
   std::vector<Include> entries_;
+  std::vector<std::vector<lexer::Token>> spare_;
   // The innermost entry's lexer when that entry is a file: the common case of every read.
   lexer::Lexer* top_lexer_ = nullptr;
 };
@@ -274,7 +314,11 @@ class Preprocessor final : public lexer::TokenSource, public error::HasLocation 
   using Result = std::optional<error::DMError>;
 
   Result real_next(lexer::Token token, bool in_condition);
-  bool passes_unchanged(const lexer::Token& token) const;
+  bool next_into_loop(lexer::LocatedToken& out);
+  void take_input(lexer::LocatedToken& out, const LocatedDefine* macro);
+  bool end_of_input();
+  void note_input(const lexer::LocatedToken& t);
+  bool passes_unchanged(const lexer::Token& token, const LocatedDefine*& macro) const;
   Result directive(bool skipping);
   Result include_directive();
   Result define_directive();
@@ -282,11 +326,12 @@ class Preprocessor final : public lexer::TokenSource, public error::HasLocation 
   Result message_directive(std::string_view name);
   Result pragma_directive();
   Result expand_ident(lexer::Token::Ident ident);
+  Result expand_found(lexer::Token::Ident&& ident, const LocatedDefine& found);
   Result expand_function(const std::string& name, const Define::Function& def);
   bool evaluate();
   std::expected<IncludeFile, error::DMError> prepare_include_file(const std::filesystem::path& path);
   std::expected<std::pair<std::string, error::Location>, error::DMError> read_name_and_line_end();
-  void push_expansion(std::string_view name, std::vector<lexer::Token> tokens, std::size_t cost);
+  void push_expansion(std::string_view name, IncludeExpansion expansion, std::size_t cost);
   void push_ifdef(Ifdef ifdef);
   std::optional<Ifdef> pop_ifdef();
   void push_output(lexer::Token token) { output_.push_back(lexer::LocatedToken{last_input_loc_, std::move(token)}); }
@@ -323,6 +368,11 @@ class Preprocessor final : public lexer::TokenSource, public error::HasLocation 
   std::size_t reread_bytes_ = 0;
   std::size_t environment_expansion_tokens_ = 0;
   bool expansion_exhausted_ = false;
+  // The argument lists of the function-like macro being expanded, kept with their storage from
+  // one expansion to the next (collecting arguments never expands another macro), and the slot
+  // they are read through.
+  std::vector<std::vector<lexer::Token>> macro_args_;
+  lexer::LocatedToken arg_slot_;
   std::size_t includes_ = 0;
 };
 

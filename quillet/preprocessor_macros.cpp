@@ -34,8 +34,14 @@ const docs::DocCollection& Define::docs() const {
   return *std::visit([](const auto& d) -> const std::shared_ptr<docs::DocCollection>& { return d.docs; }, value);
 }
 
+const std::vector<Token>& SharedTokens::get() const {
+  static const std::vector<Token> EMPTY;
+  return tokens_ ? *tokens_ : EMPTY;
+}
+
 const std::vector<Token>& Define::subst() const {
-  return std::visit([](const auto& d) -> const std::vector<Token>& { return d.subst; }, value);
+  if (const auto* constant = std::get_if<Constant>(&value)) return constant->subst.get();
+  return std::get<Function>(value).subst;
 }
 
 std::optional<Location> DefineMap::insert(std::string name, LocatedDefine define) {
@@ -96,10 +102,13 @@ Preprocessor::Result Preprocessor::define_directive() {
     }
     docs->push(std::move(doc));
   };
-  auto add = [&](Token tok) {
-    if (auto* doc = std::get_if<docs::DocComment>(&tok.value)) {
-      take_doc(std::move(*doc));
+  auto add = [&](Token&& tok) {
+    if (tok.kind() == lexer::TokenKind::DocComment) {
+      take_doc(tok.take_doc_comment());
     } else {
+      // Room for a usual substitution at once.
+      constexpr std::size_t SUBST_ROOM = 8;
+      if (subst.empty()) subst.reserve(SUBST_ROOM);
       subst.push_back(std::move(tok));
     }
   };
@@ -186,7 +195,7 @@ Preprocessor::Result Preprocessor::undef_directive() {
 
 // ----- Expansion ----------------------------------------------------------------------------
 
-void Preprocessor::push_expansion(std::string_view name, std::vector<Token> tokens, std::size_t cost) {
+void Preprocessor::push_expansion(std::string_view name, IncludeExpansion expansion, std::size_t cost) {
   bool top_level = include_stack_.top_is_file();
   if (top_level) {
     expansion_tokens_ = 0;
@@ -216,7 +225,7 @@ void Preprocessor::push_expansion(std::string_view name, std::vector<Token> toke
     expansion_tokens_ = 0;
     return;
   }
-  include_stack_.push(IncludeExpansion{last_input_loc_, std::move(tokens), 0});
+  include_stack_.push(std::move(expansion));
 }
 
 Preprocessor::Result Preprocessor::expand_ident(Token::Ident ident) {
@@ -244,6 +253,10 @@ Preprocessor::Result Preprocessor::expand_ident(Token::Ident ident) {
     push_output(std::move(ident));
     return std::nullopt;
   }
+  return expand_found(std::move(ident), *found);
+}
+
+Preprocessor::Result Preprocessor::expand_found(Token::Ident&& ident, const LocatedDefine& found) {
   if (include_stack_.size() > MAX_EXPANSION_DEPTH) {
     if (!depth_reported_) {
       depth_reported_ = true;
@@ -257,13 +270,14 @@ Preprocessor::Result Preprocessor::expand_ident(Token::Ident ident) {
     push_output(std::move(ident));
     return std::nullopt;
   }
-  if (const auto* constant = std::get_if<Define::Constant>(&found->second.value)) {
-    push_expansion(ident.text, constant->subst, constant->subst.size());
+  if (const auto* constant = std::get_if<Define::Constant>(&found.second.value)) {
+    const std::vector<Token>& subst = constant->subst.get();
+    push_expansion(ident.text, IncludeExpansion{last_input_loc_, {}, 0, constant->subst.share()}, subst.size());
     return std::nullopt;
   }
   // Raw reads handle no directives, so the table and this definition stay as they are while the
   // arguments are collected.
-  return expand_function(ident.text, std::get<Define::Function>(found->second.value));
+  return expand_function(ident.text, std::get<Define::Function>(found.second.value));
 }
 
 Preprocessor::Result Preprocessor::expand_function(const std::string& name, const Define::Function& def) {
@@ -275,14 +289,20 @@ Preprocessor::Result Preprocessor::expand_function(const std::string& name, cons
     push_output(std::move(t->token));
     return std::nullopt;
   }
-  std::vector<std::vector<Token>> args(1);
+  // The argument lists in use are the first `count` of `args`, which keep their storage.
+  std::vector<std::vector<Token>>& args = macro_args_;
+  std::size_t count = 0;
+  auto new_arg = [&] {
+    if (args.size() <= count) args.emplace_back();
+    args[count++].clear();
+  };
+  new_arg();
   std::size_t depth = 0;
   for (;;) {
-    std::optional<LocatedToken> a = include_stack_.next();
-    if (!a) return error_here("unexpected EOF");
-    Token& tok = a->token;
+    if (!include_stack_.next_into(arg_slot_)) return error_here("unexpected EOF");
+    Token& tok = arg_slot_.token;
     if (depth == 0 && tok.is(Punctuation::Comma)) {
-      args.emplace_back();
+      new_arg();
       continue;
     }
     if (tok.is(Punctuation::LParen)) {
@@ -291,22 +311,22 @@ Preprocessor::Result Preprocessor::expand_function(const std::string& name, cons
       if (depth == 0) break;
       --depth;
     }
-    args.back().push_back(std::move(tok));
+    args[count - 1].push_back(std::move(tok));
   }
   const std::size_t n = def.params.size();
   if (def.variadic) {
-    if (args.size() > n) {
+    if (count > n) {
       std::vector<Token>& last = args[n - 1];
-      for (std::size_t i = n; i < args.size(); ++i) {
+      for (std::size_t i = n; i < count; ++i) {
         last.emplace_back(Punctuation::Comma);
         std::move(args[i].begin(), args[i].end(), std::back_inserter(last));
       }
-      args.resize(n);
-    } else if (args.size() + 1 == n) {
-      args.emplace_back();
+      count = n;
+    } else if (count + 1 == n) {
+      new_arg();
     }
   }
-  if (args.size() != n) return error_here("wrong number of arguments to macro call");
+  if (count != n) return error_here("wrong number of arguments to macro call");
 
   // Every name in the substitution is looked up among the parameters: a definition with tens of
   // thousands of them (a few hundred KiB) would make one call take seconds, so a long list is
@@ -325,10 +345,13 @@ Preprocessor::Result Preprocessor::expand_function(const std::string& name, cons
     auto it = std::find(def.params.begin(), def.params.end(), *text);
     return it == def.params.end() ? nullptr : &args[static_cast<std::size_t>(it - def.params.begin())];
   };
-  std::vector<Token> out;
+  std::vector<Token> out = include_stack_.take_spare();
   // A substitution can be far larger than the call (a parameter used a thousand times, given a
   // thousand tokens), so it stops growing once it alone is past the use's budget, and the use
   // then reports the overrun. A stringified argument costs as many tokens as it was written with.
+  std::size_t arg_tokens = 0;
+  for (std::size_t i = 0; i < n; ++i) arg_tokens += args[i].size();
+  out.reserve(std::min(def.subst.size() + arg_tokens, MAX_EXPANSION_TOKENS + 1));
   std::size_t stringified = 0;
   auto cost = [&out, &stringified] { return out.size() + stringified; };
   auto append = [&out, &cost](const std::vector<Token>& tokens, std::size_t from = 0) {
@@ -406,7 +429,7 @@ Preprocessor::Result Preprocessor::expand_function(const std::string& name, cons
     out.push_back(tok);
   }
   const std::size_t spent = cost();
-  push_expansion(name, std::move(out), spent);
+  push_expansion(name, IncludeExpansion{last_input_loc_, std::move(out), 0, nullptr}, spent);
   return std::nullopt;
 }
 

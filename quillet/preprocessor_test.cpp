@@ -389,7 +389,7 @@ struct FakeEvaluator {
       if (in.tokens.empty()) return std::unexpected(error::DMError(in.location, "empty condition"));
       if (const auto* i = in.tokens[0].token.get_if<Token::Int>()) return i->value != 0;
       if (const auto* id = in.tokens[0].token.get_if<Token::Ident>(); id && id->text == "defined") {
-        return in.defines.contains(std::get<Token::Ident>(in.tokens.at(2).token.value).text);
+        return in.defines.contains(in.tokens.at(2).token.get_if<Token::Ident>()->text);
       }
       return false;
     };
