@@ -549,15 +549,43 @@ std::expected<IncludeFile, DMError> Preprocessor::prepare_include_file(const std
   return IncludeFile{path, std::make_unique<lexer::Lexer>(std::move(*lexer))};
 }
 
+void Preprocessor::report(DMError e) {
+  if (!include_stack_.top_is_file()) {
+    if (expansion_reports_ >= MAX_EXPANSION_REPORTS) return;
+    if (++expansion_reports_ == MAX_EXPANSION_REPORTS) {
+      const Location at = e.location();
+      context_->register_error(std::move(e));
+      context_->register_error(DMError(at, fmt::format("this macro use has reported {} problems; the rest of its "
+                                                       "expansion reports none",
+                                                       MAX_EXPANSION_REPORTS)));
+      return;
+    }
+  }
+  context_->register_error(std::move(e));
+}
+
 bool Preprocessor::evaluate() {
   const Location condition_loc = last_input_loc_;
-  for (;;) {
+  auto line_token = [this]() -> std::optional<LocatedToken> {
     std::optional<LocatedToken> t = include_stack_.next();
-    if (!t) break;
+    if (!t) return std::nullopt;
     last_input_loc_ = t->location;
-    if (t->token.is(Punctuation::Newline)) break;
+    if (t->token.is(Punctuation::Newline)) return std::nullopt;
+    return t;
+  };
+  if (open_conditions_ >= MAX_CONDITION_NESTING) {
+    report(DMError(condition_loc, fmt::format("#if conditions nested more than {} deep; this one is dropped with the "
+                                              "rest of its line and counts as false",
+                                              MAX_CONDITION_NESTING)));
+    while (line_token()) {
+    }
+    return false;
+  }
+  ++open_conditions_;
+  while (std::optional<LocatedToken> t = line_token()) {
     if (Result e = real_next(std::move(t->token), true)) report(std::move(*e));
   }
+  --open_conditions_;
   std::vector<LocatedToken> tokens = output_.take_all();
   if (inactive_ifdefs_ > 0) return false;
   ConditionInput input{std::move(tokens), defines_, condition_loc, *context_};

@@ -45,6 +45,17 @@ inline constexpr std::size_t MAX_EXPANSION_TOKENS = std::size_t{1} << 20;
 /// an #if line gathers every token its uses make; real code makes less than one a byte.
 inline constexpr std::size_t MAX_EXPANSION_TOKENS_PER_SOURCE_BYTE = 16;
 
+/// The most diagnostics one macro use in the source reports from within its expansion. A
+/// substitution read back through the directives may repeat a faulty one once per copy: a 50-byte
+/// file whose macro expands to broken `#define` lines reports a quarter of a million errors
+/// within the use's token budget, all at the same place; real code reports a handful.
+inline constexpr std::size_t MAX_EXPANSION_REPORTS = 256;
+
+/// The most #if and #elif conditions being read at once. A directive in a condition is carried
+/// out while the condition is read, so a line of `#if #if #if ...` would read each condition
+/// inside the one before until the stack runs out; real conditions hold no directive.
+inline constexpr std::size_t MAX_CONDITION_NESTING = 32;
+
 /// A function-like macro with more parameters than this has them indexed by name for each call;
 /// below it a linear search is quicker than building the index.
 inline constexpr std::size_t INDEXED_PARAMETERS = 16;
@@ -337,7 +348,7 @@ class Preprocessor final : public lexer::TokenSource, public error::HasLocation 
   void push_output(lexer::Token token) { output_.push_back(lexer::LocatedToken{last_input_loc_, std::move(token)}); }
   void flush_docs();
   error::DMError error_here(std::string description) const { return error(std::move(description)); }
-  void report(error::DMError e) { context_->register_error(std::move(e)); }
+  void report(error::DMError e);
 
   error::Context* context_;
   std::filesystem::path env_file_;
@@ -361,6 +372,10 @@ class Preprocessor final : public lexer::TokenSource, public error::HasLocation 
   // reported reaching the depth limit (reported once, not once per branch of its expansion).
   std::size_t expansion_tokens_ = 0;
   bool depth_reported_ = false;
+  // Diagnostics that use has reported from within its expansion.
+  std::size_t expansion_reports_ = 0;
+  // The #if and #elif conditions being read, each inside the one before.
+  std::size_t open_conditions_ = 0;
   // The environment's budgets: the bytes of its distinct files read so far, the bytes of files
   // read again, tokens all macro uses produced, and whether that ran out (no macro is expanded
   // after that).

@@ -200,6 +200,7 @@ void Preprocessor::push_expansion(std::string_view name, IncludeExpansion expans
   if (top_level) {
     expansion_tokens_ = 0;
     depth_reported_ = false;
+    expansion_reports_ = 0;
   }
   expansion_tokens_ += cost;
   environment_expansion_tokens_ += cost;

@@ -21,6 +21,7 @@
 #include "quillet/paths.hpp"
 #include "quillet/test_support/golden.hpp"
 #include "quillet/test_support/process.hpp"
+#include "quillet/test_support/stack.hpp"
 
 namespace quillet::preprocessor {
 namespace {
@@ -317,6 +318,39 @@ TEST(Adversarial, WideSubstitutionStopsGrowingAtTheUseBudget) {
   EXPECT_EQ(counts[0], 1u);
   // One use's budget of tokens is some 100 MiB at most; the whole substitution would be ten times that.
   EXPECT_LT(peak_memory_kib([&] { (void)preprocess_counting(source, {}); }), 400 << 10);
+}
+
+TEST(Adversarial, ExpansionRepeatingAFaultyDirectiveReportsAtMostItsShare) {
+  // A substitution is read back through the directives. Each "#define#" in E lacks a name: 300
+  // errors a use, 256 reported, for each use apart. In the macro named "define", the "define"
+  // after each nameless "#define" is the macro again, so its one use would report a quarter of a
+  // million errors before its token budget runs out.
+  std::string source = "#define E";
+  for (int i = 0; i < 300; ++i) source += " #define#";
+  source += "\nE\nE\n#define define #define#define#define#define#F()\ndefine\nafter\n";
+  auto [run, counts] = preprocess_counting(source, {"after"});
+  EXPECT_EQ(count_containing(run->context, "this macro use has reported 256 problems"), 3u) << run->diagnostics();
+  EXPECT_LE(run->context.errors().size(), 3 * (MAX_EXPANSION_REPORTS + 1));
+  EXPECT_EQ(counts[0], 1u);
+}
+
+TEST(Adversarial, ConditionsInsideConditionsStopAtTheNestingBound) {
+  // Each "#if" is read inside the condition before it; 100000 of them would overflow the stack.
+  // The innermost one past the bound drops the rest of the line; the others fail on their empty
+  // conditions. Every "#if" read opens a block, closed here so that "after" shows the stream
+  // going on.
+  std::string source;
+  for (int i = 0; i < 100000; ++i) source += "#if ";
+  source += "\n";
+  for (std::size_t i = 0; i <= MAX_CONDITION_NESTING; ++i) source += "#endif\n";
+  source += "after\n";
+  test_support::run_with_stack(test_support::WORKER_STACK, [&] {
+    auto [run, counts] = preprocess_counting(source, {"after"});
+    EXPECT_EQ(count_containing(run->context, "#if conditions nested more than 32 deep"), 1u) << run->diagnostics();
+    EXPECT_EQ(count_containing(run->context, "expected one of: operator"), MAX_CONDITION_NESTING);
+    EXPECT_EQ(run->context.errors().size(), MAX_CONDITION_NESTING + 1);
+    EXPECT_EQ(counts[0], 1u);
+  });
 }
 
 TEST(Macros, ManyParametersAreFoundByName) {
