@@ -349,6 +349,8 @@ class Preprocessor final : public lexer::TokenSource, public error::HasLocation 
   void flush_docs();
   error::DMError error_here(std::string description) const { return error(std::move(description)); }
   void report(error::DMError e);
+  // A limit of the current macro use met, reported once for the use: past its share of reports too.
+  void report_budget(error::DMError e) { context_->register_error(std::move(e)); }
 
   error::Context* context_;
   std::filesystem::path env_file_;

@@ -206,20 +206,20 @@ void Preprocessor::push_expansion(std::string_view name, IncludeExpansion expans
   environment_expansion_tokens_ += cost;
   if (expansion_tokens_ <= MAX_EXPANSION_TOKENS &&
       environment_expansion_tokens_ > MAX_EXPANSION_TOKENS + MAX_EXPANSION_TOKENS_PER_SOURCE_BYTE * source_bytes_) {
-    report(DMError(include_stack_.location(),
-                   fmt::format("expanding {} exceeds the budget of {} tokens per byte of source for all macro uses "
-                               "together; no macro is expanded from here on",
-                               debug::to_debug(name), MAX_EXPANSION_TOKENS_PER_SOURCE_BYTE)));
+    report_budget(DMError(include_stack_.location(),
+                          fmt::format("expanding {} exceeds the budget of {} tokens per byte of source for all "
+                                      "macro uses together; no macro is expanded from here on",
+                                      debug::to_debug(name), MAX_EXPANSION_TOKENS_PER_SOURCE_BYTE)));
     expansion_exhausted_ = true;
     include_stack_.drop_expansions();
     push_output(Token::ident(std::string(name), false));
     return;
   }
   if (expansion_tokens_ > MAX_EXPANSION_TOKENS) {
-    report(DMError(include_stack_.location(),
-                   fmt::format("expanding {} exceeds the budget of {} tokens for one macro use; the rest of "
-                               "the expansion is dropped",
-                               debug::to_debug(name), MAX_EXPANSION_TOKENS)));
+    report_budget(DMError(include_stack_.location(),
+                          fmt::format("expanding {} exceeds the budget of {} tokens for one macro use; the rest "
+                                      "of the expansion is dropped",
+                                      debug::to_debug(name), MAX_EXPANSION_TOKENS)));
     include_stack_.drop_expansions();
     push_output(Token::ident(std::string(name), false));
     // The next use starts afresh; whatever is left of this one is gone.
@@ -261,8 +261,8 @@ Preprocessor::Result Preprocessor::expand_found(Token::Ident&& ident, const Loca
   if (include_stack_.size() > MAX_EXPANSION_DEPTH) {
     if (!depth_reported_) {
       depth_reported_ = true;
-      report(error_here(fmt::format("expanding {} would exceed max recursion depth of {} levels",
-                                    debug::to_debug(ident.text), MAX_EXPANSION_DEPTH)));
+      report_budget(error_here(fmt::format("expanding {} would exceed max recursion depth of {} levels",
+                                           debug::to_debug(ident.text), MAX_EXPANSION_DEPTH)));
     }
     push_output(std::move(ident));
     return std::nullopt;

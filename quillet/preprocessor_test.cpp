@@ -330,7 +330,10 @@ TEST(Adversarial, ExpansionRepeatingAFaultyDirectiveReportsAtMostItsShare) {
   source += "\nE\nE\n#define define #define#define#define#define#F()\ndefine\nafter\n";
   auto [run, counts] = preprocess_counting(source, {"after"});
   EXPECT_EQ(count_containing(run->context, "this macro use has reported 256 problems"), 3u) << run->diagnostics();
-  EXPECT_LE(run->context.errors().size(), 3 * (MAX_EXPANSION_REPORTS + 1));
+  EXPECT_LE(run->context.errors().size(), 3 * (MAX_EXPANSION_REPORTS + 1) + 2);
+  // The limits the last use meets are reported still.
+  EXPECT_EQ(count_containing(run->context, "exceeds the budget of 1048576 tokens for one macro use"), 1u);
+  EXPECT_EQ(count_containing(run->context, "would exceed max recursion depth of 32 levels"), 1u);
   EXPECT_EQ(counts[0], 1u);
 }
 
