@@ -290,8 +290,12 @@ class Token {
   Punct punct_{Punctuation::Tab};
   docs::DocCommentKind doc_kind_ = docs::DocCommentKind::Line;
   docs::DocCommentTarget doc_target_ = docs::DocCommentTarget::FollowingItem;
-  Int int_{0};
-  Float float_{0.0f};
+  // A number token holds one of the two; the other is never read. Together with the bytes above
+  // they fill one word, so that a located token is one cache line.
+  union {
+    Int int_{0};
+    Float float_;
+  };
   // The text of every kind that has one; empty for the others.
   Ident text_;
 };
