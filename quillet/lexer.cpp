@@ -263,7 +263,7 @@ bool Lexer::next_into(LocatedToken& out) {
   bool continuation = false;
   bool reported_illegal = false;
   for (;;) {
-    int first = skip_ws(continuation);
+    int first = skip_ws_inline(continuation);
     continuation = false;
     if (first < 0) {
       if (eof_newline_sent_) return false;

@@ -290,8 +290,12 @@ class Token {
   Punct punct_{Punctuation::Tab};
   docs::DocCommentKind doc_kind_ = docs::DocCommentKind::Line;
   docs::DocCommentTarget doc_target_ = docs::DocCommentTarget::FollowingItem;
-  Int int_{0};
-  Float float_{0.0f};
+  // A number token holds one of the two; the other is never read. Together with the bytes above
+  // they fill one word, so that a located token is one cache line.
+  union {
+    Int int_{0};
+    Float float_;
+  };
   // The text of every kind that has one; empty for the others.
   Ident text_;
 };
@@ -562,6 +566,21 @@ class Lexer final : public TokenSource {
   }
   [[noreturn]] static void second_put_back();
   int skip_ws(bool continuation);
+  // `skip_ws` for the common case of a token that directly follows the one before: the next byte
+  // (put back or in the buffer) is no blank, so there is nothing to skip and no state to update
+  // but the tracker's.
+  int skip_ws_inline(bool continuation) {
+    auto blank = [](int b) { return b == ' ' || b == '\t' || b == '\r'; };
+    if (!continuation) {
+      if (put_back_ >= 0) {
+        if (!blank(put_back_)) return std::exchange(put_back_, -1);
+      } else if (!at_line_head_ && !input_.at_line_end() && input_.offset() < input_.bytes().size() &&
+                 !blank(static_cast<unsigned char>(input_.bytes()[input_.offset()]))) {
+        return input_.step();
+      }
+    }
+    return skip_ws(continuation);
+  }
   // Steps over the bytes from here on for which `plain(byte)` holds, when that needs no per-byte
   // bookkeeping, and gives them; otherwise gives nothing.
   template <class Plain>

@@ -217,7 +217,7 @@ std::optional<LocatedToken> Preprocessor::next() { return next_via_into(); }
   }
 }
 
-void Preprocessor::note_input(const LocatedToken& t) {
+[[gnu::always_inline]] inline void Preprocessor::note_input(const LocatedToken& t) {
   if (!is_layout(t.token) && !t.token.is(Punctuation::Hash)) last_significant_loc_ = t.location;
   last_input_loc_ = t.location;
 }

@@ -134,8 +134,11 @@ class DefineMap {
   std::optional<error::Location> insert(std::string name, LocatedDefine define);
   /// Pops the definition in force, if any; the name goes when none is left.
   std::optional<LocatedDefine> remove(std::string_view name);
-  /// The definition in force, or null.
-  const LocatedDefine* get(std::string_view name) const;
+  /// The definition in force, or null; valid until the table next changes.
+  const LocatedDefine* get(std::string_view name) const {
+    // Inline: every identifier of the source comes here, and the filter answers most of them.
+    return maybe_defined(name) ? find(name) : nullptr;
+  }
   /// True when the name has a definition.
   bool contains(std::string_view name) const { return get(name) != nullptr; }
   /// The number of names defined.
@@ -163,12 +166,25 @@ class DefineMap {
     }
     return static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ULL) >> 48);
   }
+  const LocatedDefine* find(std::string_view name) const;
   bool maybe_defined(std::string_view name) const {
     std::size_t bit = filter_bit(name);
     return (filter_[bit / 64] >> (bit % 64)) & 1U;
   }
 
-  tsl::robin_map<std::string, std::vector<LocatedDefine>, Hash, Equal, std::allocator<std::pair<std::string, std::vector<LocatedDefine>>>, true> map_;
+  // The definition in force lives in the table's own slot, so that a macro met in the source costs
+  // one memory access fewer than a separate stack would; the ones it hides wait beneath it.
+  struct Entry {
+    LocatedDefine top;
+    std::vector<LocatedDefine> hidden;
+    // Member by member: the table swaps slots when it places a name.
+    friend void swap(Entry& a, Entry& b) noexcept {
+      std::swap(a.top.first, b.top.first);
+      a.top.second.value.swap(b.top.second.value);
+      a.hidden.swap(b.hidden);
+    }
+  };
+  tsl::robin_map<std::string, Entry, Hash, Equal, std::allocator<std::pair<std::string, Entry>>, true> map_;
   std::array<std::uint64_t, 1024> filter_{};
 };
 

@@ -48,28 +48,34 @@ std::optional<Location> DefineMap::insert(std::string name, LocatedDefine define
   std::size_t bit = filter_bit(name);
   filter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
   auto it = map_.find(std::string_view(name));
-  if (it == map_.end()) it = map_.emplace(std::move(name), std::vector<LocatedDefine>{}).first;
-  std::vector<LocatedDefine>& stack = it.value();
-  std::optional<Location> previous;
-  if (!stack.empty()) previous = stack.back().first;
-  stack.push_back(std::move(define));
+  if (it == map_.end()) {
+    map_.emplace(std::move(name), Entry{std::move(define), {}});
+    return std::nullopt;
+  }
+  Entry& entry = it.value();
+  std::optional<Location> previous = entry.top.first;
+  entry.hidden.push_back(std::move(entry.top));
+  entry.top = std::move(define);
   return previous;
 }
 
 std::optional<LocatedDefine> DefineMap::remove(std::string_view name) {
   auto it = map_.find(name);
   if (it == map_.end()) return std::nullopt;
-  std::vector<LocatedDefine>& stack = it.value();
-  LocatedDefine top = std::move(stack.back());
-  stack.pop_back();
-  if (stack.empty()) map_.erase(it);
+  Entry& entry = it.value();
+  LocatedDefine top = std::move(entry.top);
+  if (entry.hidden.empty()) {
+    map_.erase(it);
+  } else {
+    entry.top = std::move(entry.hidden.back());
+    entry.hidden.pop_back();
+  }
   return top;
 }
 
-const LocatedDefine* DefineMap::get(std::string_view name) const {
-  if (!maybe_defined(name)) return nullptr;
+const LocatedDefine* DefineMap::find(std::string_view name) const {
   auto it = map_.find(name);
-  return it == map_.end() ? nullptr : &it->second.back();
+  return it == map_.end() ? nullptr : &it->second.top;
 }
 
 // ----- #define and #undef -------------------------------------------------------------------
