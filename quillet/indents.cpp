@@ -112,7 +112,11 @@ bool IndentProcessor::next_into(LocatedToken& out) {
     }
     read = Read::Nothing;
     const lexer::Token& tok = out.token;
-    if (tok.is(Punctuation::Tab) || tok.is(Punctuation::Space)) {
+    if (tok.is(Punctuation::Tab)) {
+      if (current_spaces_) *current_spaces_ += tok.blank_run();
+      continue;
+    }
+    if (tok.is(Punctuation::Space)) {
       if (current_spaces_) ++*current_spaces_;
       continue;
     }

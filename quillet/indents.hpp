@@ -20,7 +20,10 @@ class IndentProcessor final : public lexer::TokenSource {
  public:
   /// A processor over an owned token source, normally the preprocessor.
   IndentProcessor(error::Context& context, std::unique_ptr<lexer::TokenSource> inner)
-      : context_(&context), inner_(std::move(inner)) {}
+      : context_(&context), inner_(std::move(inner)) {
+    // Only the number of blanks that start a line matters here.
+    if (inner_) inner_->join_line_head_blanks();
+  }
 
   std::optional<lexer::LocatedToken> next() override { return next_via_into(); }
   bool next_into(lexer::LocatedToken& out) override;

@@ -23,6 +23,10 @@ constexpr bool is_hex_digit(int b) { return is_digit(b) || (b >= 'a' && b <= 'f'
 constexpr bool is_letter(int b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
 constexpr bool is_ident_start(int b) { return is_letter(b) || b == '_'; }
 
+// The most blanks one joined Tab stands for; a longer run at the start of a line goes on in the
+// next token, so that the count always fits the token.
+constexpr std::uint32_t MAX_JOINED_BLANKS = std::uint32_t{1} << 30;
+
 constexpr std::array<bool, 256> make_ident_table() {
   std::array<bool, 256> t{};
   for (int b = 0; b < 256; ++b) t[static_cast<std::size_t>(b)] = is_ident_start(b) || is_digit(b);
@@ -279,6 +283,12 @@ bool Lexer::next_into(LocatedToken& out) {
       put_back(first);
       return located(loc, read_string("\n", false));
     }
+    // A blank handed out at the start of a line is the first of a run; joined, the run is one token.
+    if (join_blanks_ && (first == '\t' || first == ' ')) {
+      out.location = loc;
+      out.token.set_blank_run(take_line_head_blanks());
+      return true;
+    }
     // No spelling starts with a letter or "_" ("in" is found among identifiers), so identifiers,
     // the commonest tokens, need no punctuation lookup.
     if (is_ident_start(first)) {
@@ -339,6 +349,22 @@ bool Lexer::next_into(LocatedToken& out) {
       report(DMError(loc, std::move(msg)));
     }
   }
+}
+
+std::uint32_t Lexer::take_line_head_blanks() {
+  // The first blank is read. The ones after it at the start of a line change nothing but the
+  // column as they are read, so they are stepped over at once.
+  std::uint32_t count = 1;
+  if (put_back_ >= 0 || input_.at_line_end()) return count;
+  const std::string_view bytes = input_.bytes();
+  const std::size_t at = input_.offset();
+  std::size_t end = at;
+  while (end < bytes.size() && count < MAX_JOINED_BLANKS && (bytes[end] == '\t' || bytes[end] == ' ')) {
+    ++end;
+    ++count;
+  }
+  input_.skip_plain(end - at);
+  return count;
 }
 
 void Lexer::read_ident(Token& out) {

@@ -248,9 +248,19 @@ class Token {
   void set_punct(Punctuation p) {
     kind_ = TokenKind::Punct;
     punct_.kind = p;
+    int_.value = 0;
     text_.text.clear();
     text_.whitespace = false;
   }
+  /// Makes this token a Tab that stands for a run of `count` (at least 1) blanks, tabs and spaces,
+  /// at the start of a line: the form a lexer asked to join such runs hands them out in.
+  void set_blank_run(std::uint32_t count) {
+    set_punct(Punctuation::Tab);
+    int_.value = static_cast<std::int32_t>(count - 1);
+  }
+  /// The number of blanks a Tab token stands for: 1, unless a lexer joined a run of them.
+  std::uint32_t blank_run() const { return static_cast<std::uint32_t>(int_.value) + 1; }
+
   /// Makes this token an identifier, reusing the storage of its text.
   void set_ident(std::string_view text, bool whitespace) {
     kind_ = TokenKind::Ident;
@@ -290,7 +300,8 @@ class Token {
   Punct punct_{Punctuation::Tab};
   docs::DocCommentKind doc_kind_ = docs::DocCommentKind::Line;
   docs::DocCommentTarget doc_target_ = docs::DocCommentTarget::FollowingItem;
-  // A number token holds one of the two; the other is never read. Together with the bytes above
+  // A number token holds one of the two; the other is never read (a punctuation token holds the
+  // blanks beyond the first that a joined Tab stands for in `int_`). Together with the bytes above
   // they fill one word, so that a located token is one cache line.
   union {
     Int int_{0};
@@ -373,6 +384,12 @@ class TokenSource {
     out = std::move(*t);
     return true;
   }
+
+  /// Asks the source to hand out each run of blanks at the start of a line as one Tab token that
+  /// carries the run's length (`Token::blank_run`) instead of one Tab or Space token a blank. A
+  /// consumer that only counts the blanks, as the indentation processor does, asks for it; the
+  /// others see one token a blank. Sources that cannot join them ignore the request.
+  virtual void join_line_head_blanks() {}
 
  protected:
   /// `next` in terms of `next_into`, for sources whose own operation is `next_into`.
@@ -532,6 +549,8 @@ class Lexer final : public TokenSource {
   std::optional<LocatedToken> next() override { return next_via_into(); }
   bool next_into(LocatedToken& out) override;
 
+  void join_line_head_blanks() override { join_blanks_ = true; }
+
   /// The location of the last byte read.
   error::Location location() const { return input_.location(); }
   /// The byte tracker, for callers that need how far lexing has read.
@@ -603,6 +622,7 @@ class Lexer final : public TokenSource {
   Token read_resource(error::Location start);
   Token read_number(int first);
   void read_ident(Token& out);
+  std::uint32_t take_line_head_blanks();
   void report(error::DMError e);
 
   std::vector<Interp> interp_stack_;
@@ -612,6 +632,7 @@ class Lexer final : public TokenSource {
   bool eof_newline_sent_ = false;
   bool at_line_head_ = true;
   bool colon_may_close_ = true;
+  bool join_blanks_ = false;
   DirectiveState directive_ = DirectiveState::Start;
 };
 

@@ -293,6 +293,53 @@ TEST(Lexer, LongLinesSaturateTheColumn) {
   EXPECT_EQ(r->diagnostics(), "");
 }
 
+// A lexer asked to join the blanks at the start of a line hands each run out as one Tab that
+// counts them, at the run's first blank; every other token, and where it is, stays the same.
+TEST(Lexer, JoinedLineHeadBlanksCountTheRun) {
+  // The stream in one form: a blank, joined or not, is written once per blank it stands for.
+  auto stream = [](std::string_view text, bool join) {
+    error::Context context;
+    Lexer lexer(context, 1, std::string(text));
+    if (join) lexer.join_line_head_blanks();
+    std::string out;
+    LocatedToken t;
+    while (lexer.next_into(t)) {
+      std::uint32_t blanks = 0;
+      if (t.token.is(Punctuation::Tab)) blanks = t.token.blank_run();
+      if (t.token.is(Punctuation::Space)) blanks = 1;
+      if (blanks > 0) {
+        out += std::string(blanks, '_');
+      } else {
+        out += fmt::format(" {}@{}:{} ", debug::to_debug(t.token), t.location.line, t.location.column);
+      }
+    }
+    return out + std::to_string(context.errors().size());
+  };
+  const std::string_view texts[] = {
+      "\t \tx\n", "a \t b\n\t\ty", "\t\t\n\n \t\n", "  \r\t x\n", "\t\\\n\tx\n",
+      "\t#define A 1\n\t\tA\n", "x\n\t\t\t", "\t\"a\n\tb\"\n\t[1]\n",
+  };
+  for (std::string_view text : texts) {
+    EXPECT_EQ(stream(text, true), stream(text, false)) << debug::to_debug(std::string(text));
+  }
+
+  error::Context context;
+  Lexer lexer(context, 1, std::string("\t \t\tx\n"));
+  lexer.join_line_head_blanks();
+  LocatedToken t;
+  ASSERT_TRUE(lexer.next_into(t));
+  EXPECT_TRUE(t.token.is(Punctuation::Tab));
+  EXPECT_EQ(t.token.blank_run(), 4u);
+  EXPECT_EQ(fmt::format("{}:{}", t.location.line, t.location.column), "1:1");
+  ASSERT_TRUE(lexer.next_into(t));
+  EXPECT_EQ(debug::to_debug(t.token), "Ident(\"x\", false)");
+  EXPECT_EQ(fmt::format("{}:{}", t.location.line, t.location.column), "1:5");
+  // A punctuation token made from a joined Tab stands for one blank again.
+  t.token.set_blank_run(7);
+  t.token.set_punct(Punctuation::Tab);
+  EXPECT_EQ(t.token.blank_run(), 1u);
+}
+
 }  // namespace
 }  // namespace quillet::lexer
 

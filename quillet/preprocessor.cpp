@@ -114,7 +114,14 @@ void IncludeStack::pop() {
   }
 }
 
+void IncludeStack::join_line_head_blanks() {
+  join_blanks_ = true;
+  for (Include& entry : entries_)
+    if (auto* f = std::get_if<IncludeFile>(&entry)) f->lexer->join_line_head_blanks();
+}
+
 void IncludeStack::push(IncludeFile file) {
+  if (join_blanks_) file.lexer->join_line_head_blanks();
   top_lexer_ = file.lexer.get();
   entries_.emplace_back(std::move(file));
 }

@@ -270,6 +270,10 @@ class IncludeStack {
   /// True when nothing is open or the innermost input is a file.
   bool top_is_file() const { return top_lexer_ != nullptr || entries_.empty(); }
 
+  /// Has every open file's lexer, and every one pushed from now on, join the blanks at the start
+  /// of a line.
+  void join_line_head_blanks();
+
   void push(IncludeFile file);
   void push(IncludeExpansion expansion);
   /// Drops the expansions above the innermost file.
@@ -290,6 +294,7 @@ class IncludeStack {
   std::vector<std::vector<lexer::Token>> spare_;
   // The innermost entry's lexer when that entry is a file: the common case of every read.
   lexer::Lexer* top_lexer_ = nullptr;
+  bool join_blanks_ = false;
 };
 
 /// The preprocessor over one environment.
@@ -315,6 +320,7 @@ class Preprocessor final : public lexer::TokenSource, public error::HasLocation 
 
   std::optional<lexer::LocatedToken> next() override;
   bool next_into(lexer::LocatedToken& out) override;
+  void join_line_head_blanks() override { include_stack_.join_line_head_blanks(); }
   error::Location location() const override { return include_stack_.location(); }
 
   /// Whether a macro is defined; "__MAIN__" is defined exactly in the environment file itself.
