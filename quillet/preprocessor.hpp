@@ -56,8 +56,8 @@ inline constexpr std::size_t MAX_EXPANSION_REPORTS = 256;
 /// inside the one before until the stack runs out; real conditions hold no directive.
 inline constexpr std::size_t MAX_CONDITION_NESTING = 32;
 
-/// A function-like macro with more parameters than this has them indexed by name for each call;
-/// below it a linear search is quicker than building the index.
+/// A function-like macro with more parameters than this has them indexed by name to find the ones
+/// its substitution names; below it a linear search is quicker than building the index.
 inline constexpr std::size_t INDEXED_PARAMETERS = 16;
 
 /// The most code files open at once. A file that says `#pragma multiple` and includes itself
@@ -113,6 +113,15 @@ struct Define {
     std::vector<lexer::Token> subst;
     std::shared_ptr<docs::DocCollection> docs;
     bool variadic = false;
+    /// For each substitution token, 1 + the index of the parameter it names (the first of equal
+    /// names), or 0; see `index_parameters`. When its length is not the substitution's, each use
+    /// works the slots out again.
+    std::vector<std::uint32_t> param_slots;
+
+    /// Fills `param_slots` from `params` and `subst`, once for all the uses of the macro.
+    void index_parameters();
+    /// `param_slots` worked out afresh.
+    std::vector<std::uint32_t> parameter_slots() const;
   };
 
   std::variant<Constant, Function> value;

@@ -28,6 +28,30 @@ const std::string* ident_text(const Token& t) {
 
 }  // namespace
 
+std::vector<std::uint32_t> Define::Function::parameter_slots() const {
+  // Every name in the substitution is looked up among the parameters: a definition with tens of
+  // thousands of them (a few hundred KiB) would take seconds, so a long list is indexed first.
+  // The first of two equal names wins either way.
+  std::unordered_map<std::string_view, std::uint32_t> index;
+  if (params.size() > INDEXED_PARAMETERS) {
+    for (std::size_t i = 0; i < params.size(); ++i) index.emplace(params[i], static_cast<std::uint32_t>(i + 1));
+  }
+  std::vector<std::uint32_t> slots(subst.size(), 0);
+  for (std::size_t i = 0; i < subst.size(); ++i) {
+    const std::string* text = ident_text(subst[i]);
+    if (text == nullptr) continue;
+    if (!index.empty()) {
+      if (auto found = index.find(*text); found != index.end()) slots[i] = found->second;
+      continue;
+    }
+    auto it = std::find(params.begin(), params.end(), *text);
+    if (it != params.end()) slots[i] = static_cast<std::uint32_t>(it - params.begin() + 1);
+  }
+  return slots;
+}
+
+void Define::Function::index_parameters() { param_slots = parameter_slots(); }
+
 // ----- Definitions and the table ------------------------------------------------------------
 
 const docs::DocCollection& Define::docs() const {
@@ -166,7 +190,9 @@ Preprocessor::Result Preprocessor::define_directive() {
   if (params.empty()) {
     define.value = Define::Constant{std::move(subst), std::move(docs)};
   } else {
-    define.value = Define::Function{std::move(params), std::move(subst), std::move(docs), variadic};
+    Define::Function function{std::move(params), std::move(subst), std::move(docs), variadic, {}};
+    function.index_parameters();
+    define.value = std::move(function);
   }
   // DEBUG can only be defined by the environment file itself.
   if (name == "DEBUG" && !in_environment()) return std::nullopt;
@@ -335,22 +361,17 @@ Preprocessor::Result Preprocessor::expand_function(const std::string& name, cons
   }
   if (count != n) return error_here("wrong number of arguments to macro call");
 
-  // Every name in the substitution is looked up among the parameters: a definition with tens of
-  // thousands of them (a few hundred KiB) would make one call take seconds, so a long list is
-  // indexed first. The first of two equal names wins either way.
-  std::unordered_map<std::string_view, std::size_t> param_index;
-  if (def.params.size() > INDEXED_PARAMETERS) {
-    for (std::size_t i = 0; i < def.params.size(); ++i) param_index.emplace(def.params[i], i);
+  // The parameter each substitution token names was found when the macro was defined.
+  std::vector<std::uint32_t> fresh_slots;
+  const std::vector<std::uint32_t>* slots = &def.param_slots;
+  if (slots->size() != def.subst.size()) {
+    fresh_slots = def.parameter_slots();
+    slots = &fresh_slots;
   }
-  auto param_of = [&](const Token& tok) -> const std::vector<Token>* {
-    const std::string* text = ident_text(tok);
-    if (text == nullptr) return nullptr;
-    if (!param_index.empty()) {
-      auto found = param_index.find(*text);
-      return found == param_index.end() ? nullptr : &args[found->second];
-    }
-    auto it = std::find(def.params.begin(), def.params.end(), *text);
-    return it == def.params.end() ? nullptr : &args[static_cast<std::size_t>(it - def.params.begin())];
+  // The argument that the substitution's i-th token names, or null.
+  auto param_of = [&](std::size_t i) -> const std::vector<Token>* {
+    const std::uint32_t slot = (*slots)[i];
+    return slot == 0 ? nullptr : &args[slot - 1];
   };
   std::vector<Token> out = include_stack_.take_spare();
   // A substitution can be far larger than the call (a parameter used a thousand times, given a
@@ -371,7 +392,7 @@ Preprocessor::Result Preprocessor::expand_function(const std::string& name, cons
   for (std::size_t i = 0; i < subst.size() && cost() <= MAX_EXPANSION_TOKENS; ++i) {
     const Token& tok = subst[i];
     if (ident_text(tok) != nullptr) {
-      if (const std::vector<Token>* arg = param_of(tok)) {
+      if (const std::vector<Token>* arg = param_of(i)) {
         append(*arg);
       } else {
         out.push_back(tok);
@@ -383,7 +404,7 @@ Preprocessor::Result Preprocessor::expand_function(const std::string& name, cons
       const Token& operand = subst[++i];
       const std::string* text = ident_text(operand);
       if (text == nullptr) return DMError(last_input_loc_, fmt::format("can't stringify non-ident '{}'", operand));
-      const std::vector<Token>* arg = param_of(operand);
+      const std::vector<Token>* arg = param_of(i);
       if (arg == nullptr)
         return DMError(last_input_loc_, fmt::format("can't stringify non-argument ident {}", debug::to_debug(*text)));
       std::string joined;
@@ -402,10 +423,12 @@ Preprocessor::Result Preprocessor::expand_function(const std::string& name, cons
         out.pop_back();
       }
       const Token* right = i + 1 < subst.size() ? &subst[++i] : nullptr;
+      // Only read with `right`, which is then the i-th token.
+      const std::vector<Token>* right_arg = right != nullptr ? param_of(i) : nullptr;
       const Token::Ident* l = left ? left->get_if<Token::Ident>() : nullptr;
       const Token::Ident* r = right != nullptr ? right->get_if<Token::Ident>() : nullptr;
       if (l != nullptr && r != nullptr) {
-        if (const std::vector<Token>* arg = param_of(*right)) {
+        if (const std::vector<Token>* arg = right_arg) {
           if (arg->empty()) {
             out.push_back(std::move(*left));
           } else if (const auto* first = (*arg)[0].get_if<Token::Ident>()) {
@@ -425,7 +448,7 @@ Preprocessor::Result Preprocessor::expand_function(const std::string& name, cons
       }
       if (left) out.push_back(std::move(*left));
       if (right != nullptr) {
-        if (const std::vector<Token>* arg = param_of(*right)) {
+        if (const std::vector<Token>* arg = right_arg) {
           append(*arg);
         } else {
           out.push_back(*right);
@@ -480,26 +503,24 @@ DefineMap default_defines() {
   using P = Punctuation;
   auto id = [](std::string_view text, bool ws = false) { return Token::ident(std::string(text), ws); };
   auto docs = [] { return std::make_shared<docs::DocCollection>(); };
+  auto function = [&docs](std::vector<std::string> params, std::vector<Token> subst) {
+    Define::Function f{std::move(params), std::move(subst), docs(), false, {}};
+    f.index_parameters();
+    return Define{std::move(f)};
+  };
   DefineMap map;
   map.insert("EXCEPTION",
              LocatedDefine{Location::builtins(),
-                           Define{Define::Function{{"value"},
-                                                   {id("new", true), P::Slash, id("exception"), P::LParen, id("value"),
-                                                    P::RParen},
-                                                   docs(),
-                                                   false}}});
+                           function({"value"}, {id("new", true), P::Slash, id("exception"), P::LParen, id("value"),
+                                                P::RParen})});
   map.insert("ASSERT",
              LocatedDefine{Location::builtins(),
-                           Define{Define::Function{{"expression"},
-                                                   {id("if", true), P::LParen, P::Not, P::LParen, id("expression"),
-                                                    P::RParen, P::RParen, P::LBrace, id("CRASH"), P::LParen,
-                                                    Token::InterpStringBegin{""}, id("__FILE__"),
-                                                    Token::InterpStringPart{":"}, id("__LINE__"),
-                                                    Token::InterpStringPart{":Assertion Failed: "}, P::Hash,
-                                                    id("expression"), Token::InterpStringEnd{""}, P::RParen,
-                                                    P::RBrace},
-                                                   docs(),
-                                                   false}}});
+                           function({"expression"},
+                                    {id("if", true), P::LParen, P::Not, P::LParen, id("expression"), P::RParen,
+                                     P::RParen, P::LBrace, id("CRASH"), P::LParen, Token::InterpStringBegin{""},
+                                     id("__FILE__"), Token::InterpStringPart{":"}, id("__LINE__"),
+                                     Token::InterpStringPart{":Assertion Failed: "}, P::Hash, id("expression"),
+                                     Token::InterpStringEnd{""}, P::RParen, P::RBrace})});
   for (const BuiltinDefine& b : BUILTIN_DEFINES) {
     Define define{Define::Constant{{Token::Int{b.value}}, docs()}};
     if (map.insert(std::string(b.name), LocatedDefine{Location::builtins(), std::move(define)}))

@@ -626,5 +626,54 @@ TEST(IndentProcessor, JoinedBlanksGiveTheSameStream) {
   }
 }
 
+// A function-like macro finds the parameters its substitution names when it is defined; one
+// built without them (as a caller may build a table) finds them at each use, with the same result.
+TEST(FunctionMacro, ParametersFoundOnceOrAtEachUseExpandAlike) {
+  using P = Punctuation;
+  auto id = [](std::string_view text) { return Token::ident(std::string(text), false); };
+  std::vector<std::string> many;
+  for (int i = 0; i < 20; ++i) many.push_back("p" + std::to_string(i));
+  struct Case {
+    std::vector<std::string> params;
+    std::vector<Token> subst;
+    bool variadic = false;
+    std::string_view use;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {.params = {"a", "b"}, .subst = {id("a"), P::Add, id("b"), P::Mul, id("a"), id("c")}, .use = "F(1, x)\n",
+       .expected = "Int(1) Punct(Add) Ident(\"x\", false) Punct(Mul) Int(1) Ident(\"c\", false) Punct(Newline) Punct(Newline) "},
+      // The first of two equal names takes the argument.
+      {.params = {"a", "a"}, .subst = {id("a"), P::Comma, id("a")}, .use = "F(1, 2)\n",
+       .expected = "Int(1) Punct(Comma) Int(1) Punct(Newline) Punct(Newline) "},
+      {.params = {"a", "b"}, .subst = {P::Hash, id("b"), id("x"), P::TokenPaste, id("a"), id("a"), P::TokenPaste, id("b")},
+       .use = "F(y z, 3)\n",
+       .expected = "String(\"3\") Ident(\"xy\", true) Ident(\"z\", false) Ident(\"y\", true) Ident(\"z3\", false) "
+                   "Punct(Newline) Punct(Newline) "},
+      {.params = {"a", "__VA_ARGS__"}, .subst = {id("__VA_ARGS__"), P::Sub, id("a")}, .variadic = true,
+       .use = "F(1, 2, 3)\n",
+       .expected = "Int(2) Punct(Comma) Int(3) Punct(Sub) Int(1) Punct(Newline) Punct(Newline) "},
+      {.params = many, .subst = {id("p19"), id("p0"), id("p7"), id("q")},
+       .use = "F(a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p,q,r,s,t)\n",
+       .expected = "Ident(\"t\", false) Ident(\"a\", false) Ident(\"h\", false) Ident(\"q\", false) Punct(Newline) Punct(Newline) "},
+  };
+  for (const Case& c : cases) {
+    std::string forms[2];
+    for (int indexed = 0; indexed < 2; ++indexed) {
+      Define::Function f{c.params, c.subst, nullptr, c.variadic, {}};
+      if (indexed == 1) f.index_parameters();
+      DefineMap map;
+      map.insert("F", LocatedDefine{error::Location::builtins(), Define{std::move(f)}});
+      error::Context context;
+      lexer::Lexer lexer(context, context.file_list().register_file("env.dme"), std::string(c.use));
+      Preprocessor pp(context, "env.dme", std::move(lexer), std::move(map));
+      while (auto t = pp.next()) forms[indexed] += debug::to_debug(t->token) + " ";
+      for (const error::DMError& e : context.errors()) forms[indexed] += "\n" + e.to_string();
+    }
+    EXPECT_EQ(forms[1], c.expected) << c.use;
+    EXPECT_EQ(forms[0], forms[1]) << c.use;
+  }
+}
+
 }  // namespace
 }  // namespace quillet::preprocessor
