@@ -283,12 +283,6 @@ bool Lexer::next_into(LocatedToken& out) {
       put_back(first);
       return located(loc, read_string("\n", false));
     }
-    // A blank handed out at the start of a line is the first of a run; joined, the run is one token.
-    if (join_blanks_ && (first == '\t' || first == ' ')) {
-      out.location = loc;
-      out.token.set_blank_run(take_line_head_blanks());
-      return true;
-    }
     // No spelling starts with a letter or "_" ("in" is found among identifiers), so identifiers,
     // the commonest tokens, need no punctuation lookup.
     if (is_ident_start(first)) {
@@ -330,6 +324,16 @@ bool Lexer::next_into(LocatedToken& out) {
           return punct(loc, kind);
         case Punctuation::RParen:
           colon_may_close_ = true;
+          return punct(loc, kind);
+        case Punctuation::Tab:
+        case Punctuation::Space:
+          // A blank handed out is the first of a run at the start of a line; joined, the run is
+          // one token.
+          if (join_blanks_) {
+            out.location = loc;
+            out.token.set_blank_run(take_line_head_blanks());
+            return true;
+          }
           return punct(loc, kind);
         default: return punct(loc, kind);
       }
