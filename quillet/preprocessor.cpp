@@ -49,11 +49,13 @@ bool entry_exists(const std::filesystem::path& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-// `path` relative to `dir` when it lies below it, else `path` itself.
-std::filesystem::path relative_below(const std::filesystem::path& path, const std::filesystem::path& dir) {
+// `path` relative to `dir`, whose path has `dir_parts` components, when it lies below it, else
+// `path` itself.
+std::filesystem::path relative_below(const std::filesystem::path& path, const std::filesystem::path& dir,
+                                     std::size_t dir_parts) {
   if (dir.empty() || !paths::starts_with(path.native(), dir.native())) return path;
   std::vector<std::string_view> p = paths::components(path.native());
-  std::size_t skip = paths::components(dir.native()).size();
+  const std::size_t skip = dir_parts;
   if (skip >= p.size()) return path;
   std::string out;
   for (std::size_t i = skip; i < p.size(); ++i) {
@@ -168,6 +170,8 @@ Preprocessor::Preprocessor(error::Context& context, std::filesystem::path env_fi
       env_file_(std::move(env_file)),
       defines_(std::move(defines)),
       evaluator_(std::move(evaluator)) {
+  env_dir_ = paths::parent(env_file_);
+  if (env_dir_) env_dir_parts_ = paths::components(env_dir_->native()).size();
   source_bytes_ = lexer.tracker().bytes().size();
   include_stack_.push(IncludeFile{env_file_, std::make_unique<lexer::Lexer>(std::move(lexer))});
 }
@@ -461,7 +465,7 @@ Preprocessor::Result Preprocessor::include_directive() {
   std::optional<std::filesystem::path> found;
   std::optional<std::filesystem::path> dirs[2];
   if (const IncludeFile* f = include_stack_.innermost_file()) dirs[0] = paths::parent(f->path);
-  dirs[1] = paths::parent(env_file_);
+  dirs[1] = env_dir_;
   for (const auto& dir : dirs) {
     if (!dir) continue;
     std::filesystem::path candidate = paths::join(*dir, rel);
@@ -523,7 +527,8 @@ std::expected<IncludeFile, DMError> Preprocessor::prepare_include_file(const std
                                                                 debug::to_debug(path.native())))
                                .with_cause(std::move(input.error())));
   }
-  std::filesystem::path registered = relative_below(path, paths::parent(env_file_).value_or(""));
+  std::filesystem::path registered =
+      env_dir_ ? relative_below(path, *env_dir_, env_dir_parts_) : relative_below(path, {}, 0);
   error::FileList& files = context_->file_list();
   if (!files.find(registered) && files.size() >= error::FileList::MAX_FILES) {
     return std::unexpected(DMError(last_input_loc_, fmt::format("#include {} would exceed {} source files",

@@ -385,6 +385,11 @@ class Preprocessor final : public lexer::TokenSource, public error::HasLocation 
 
   error::Context* context_;
   std::filesystem::path env_file_;
+  // The environment file's folder, where includes are looked for last and below which included
+  // files are registered by their relative path, and the number of its path components: worked
+  // out once rather than for each include.
+  std::optional<std::filesystem::path> env_dir_;
+  std::size_t env_dir_parts_ = 0;
   IncludeStack include_stack_;
   lexer::TokenQueue output_;
   std::vector<Ifdef> ifdef_stack_;
