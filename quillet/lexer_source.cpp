@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "quillet/lexer.hpp"
 #include "quillet/utf8.hpp"
@@ -15,6 +16,19 @@ namespace {
 
 bool starts_with_bom(std::string_view bytes) {
   return bytes.size() >= 3 && bytes[0] == '\xEF' && bytes[1] == '\xBB' && bytes[2] == '\xBF';
+}
+
+// True when no byte has its high bit set, looked at eight bytes at a time.
+bool is_ascii(std::string_view bytes) {
+  std::uint64_t seen = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    seen |= word;
+  }
+  for (; i < bytes.size(); ++i) seen |= static_cast<unsigned char>(bytes[i]);
+  return (seen & 0x8080808080808080ULL) == 0;
 }
 
 }  // namespace
@@ -124,7 +138,8 @@ std::string from_latin1(std::string_view bytes) {
 }
 
 std::string from_utf8_or_latin1(std::string bytes) {
-  if (utf8::is_valid(bytes)) return bytes;
+  // Nearly every text is ASCII, which is UTF-8 as it is.
+  if (is_ascii(bytes) || utf8::is_valid(bytes)) return bytes;
   return from_latin1(bytes);
 }
 

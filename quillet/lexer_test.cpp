@@ -378,6 +378,19 @@ TEST(Decoding, UtfEightElseLatinOne) {
   EXPECT_EQ(from_latin1(""), "");
   EXPECT_EQ(from_utf8_or_latin1("h\xC3\xA9"), "h\xC3\xA9");
   EXPECT_EQ(from_utf8_or_latin1("\xC3\xA9\xFF"), "\xC3\x83\xC2\xA9\xC3\xBF");
+  // Texts are looked at eight bytes at a time: one byte that is no ASCII, at every place of a text
+  // longer than two words, is found there, whether it is Latin-1 or part of valid UTF-8.
+  const std::string ascii = "abcdefghijklmnopq";
+  EXPECT_EQ(from_utf8_or_latin1(ascii), ascii);
+  for (std::size_t at = 0; at < ascii.size(); ++at) {
+    std::string latin = ascii;
+    latin[at] = '\xFF';
+    std::string expected = ascii.substr(0, at) + "\xC3\xBF" + ascii.substr(at + 1);
+    EXPECT_EQ(from_utf8_or_latin1(latin), expected) << at;
+    std::string utf = ascii.substr(0, at) + "\xC3\xA9" + ascii.substr(at + 1);
+    EXPECT_EQ(from_utf8_or_latin1(utf), utf) << at;
+    EXPECT_EQ(from_utf8_or_latin1(ascii.substr(0, at)), ascii.substr(0, at));
+  }
 }
 
 TEST(BufferFile, ReadsWholeFilesAndLocatesItsErrors) {
