@@ -153,8 +153,18 @@ bool IndentProcessor::next_into(LocatedToken& out) {
     if (output_.empty()) return true;
     if (output_.size() == 1) {
       // One layout token goes first (the common case of a new line): it is handed out now and the
-      // token read waits in its place.
-      std::swap(out, output_.front());
+      // token read waits in its place. A layout token has no text, so only its punctuation and
+      // location are copied back.
+      LocatedToken& layout = output_.front();
+      if (const auto* p = layout.token.get_if<lexer::Token::Punct>()) {
+        const error::Location at = layout.location;
+        const Punctuation kind = p->kind;
+        layout = std::move(out);
+        out.location = at;
+        out.token.set_punct(kind);
+      } else {
+        std::swap(out, layout);
+      }
       return true;
     }
     output_.push_back(std::move(out));
