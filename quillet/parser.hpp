@@ -214,8 +214,9 @@ class Parser {
   }
   /// Consumes and returns the look-ahead token; unclaimed doc comments and the expected list go.
   lexer::Token take();
-  /// Records what would have been accepted here (a text that outlives the parser).
-  void expected(std::string_view description) {
+  /// Records what would have been accepted here (a text that outlives the parser). Inlined at
+  /// every use: it runs about once per token read, mostly for matches that then fail.
+  [[gnu::always_inline]] void expected(std::string_view description) {
     if (!description.empty()) add_expected(Expectation{description.data(), 0, static_cast<std::uint32_t>(description.size())});
   }
   /// The standard parse error for the current point: "got '...', expected one of: ..." or "got
@@ -382,7 +383,7 @@ class Parser {
   };
   // Failed matches are far more common than parse errors, so descriptions are only appended here
   // and their repeats dropped when the list is shown (or when it grows long).
-  void add_expected(Expectation e) {
+  [[gnu::always_inline]] void add_expected(Expectation e) {
     // Repeats are dropped when the list is shown; a list that grows long without a token taken
     // is compacted so that it stays small.
     if (expected_.size() >= COMPACT_EXPECTED_AT) compact_expected();
