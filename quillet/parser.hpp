@@ -207,8 +207,9 @@ class Parser {
 
   // ---- primitives ----
 
-  /// The look-ahead token, read from the source when none is held.
-  const lexer::Token& peek() {
+  /// The look-ahead token, read from the source when none is held. Inlined, as `advance` is:
+  /// both run for every token, and most calls find the look-ahead already held.
+  [[gnu::always_inline]] const lexer::Token& peek() {
     if (has_lookahead_) return slot_.token;
     return fill_lookahead();
   }
@@ -297,7 +298,7 @@ class Parser {
          error::Location location);
 
   // `take` without handing the token over.
-  void advance() {
+  [[gnu::always_inline]] void advance() {
     peek();
     if (!doc_queue_.empty()) doc_queue_.clear();
     expected_.clear();
