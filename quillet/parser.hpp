@@ -140,8 +140,11 @@ using Unit = std::monostate;
 template <class T>
 class ParseOutcome {
  public:
-  /// A value.
-  ParseOutcome(T value) : v_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit on purpose
+  /// A value, moved in: taken by reference, so that handing a value on through the layers of
+  /// the parser moves it once per layer, not twice.
+  ParseOutcome(T&& value) : v_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit on purpose
+  /// A value, copied in.
+  ParseOutcome(const T& value) : v_(std::in_place_index<0>, value) {}  // NOLINT: implicit on purpose
   /// No match.
   ParseOutcome(NoMatch) : v_(std::in_place_index<1>) {}  // NOLINT
   /// A parse error.
