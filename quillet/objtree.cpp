@@ -181,7 +181,7 @@ void ObjectTreeBuilder::insert_var(NodeIndex type, std::string_view name, VarVal
     return;
   }
   if (vars.empty()) vars.reserve(VARS_ROOM);
-  vars.emplace(std::string(name), TypeVar{std::move(value), std::move(declaration)});
+  vars.try_emplace(std::string(name), std::move(value), std::move(declaration));
 }
 
 void ObjectTreeBuilder::declare_var(NodeIndex type, std::string_view name, error::Location location,
