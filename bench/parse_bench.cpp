@@ -53,6 +53,13 @@ class Replay final : public quillet::lexer::TokenSource {
     if (next_ >= tokens_.size()) return std::nullopt;
     return tokens_[next_++];
   }
+  // Copies into the caller's slot, as the real stream writes into it: the slot's text storage is
+  // reused, and no optional is built and moved per token.
+  bool next_into(LocatedToken& out) override {
+    if (next_ >= tokens_.size()) return false;
+    out = tokens_[next_++];
+    return true;
+  }
 
  private:
   const std::vector<LocatedToken>& tokens_;

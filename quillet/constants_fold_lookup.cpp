@@ -43,13 +43,18 @@ std::optional<std::string_view> refusal(std::uint8_t flags, bool must_be_const) 
   return std::nullopt;
 }
 
+// Every var map hashes names with TextHash, so a name's hash is taken once per lookup and given
+// to each map searched (one var is looked up in several maps up its parent chain, and again when
+// its fold is marked and stored).
+std::size_t name_hash(std::string_view name) { return TextHash{}(name); }
+
 // Clears a var's being-folded mark when its fold ends, however it ends. The var is found again by
 // name: the tree's maps do not move their entries while values are folded, but nothing here has
 // to rely on that.
 class EvaluatingMark {
  public:
-  EvaluatingMark(objtree::ObjectTree& tree, NodeIndex type, std::string_view name)
-      : tree_(tree), type_(type), name_(name) {
+  EvaluatingMark(objtree::ObjectTree& tree, NodeIndex type, std::string_view name, std::size_t hash)
+      : tree_(tree), type_(type), name_(name), hash_(hash) {
     set(true);
   }
   ~EvaluatingMark() { set(false); }
@@ -59,11 +64,12 @@ class EvaluatingMark {
  private:
   void set(bool on) {
     auto& vars = tree_[type_].vars;
-    if (auto it = vars.find(name_); it != vars.end()) it.value().value.evaluating = on;
+    if (auto it = vars.find(name_, hash_); it != vars.end()) it.value().value.evaluating = on;
   }
   objtree::ObjectTree& tree_;
   NodeIndex type_;
   std::string_view name_;
+  std::size_t hash_;
 };
 
 // The lookup once the declaration in force is known (null for none). With `copy_value` false the
@@ -76,8 +82,9 @@ std::expected<VarLookup, error::DMError> lookup_declared(objtree::ObjectTree& tr
   const std::uint8_t flags = declaration->var_type.flags.bits;
   const ast::TreePath declared_path = declaration->var_type.type_path;
 
+  const std::size_t hash = name_hash(name);
   auto& own = tree[t0].vars;
-  auto entry = own.find(name);
+  auto entry = own.find(name, hash);
   if (entry == own.end()) {
     NodeIndex parent = tree[t0].parent_type;
     return VarLookup{VarLookup::Absent{tree.contains(parent) ? parent : NodeIndex::None}};
@@ -102,7 +109,7 @@ std::expected<VarLookup, error::DMError> lookup_declared(objtree::ObjectTree& tr
   if (auto why = refusal(flags, must_be_const)) return named_error(at, *why, name);
 
   FoldResult folded = [&] {
-    EvaluatingMark mark(tree, t0, name);
+    EvaluatingMark mark(tree, t0, name, hash);
     ConstantFolder folder{.context = context,
                           .tree = &tree,
                           .defines = nullptr,
@@ -114,7 +121,7 @@ std::expected<VarLookup, error::DMError> lookup_declared(objtree::ObjectTree& tr
     return folder.expr(*value.expression, declared_path.empty() ? nullptr : &declared_path);
   }();
   if (!folded) return std::unexpected(std::move(folded.error()));
-  auto& stored = tree[t0].vars.find(name).value().value;
+  auto& stored = tree[t0].vars.find(name, hash).value().value;
   if (!copy_value) {
     stored.constant = std::move(*folded);
     return found(*stored.constant);
@@ -136,9 +143,10 @@ const objtree::VarDeclaration* detail::declaration_in_force(const objtree::Objec
                                                             std::string_view name) {
   // The declaration in force is the nearest one at or above the type.
   const objtree::VarDeclaration* declaration = nullptr;
+  const std::size_t hash = name_hash(name);
   find_on_parent_chain(tree, type, [&](NodeIndex t) {
     const auto& vars = tree[t].vars;
-    auto it = vars.find(name);
+    auto it = vars.find(name, hash);
     if (it == vars.end() || !it->second.declaration) return false;
     declaration = &*it->second.declaration;
     return true;

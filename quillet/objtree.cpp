@@ -8,6 +8,11 @@ namespace {
 
 [[noreturn]] void out_of_range() { fatal("node index out of range"); }
 
+// The room a type's var map is given at its first var: a type that sets vars usually sets
+// several, and growing one slot at a time moves every entry (a var with its initialiser) and
+// rehashes every name at each step.
+constexpr std::size_t VARS_ROOM = 8;
+
 }  // namespace
 
 std::string_view Type::name() const {
@@ -175,7 +180,8 @@ void ObjectTreeBuilder::insert_var(NodeIndex type, std::string_view name, VarVal
     if (declaration) entry.declaration = std::move(declaration);
     return;
   }
-  vars.emplace(std::string(name), TypeVar{std::move(value), std::move(declaration)});
+  if (vars.empty()) vars.reserve(VARS_ROOM);
+  vars.try_emplace(std::string(name), std::move(value), std::move(declaration));
 }
 
 void ObjectTreeBuilder::declare_var(NodeIndex type, std::string_view name, error::Location location,

@@ -140,8 +140,11 @@ using Unit = std::monostate;
 template <class T>
 class ParseOutcome {
  public:
-  /// A value.
-  ParseOutcome(T value) : v_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit on purpose
+  /// A value, moved in: taken by reference, so that handing a value on through the layers of
+  /// the parser moves it once per layer, not twice.
+  ParseOutcome(T&& value) : v_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit on purpose
+  /// A value, copied in.
+  ParseOutcome(const T& value) : v_(std::in_place_index<0>, value) {}  // NOLINT: implicit on purpose
   /// No match.
   ParseOutcome(NoMatch) : v_(std::in_place_index<1>) {}  // NOLINT
   /// A parse error.
@@ -207,15 +210,17 @@ class Parser {
 
   // ---- primitives ----
 
-  /// The look-ahead token, read from the source when none is held.
-  const lexer::Token& peek() {
+  /// The look-ahead token, read from the source when none is held. Inlined, as `advance` is:
+  /// both run for every token, and most calls find the look-ahead already held.
+  [[gnu::always_inline]] const lexer::Token& peek() {
     if (has_lookahead_) return slot_.token;
     return fill_lookahead();
   }
   /// Consumes and returns the look-ahead token; unclaimed doc comments and the expected list go.
   lexer::Token take();
-  /// Records what would have been accepted here (a text that outlives the parser).
-  void expected(std::string_view description) {
+  /// Records what would have been accepted here (a text that outlives the parser). Inlined at
+  /// every use: it runs about once per token read, mostly for matches that then fail.
+  [[gnu::always_inline]] void expected(std::string_view description) {
     if (!description.empty()) add_expected(Expectation{description.data(), 0, static_cast<std::uint32_t>(description.size())});
   }
   /// The standard parse error for the current point: "got '...', expected one of: ..." or "got
@@ -296,7 +301,7 @@ class Parser {
          error::Location location);
 
   // `take` without handing the token over.
-  void advance() {
+  [[gnu::always_inline]] void advance() {
     peek();
     if (!doc_queue_.empty()) doc_queue_.clear();
     expected_.clear();
@@ -382,7 +387,7 @@ class Parser {
   };
   // Failed matches are far more common than parse errors, so descriptions are only appended here
   // and their repeats dropped when the list is shown (or when it grows long).
-  void add_expected(Expectation e) {
+  [[gnu::always_inline]] void add_expected(Expectation e) {
     // Repeats are dropped when the list is shown; a list that grows long without a token taken
     // is compacted so that it stays small.
     if (expected_.size() >= COMPACT_EXPECTED_AT) compact_expected();
