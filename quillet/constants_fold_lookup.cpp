@@ -43,10 +43,10 @@ std::optional<std::string_view> refusal(std::uint8_t flags, bool must_be_const) 
   return std::nullopt;
 }
 
-// Every var map hashes names with TextHash, so a name's hash is taken once per lookup and given
-// to each map searched (one var is looked up in several maps up its parent chain, and again when
-// its fold is marked and stored).
-std::size_t name_hash(std::string_view name) { return TextHash{}(name); }
+// Every type's var map is of one type, so a name's hash is taken once per lookup with that map's
+// hasher and given to each map searched (one var is looked up in several maps up its parent
+// chain, and again when its fold is marked and stored).
+std::size_t name_hash(std::string_view name) { return objtree::NameMap<objtree::TypeVar>::hasher{}(name); }
 
 // Clears a var's being-folded mark when its fold ends, however it ends. The var is found again by
 // name: the tree's maps do not move their entries while values are folded, but nothing here has
