@@ -1,0 +1,1 @@
+#include "tessmap/dmm.hpp"

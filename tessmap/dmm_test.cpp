@@ -1,0 +1,3 @@
+#include "tessmap/dmm.hpp"
+
+#include <gtest/gtest.h>
