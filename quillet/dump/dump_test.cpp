@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "quillet/test_support/process.hpp"
@@ -41,6 +43,33 @@ TEST(QuilletDump, EvalPrintsTheValueOrTheError) {
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.err, "");
   EXPECT_EQ(bad.out, "1:1: warning: malformed rgb() call, 256 is not within the valid range (0..255)\n");
+}
+
+// Nesting just below the parser's depth limit must load on the tool's own thread, whatever the
+// build: the main thread's stack is too small for it in the sanitizer build.
+TEST(QuilletDump, NestingBelowTheDepthLimitLoads) {
+  constexpr int DEPTH = 1900;
+  std::string parens = std::string(DEPTH, '(') + "1" + std::string(DEPTH, ')');
+  std::string interpolations = "\"x\"";
+  for (int i = 0; i < DEPTH; ++i) interpolations = "\"[" + interpolations + "]\"";
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {.name = "parentheses", .text = "var/x = " + parens + "\n"},
+      {.name = "condition", .text = "#if " + parens + "\n#endif\n"},
+      {.name = "interpolations", .text = "var/x = " + interpolations + "\n"},
+  };
+  auto dir = std::filesystem::temp_directory_path() / ("quillet-dump-deep-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  for (const Case& c : cases) {
+    std::ofstream(dir / "env.dme", std::ios::binary | std::ios::trunc) << c.text;
+    ProcessResult r = dump("load env.dme", dir);
+    EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err.substr(0, 2000);
+    EXPECT_EQ(r.out, "types 28, errors 0, warnings 0, infos 0, hints 0\n") << c.name;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(QuilletDump, BadUsage) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "quillet/command_thread.hpp"
 #include "quillet/dump/modes.hpp"
 #include "quillet/stderr.hpp"
 
@@ -40,8 +41,9 @@ int usage() {
 
 }  // namespace quillet::dump
 
-int main(int argc, char** argv) {
-  quillet::ignore_sigpipe();
+namespace {
+
+int run_mode(int argc, char** argv) {
   if (argc < 2) return quillet::dump::usage();
   std::string_view name = argv[1];
   for (const quillet::dump::Mode& m : quillet::dump::MODES) {
@@ -51,4 +53,18 @@ int main(int argc, char** argv) {
     return m.run(args);
   }
   return quillet::dump::usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  quillet::ignore_sigpipe();
+  // Loading and folding run on a thread with the tool's own stack, so that their depth limits hold
+  // here exactly as they do in the tool.
+  auto status = quillet::run_on_thread(quillet::COMMAND_STACK_SIZE, [&] { return run_mode(argc, argv); });
+  if (!status) {
+    quillet::write_stderr("quillet-dump: " + status.error() + "\n");
+    return 1;
+  }
+  return *status;
 }
