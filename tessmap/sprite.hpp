@@ -4,9 +4,19 @@
 // pixels, facing which way, and on which plane and layer. The renderer builds one per atom per
 // tile; passes adjust it or add more; all are then sorted by plane and layer and drawn.
 
+#include <array>
 #include <compare>
 #include <cstdint>
+#include <optional>
 #include <string_view>
+
+namespace quillet::objtree {
+class TypeRef;
+}
+
+namespace tessmap::render_passes {
+struct Atom;
+}
 
 namespace tessmap::minimap {
 
@@ -54,6 +64,27 @@ struct Sprite {
   Dir dir = Dir::South;
 
   friend bool operator==(const Sprite&, const Sprite&) = default;
+
+  /// The sprite of an atom's vars (its prefab's, then its type chain's) or of a type's own chain:
+  /// icon, state, colour and alpha, offsets, direction, plane and layer. A plane or layer that is
+  /// not a number is reported on standard error each time, and taken as 0 or 2.
+  static Sprite from_vars(const render_passes::Atom& atom);
+  static Sprite from_vars(const quillet::objtree::TypeRef& type);
 };
+
+/// A number as a layer: the whole part is its floor, saturated to 16 bits; the fraction is worked
+/// out in 32-bit floats as the game does, so that tiny negative fractions round the same way.
+/// NaN gives 0 for either part.
+Layer layer_from_float(float value);
+
+/// The `layer` var of an atom or a type as a layer; not a number: reported, and layer 2.
+Layer layer_of(const render_passes::Atom& atom);
+Layer layer_of(const quillet::objtree::TypeRef& type);
+
+/// An 8-bit red, green and blue.
+using Rgb = std::array<std::uint8_t, 3>;
+
+/// The colour of one of the platform's colour names (exact, case-sensitive), or nothing.
+std::optional<Rgb> html_color(std::string_view name);
 
 }  // namespace tessmap::minimap

@@ -1,0 +1,174 @@
+#include "tessmap/sprite.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "quillet/constants.hpp"
+#include "quillet/debug_form.hpp"
+#include "quillet/numeric.hpp"
+#include "quillet/objtree.hpp"
+#include "quillet/stderr.hpp"
+#include "tessmap/render_pass.hpp"
+
+namespace tessmap::minimap {
+
+using quillet::constants::Constant;
+
+namespace {
+
+// Reads vars from an atom (prefab first) or from a type alone, the same way for both.
+struct AtomSource {
+  const render_passes::Atom& atom;
+  const Constant& get(std::string_view name) const { return atom.get_var(name); }
+  const std::string& path() const { return atom.type->path; }
+};
+
+struct TypeSource {
+  const quillet::objtree::TypeRef& type;
+  const Constant& get(std::string_view name) const { return render_passes::get_var(type, name); }
+  const std::string& path() const { return type->path; }
+};
+
+// A number var as a whole number: cut toward zero, saturating, NaN 0; not a number: 0.
+std::int32_t int_of(const Constant& c) {
+  std::optional<float> f = c.to_float();
+  return f ? quillet::saturating_cast<std::int32_t>(*f) : 0;
+}
+
+// A sum of offsets that wraps in 32 bits, as the game's arithmetic does.
+std::int32_t wrapping_sum(std::int32_t a, std::int32_t b, std::int32_t c) {
+  auto sum = static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b) + static_cast<std::uint32_t>(c);
+  return static_cast<std::int32_t>(sum);
+}
+
+std::string_view text_of(const Constant& c, bool resource_too) {
+  if (const auto* s = c.get_if<Constant::String>()) return s->text;
+  if (resource_too) {
+    if (const auto* r = c.get_if<Constant::Resource>()) return r->path;
+  }
+  return {};
+}
+
+Dir dir_of(const Constant& c) {
+  if (!c.to_float()) return Dir::South;
+  switch (int_of(c)) {
+    case 1: return Dir::North;
+    case 4: return Dir::East;
+    case 5: return Dir::Northeast;
+    case 6: return Dir::Southeast;
+    case 8: return Dir::West;
+    case 9: return Dir::Northwest;
+    case 10: return Dir::Southwest;
+    default: return Dir::South;
+  }
+}
+
+std::uint32_t alpha_of(const Constant& c) {
+  std::optional<float> f = c.to_float();
+  // NaN fails both comparisons and is opaque too.
+  if (f && *f >= 0.0f && *f <= 255.0f) return static_cast<std::uint32_t>(*f);
+  return 255;
+}
+
+std::uint32_t hex_digit(char ch) {
+  if (ch >= '0' && ch <= '9') return static_cast<std::uint32_t>(ch - '0');
+  if (ch >= 'a' && ch <= 'f') return static_cast<std::uint32_t>(ch - 'a' + 10);
+  if (ch >= 'A' && ch <= 'F') return static_cast<std::uint32_t>(ch - 'A' + 10);
+  return 0;
+}
+
+constexpr Rgb WHITE{255, 255, 255};
+
+Rgb rgb_of(const Constant& c) {
+  const auto* s = c.get_if<Constant::String>();
+  if (s == nullptr || s->text.empty()) return WHITE;
+  std::string_view text = s->text;
+  if (text.front() != '#') return html_color(text).value_or(WHITE);
+  std::uint32_t v = 0;
+  for (char ch : text.substr(1)) v = v * 16 + hex_digit(ch);
+  auto byte = [](std::uint32_t x) { return static_cast<std::uint8_t>(x & 255); };
+  if (text.size() == 4) return {byte(((v >> 8) & 15) * 17), byte(((v >> 4) & 15) * 17), byte((v & 15) * 17)};
+  if (text.size() == 7) return {byte(v >> 16), byte(v >> 8), byte(v)};
+  return WHITE;
+}
+
+void report(std::string_view what, const Constant& value, const std::string& path) {
+  std::string line(what);
+  line += quillet::debug::to_debug(value);
+  line += " on ";
+  quillet::debug::write_quoted(line, path);
+  line += '\n';
+  quillet::write_stderr(line);
+}
+
+template <class Source>
+Layer layer_of_source(const Source& source) {
+  const Constant& layer = source.get("layer");
+  if (std::optional<float> f = layer.to_float()) return layer_from_float(*f);
+  report("not a layer: ", layer, source.path());
+  return Layer{2, 0};
+}
+
+template <class Source>
+Sprite sprite_of(const Source& source) {
+  Sprite sprite;
+  std::int32_t pixel_x = int_of(source.get("pixel_x"));
+  std::int32_t pixel_y = int_of(source.get("pixel_y"));
+  std::int32_t pixel_w = int_of(source.get("pixel_w"));
+  std::int32_t pixel_z = int_of(source.get("pixel_z"));
+  std::int32_t step_x = int_of(source.get("step_x"));
+  std::int32_t step_y = int_of(source.get("step_y"));
+  sprite.ofs_x = wrapping_sum(pixel_x, pixel_w, step_x);
+  sprite.ofs_y = wrapping_sum(pixel_y, pixel_z, step_y);
+  sprite.icon = text_of(source.get("icon"), true);
+  sprite.icon_state = text_of(source.get("icon_state"), false);
+  sprite.dir = dir_of(source.get("dir"));
+  std::uint32_t alpha = alpha_of(source.get("alpha"));
+  Rgb rgb = rgb_of(source.get("color"));
+  sprite.color = std::uint32_t{rgb[0]} | std::uint32_t{rgb[1]} << 8 | std::uint32_t{rgb[2]} << 16 | alpha << 24;
+  const Constant& plane = source.get("plane");
+  if (plane.to_float()) {
+    sprite.plane = int_of(plane);
+  } else {
+    report("not a plane: ", plane, source.path());
+  }
+  sprite.layer = layer_of_source(source);
+  return sprite;
+}
+
+}  // namespace
+
+Layer layer_from_float(float value) {
+  // In 32-bit floats throughout: computed in doubles, -1e-8 would give a fraction of 65535.
+  std::int16_t whole = quillet::saturating_cast<std::int16_t>(std::floor(value));
+  float t = (value - std::trunc(value)) + 1.0f;
+  float f = (t - std::trunc(t)) * 65536.0f;
+  return Layer{whole, quillet::saturating_cast<std::uint16_t>(f)};
+}
+
+Layer layer_of(const render_passes::Atom& atom) { return layer_of_source(AtomSource{atom}); }
+Layer layer_of(const quillet::objtree::TypeRef& type) { return layer_of_source(TypeSource{type}); }
+
+Sprite Sprite::from_vars(const render_passes::Atom& atom) { return sprite_of(AtomSource{atom}); }
+Sprite Sprite::from_vars(const quillet::objtree::TypeRef& type) { return sprite_of(TypeSource{type}); }
+
+std::optional<Rgb> html_color(std::string_view name) {
+  struct Named {
+    std::string_view name;
+    Rgb rgb;
+  };
+  // "green" is not (0, 128, 0), and "gold" is olive: the platform's own table.
+  static constexpr Named TABLE[] = {
+      {"black", {0, 0, 0}},       {"silver", {192, 192, 192}}, {"gray", {128, 128, 128}},  {"grey", {128, 128, 128}},
+      {"white", {255, 255, 255}}, {"maroon", {128, 0, 0}},     {"red", {255, 0, 0}},       {"purple", {128, 0, 128}},
+      {"fuchsia", {255, 0, 255}}, {"magenta", {255, 0, 255}},  {"green", {0, 192, 0}},     {"lime", {0, 255, 0}},
+      {"olive", {128, 128, 0}},   {"gold", {128, 128, 0}},     {"yellow", {255, 255, 0}},  {"navy", {0, 0, 128}},
+      {"blue", {0, 0, 255}},      {"teal", {0, 128, 128}},     {"aqua", {0, 255, 255}},    {"cyan", {0, 255, 255}},
+  };
+  for (const Named& n : TABLE) {
+    if (n.name == name) return n.rgb;
+  }
+  return std::nullopt;
+}
+
+}  // namespace tessmap::minimap
