@@ -56,6 +56,57 @@ const CLI::App* find_subcommand(const CLI::App& app, std::string_view name) {
   return nullptr;
 }
 
+// Words longer than this are not taken for misspelt names; it also bounds the work of comparing.
+constexpr std::size_t MAX_SUGGESTED_LENGTH = 64;
+
+// The number of single-character insertions, deletions and replacements that turn `a` into `b`.
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// ", did you mean 'name'?" for the candidate closest to `word`, when it is close enough to be what
+// was meant (a third of its letters wrong at most); else nothing.
+std::string suggestion(std::string_view word, const std::vector<std::string>& candidates) {
+  if (word.size() > MAX_SUGGESTED_LENGTH) return {};
+  const std::string* best = nullptr;
+  std::size_t best_distance = 0;
+  for (const std::string& candidate : candidates) {
+    const std::size_t distance = edit_distance(word, candidate);
+    if (distance > std::max<std::size_t>(1, candidate.size() / 3)) continue;
+    if (best == nullptr || distance < best_distance) {
+      best = &candidate;
+      best_distance = distance;
+    }
+  }
+  return best == nullptr ? std::string() : fmt::format(", did you mean '{}'?", *best);
+}
+
+std::vector<std::string> subcommand_names(const CLI::App& app) {
+  std::vector<std::string> names;
+  for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
+    names.push_back(sub->get_name());
+  return names;
+}
+
+std::vector<std::string> long_option_names(const CLI::App& app) {
+  std::vector<std::string> names;
+  for (const CLI::Option* option : app.get_options()) {
+    for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+  }
+  return names;
+}
+
 // Where the parser puts what it reads; the chosen subcommand's part becomes `Opt::command`.
 struct Parsed {
   Opt opt;
@@ -173,7 +224,7 @@ Subcommands declare(CLI::App& app, Parsed& into) {
       ->check(CLI::Validator(
           [&app](std::string& name) -> std::string {
             if (find_subcommand(app, name) != nullptr) return {};
-            return fmt::format("no subcommand '{}'", name);
+            return fmt::format("no subcommand '{}'{}", name, suggestion(name, subcommand_names(app)));
           },
           ""));
 
@@ -205,17 +256,37 @@ std::string help_page(const CLI::Formatter& formatter, const CLI::App& app, cons
   return formatter.make_help(&app, name, CLI::AppFormatMode::Normal);
 }
 
-// A usage error: the message, the usage of the subcommand that was being read, and where to read
-// more.
+// What to say about an argument that `at` did not take. CLI11 reports a mistyped subcommand only as
+// a missing one and lists its leftovers last first; it suggests no names.
+std::string unexpected_argument(const CLI::App& root, const CLI::App& at, std::string_view argument) {
+  const bool is_option = argument.size() > 1 && argument.front() == '-';
+  if (!is_option) {
+    if (&at == &root && root.get_subcommands().empty()) {
+      return fmt::format("unrecognised subcommand '{}'{}", argument, suggestion(argument, subcommand_names(root)));
+    }
+    return fmt::format("unexpected argument '{}'", argument);
+  }
+  const std::string_view option = argument.substr(0, argument.find('='));
+  if (&at != &root && root.get_option_no_throw(std::string(option)) != nullptr) {
+    return fmt::format("unexpected argument '{}': global options go before the subcommand", argument);
+  }
+  return fmt::format("unexpected argument '{}'{}", argument, suggestion(option, long_option_names(at)));
+}
+
+// A usage error: the message, the usage of the (sub)command it belongs to, and where to read more.
+// An argument that was not taken is what went wrong, whatever CLI11 complained about after it; the
+// error belongs to the first command that left one, else to the last subcommand chosen.
 std::string usage_error(const CLI::Formatter& formatter, const CLI::App& root, const std::string& message) {
   const CLI::App* at = &root;
   std::string name = root.get_name();
-  while (!at->get_subcommands().empty()) {
+  while (at->remaining().empty() && !at->get_subcommands().empty()) {
     at = at->get_subcommands().front();
     name += ' ';
     name += at->get_name();
   }
-  return fmt::format("error: {}\n\n{}\nFor more information, try '{} --help'.\n", message,
+  const std::vector<std::string> left = at->remaining();
+  return fmt::format("error: {}\n\n{}\nFor more information, try '{} --help'.\n",
+                     left.empty() ? message : unexpected_argument(root, *at, left.front()),
                      formatter.make_usage(at, name), name);
 }
 
