@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <limits>
 #include <new>
 #include <optional>
@@ -13,7 +14,6 @@
 
 #include <fmt/format.h>
 #include <tsl/robin_map.h>
-#include <tsl/robin_set.h>
 
 #include "quillet/constants_fold.hpp"
 #include "quillet/debug_form.hpp"
@@ -41,41 +41,120 @@ constexpr auto KEY_DIGITS = [] {
   return digits;
 }();
 
+// The bytes that the dictionary's byte filter or its states treat apart from text. Inside an
+// entry's list every other byte is text, whatever the state, so it takes a short path.
+constexpr auto DICTIONARY_SYNTAX = [] {
+  std::array<bool, 256> syntax{};
+  for (char c : std::string_view("\n\r\t/\"(){},=; \\")) syntax[static_cast<unsigned char>(c)] = true;
+  return syntax;
+}();
+
 // White space as Latin-1 reads it, trimmed from the end of a var name.
 bool is_latin1_space(unsigned char c) { return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0; }
 
-// A tile's column, row and level (each at most MAX_COORDINATE) in 48 bits, and the key standing
-// there in the 16 bits below them: one word per tile, so the set of tiles read so far stays small.
-using TileEntry = std::uint64_t;
-
-constexpr TileEntry tile_entry(std::uint32_t column, std::uint32_t row, std::uint32_t level, Key key) {
-  return (static_cast<std::uint64_t>(level) << 48) | (static_cast<std::uint64_t>(row) << 32) |
-         (static_cast<std::uint64_t>(column) << 16) | key;
-}
-constexpr std::uint32_t entry_column(TileEntry e) { return static_cast<std::uint32_t>((e >> 16) & 0xFFFF); }
-constexpr std::uint32_t entry_row(TileEntry e) { return static_cast<std::uint32_t>((e >> 32) & 0xFFFF); }
-constexpr std::uint32_t entry_level(TileEntry e) { return static_cast<std::uint32_t>(e >> 48); }
-constexpr Key entry_key(TileEntry e) { return static_cast<Key>(e & 0xFFFF); }
-
-// Tile entries hash and compare by their place alone, so the set finds the key already at a tile.
-struct TilePlaceHash {
-  std::size_t operator()(TileEntry e) const noexcept {
-    std::uint64_t x = e >> 16;
-    x ^= x >> 33;
-    x *= 0xff51afd7ed558ccdULL;
-    x ^= x >> 33;
-    return static_cast<std::size_t>(x);
+// The keys of the tiles read so far, in pages of 8 by 8 tiles of one level, found by their place
+// through a hash map. Grid text walks along a row or down a column, so most keys land on the page
+// of the key before, which is kept at hand. A page costs 136 bytes and a file needs some ten bytes
+// of text to start one, so memory stays within a small multiple of the file's size.
+class TileStore {
+ public:
+  /// Stores a key at a tile; false when the tile holds one already.
+  bool insert(std::uint32_t column, std::uint32_t row, std::uint32_t level, Key key) {
+    Page& page = page_at(place(column, row, level));
+    const std::uint64_t bit = std::uint64_t{1} << slot(column, row);
+    if ((page.occupied & bit) != 0) return false;
+    page.occupied |= bit;
+    page.keys[slot(column, row)] = key;
+    return true;
   }
+
+  /// True when a tile holds a key.
+  bool contains(std::uint32_t column, std::uint32_t row, std::uint32_t level) const {
+    auto it = index_.find(place(column, row, level));
+    return it != index_.end() && ((pages_[it->second].occupied >> slot(column, row)) & 1) != 0;
+  }
+
+  /// Calls f(column, row, level, key) for every stored key.
+  template <class F>
+  void for_each(F f) const {
+    for (const Page& page : pages_) {
+      const auto level = static_cast<std::uint32_t>(page.place >> 32);
+      const auto row0 = static_cast<std::uint32_t>((page.place >> 16) & 0xFFFF) << PAGE_SHIFT;
+      const auto column0 = static_cast<std::uint32_t>(page.place & 0xFFFF) << PAGE_SHIFT;
+      for (std::uint64_t bits = page.occupied; bits != 0; bits &= bits - 1) {
+        const auto i = static_cast<unsigned>(std::countr_zero(bits));
+        f(column0 + (i & (PAGE_SIDE - 1)), row0 + (i >> PAGE_SHIFT), level, page.keys[i]);
+      }
+    }
+  }
+
+ private:
+  static constexpr unsigned PAGE_SHIFT = 3;
+  static constexpr unsigned PAGE_SIDE = 1u << PAGE_SHIFT;
+  static_assert(PAGE_SIDE * PAGE_SIDE == 64, "a page's occupancy is one 64-bit word");
+
+  struct Page {
+    std::uint64_t place;
+    std::uint64_t occupied = 0;
+    std::array<Key, PAGE_SIDE * PAGE_SIDE> keys;
+  };
+
+  // A page's level, row and column of pages; every coordinate is at most MAX_COORDINATE.
+  static std::uint64_t place(std::uint32_t column, std::uint32_t row, std::uint32_t level) {
+    return (std::uint64_t{level} << 32) | (std::uint64_t{row >> PAGE_SHIFT} << 16) | (column >> PAGE_SHIFT);
+  }
+  static unsigned slot(std::uint32_t column, std::uint32_t row) {
+    return ((row & (PAGE_SIDE - 1)) << PAGE_SHIFT) | (column & (PAGE_SIDE - 1));
+  }
+
+  Page& page_at(std::uint64_t where) {
+    if (where != last_place_) {
+      auto [it, inserted] = index_.try_emplace(where, static_cast<std::uint32_t>(pages_.size()));
+      if (inserted) pages_.push_back(Page{.place = where, .occupied = 0, .keys = {}});
+      last_place_ = where;
+      last_page_ = it->second;
+    }
+    return pages_[last_page_];
+  }
+
+  struct PlaceHash {
+    std::size_t operator()(std::uint64_t x) const noexcept {
+      x ^= x >> 33;
+      x *= 0xff51afd7ed558ccdULL;
+      x ^= x >> 33;
+      return static_cast<std::size_t>(x);
+    }
+  };
+
+  std::vector<Page> pages_;
+  tsl::robin_map<std::uint64_t, std::uint32_t, PlaceHash> index_;
+  // No page has this place: a level holds 16 bits.
+  std::uint64_t last_place_ = ~std::uint64_t{0};
+  std::uint32_t last_page_ = 0;
 };
-struct TilePlaceEqual {
-  bool operator()(TileEntry a, TileEntry b) const noexcept { return (a >> 16) == (b >> 16); }
-};
-using TileSet = tsl::robin_set<TileEntry, TilePlaceHash, TilePlaceEqual>;
 
 // The folded constant of each distinct value text of one file. A map repeats the same few texts
 // ("4", "\"wall\"") thousands of times; every text kept is one the file holds, so the cache grows
 // with the file and no further.
 using FoldCache = tsl::robin_map<std::string, Constant, quillet::constants::TextHash, std::equal_to<>>;
+
+// The text gathered for a path, a name or a value: one buffer for the whole read, grown when
+// needed and never shrunk, so that a byte goes in with a compare and a store.
+class TextBuffer {
+ public:
+  void push(char c) {
+    if (size_ == data_.size()) data_.resize(std::max<std::size_t>(64, 2 * data_.size()));
+    data_[size_++] = c;
+  }
+  std::string_view view() const { return std::string_view(data_.data(), size_); }
+  std::string text() const { return std::string(view()); }
+  bool empty() const { return size_ == 0; }
+  void clear() { size_ = 0; }
+
+ private:
+  std::string data_;
+  std::size_t size_ = 0;
+};
 
 class Reader {
  public:
@@ -83,6 +162,7 @@ class Reader {
   Location location() const { return here_; }
 
  private:
+  // The states inside an entry's list come last, from List on.
   enum class Part : std::uint8_t { Top, Key, List, Vars, Quoted };
   enum class Grid : std::uint8_t { Outside, X, Y, Z, Text };
 
@@ -102,7 +182,7 @@ class Reader {
 
   void append(unsigned char c) {
     if (buffer_.empty()) buffer_at_ = here_;
-    buffer_.push_back(static_cast<char>(c));
+    buffer_.push(static_cast<char>(c));
   }
   bool fail(DMError error) {
     error_ = std::move(error);
@@ -129,7 +209,7 @@ class Reader {
   Key key_ = 0;
   std::size_t key_letters_ = 0;
   Location key_at_{};
-  std::string buffer_;
+  TextBuffer buffer_;
   Location buffer_at_{};
   std::string name_;
   Prefab prefab_;
@@ -150,18 +230,21 @@ class Reader {
   bool first_line_ = true;
   Key grid_key_ = 0;
   std::size_t grid_letters_ = 0;
-  TileSet tiles_;
+  TileStore tiles_;
 };
 
 std::expected<Map, DMError> Reader::read(std::string_view bytes) {
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-  for (char ch : bytes) {
-    auto c = static_cast<unsigned char>(ch);
-    if (!step(c)) return std::unexpected(std::move(*error_));
-    bool ok = in_grid_ ? grid_byte(c) : dictionary_byte(c);
-    if (!ok) return std::unexpected(std::move(*error_));
+  std::size_t i = 0;
+  for (; i < bytes.size() && !in_grid_; ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (!step(c) || !dictionary_byte(c)) return std::unexpected(std::move(*error_));
   }
   if (!in_grid_) return std::move(map_);
+  for (; i < bytes.size(); ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (!step(c) || !grid_byte(c)) return std::unexpected(std::move(*error_));
+  }
   return finish();
 }
 
@@ -183,6 +266,14 @@ bool Reader::step(unsigned char c) {
 // --- Dictionary ---
 
 bool Reader::dictionary_byte(unsigned char c) {
+  if (!DICTIONARY_SYNTAX[c] && part_ >= Part::List && !comment_) {
+    // Text of a path, a name or a value; it ends an escape and a slash and is no skipped blank.
+    slash_ = false;
+    skip_blank_ = false;
+    escape_ = false;
+    append(c);
+    return true;
+  }
   // Line breaks and tabs never reach a key, a path, a name or a value, not even inside quotes.
   if (c == '\n' || c == '\r') {
     comment_ = false;
@@ -226,7 +317,7 @@ bool Reader::dictionary_byte(unsigned char c) {
     case Part::List:
       switch (c) {
         case '{':
-          prefab_.path = quillet::lexer::from_utf8_or_latin1(buffer_);
+          prefab_.path = quillet::lexer::from_utf8_or_latin1(buffer_.text());
           buffer_.clear();
           part_ = Part::Vars;
           return true;
@@ -319,7 +410,7 @@ bool Reader::close_key() {
 // and begins the next prefab's path.
 void Reader::end_prefab() {
   if (prefab_.path.empty() && !buffer_.empty()) {
-    prefab_.path = quillet::lexer::from_utf8_or_latin1(buffer_);
+    prefab_.path = quillet::lexer::from_utf8_or_latin1(buffer_.text());
     buffer_.clear();
   }
   prefabs_.push_back(std::move(prefab_));
@@ -327,9 +418,9 @@ void Reader::end_prefab() {
 }
 
 void Reader::take_name() {
-  std::size_t end = buffer_.size();
-  while (end > 0 && is_latin1_space(static_cast<unsigned char>(buffer_[end - 1]))) --end;
-  name_.assign(buffer_, 0, end);
+  std::string_view text = buffer_.view();
+  while (!text.empty() && is_latin1_space(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  name_.assign(text);
   buffer_.clear();
   name_pending_ = true;
 }
@@ -338,12 +429,13 @@ void Reader::take_name() {
 // stand (only a failure names a place), so each distinct text is folded once per file.
 bool Reader::evaluate() {
   const Constant* value = nullptr;
-  if (auto it = folded_.find(std::string_view(buffer_)); it != folded_.end()) {
+  const std::string_view text = buffer_.view();
+  if (auto it = folded_.find(text); it != folded_.end()) {
     value = &it->second;
   } else {
     // An empty value has no first byte; it stands where it ends.
     const Location at = buffer_.empty() ? here_ : buffer_at_;
-    quillet::constants::FoldResult folded = quillet::constants::evaluate_str(at, buffer_);
+    quillet::constants::FoldResult folded = quillet::constants::evaluate_str(at, text);
     if (!folded) {
       DMError error = std::move(folded.error());
       std::string within = "within key: \"";
@@ -352,7 +444,7 @@ bool Reader::evaluate() {
       error.with_note(key_at_, std::move(within));
       return fail(std::move(error));
     }
-    value = &folded_.emplace(buffer_, std::move(*folded)).first->second;
+    value = &folded_.emplace(std::string(text), std::move(*folded)).first->second;
   }
   prefab_.vars.insert_or_assign(quillet::lexer::from_utf8_or_latin1(name_), *value);
   name_.clear();
@@ -451,8 +543,8 @@ bool Reader::text_byte(unsigned char c) {
 
 bool Reader::place_key() {
   if (column_ > MAX_COORDINATE || row_ > MAX_COORDINATE) return fail("map too large");
-  auto [it, inserted] = tiles_.insert(tile_entry(column_, row_, level_, grid_key_));
-  if (!inserted) return fail(fmt::format("multiple entries for ({}, {}, {})", column_, row_, level_));
+  if (!tiles_.insert(column_, row_, level_, grid_key_))
+    return fail(fmt::format("multiple entries for ({}, {}, {})", column_, row_, level_));
   max_x_ = std::max(max_x_, column_);
   ++column_;
   grid_key_ = 0;
@@ -480,7 +572,7 @@ std::expected<Map, DMError> Reader::finish() {
     return c >= 1 && c <= cols && r >= 1 && r <= rows && l >= 1 && l <= levels;
   };
   std::uint64_t placed = 0;
-  for (TileEntry e : tiles_) placed += in_shape(entry_column(e), entry_row(e), entry_level(e));
+  tiles_.for_each([&](std::uint32_t c, std::uint32_t r, std::uint32_t l, Key) { placed += in_shape(c, r, l); });
 
   if (placed < tiles) {
     // The last missing tile in level, row, column order lies among the last placed + 1 tiles, so
@@ -488,7 +580,7 @@ std::expected<Map, DMError> Reader::finish() {
     for (std::uint32_t l = levels; l >= 1; --l) {
       for (std::uint32_t r = rows; r >= 1; --r) {
         for (std::uint32_t c = cols; c >= 1; --c) {
-          if (!tiles_.contains(tile_entry(c, r, l, 0)))
+          if (!tiles_.contains(c, r, l))
             return std::unexpected(
                 DMError(end_location(), fmt::format("no value for tile ({}, {}, {})", c, r, l)));
         }
@@ -496,12 +588,11 @@ std::expected<Map, DMError> Reader::finish() {
     }
   }
 
-  // Every tile of the shape holds exactly one key, so one pass over the entries fills the grid.
+  // Every tile of the shape holds exactly one key, so one pass over the stored keys fills the grid.
   map_.grid = Grid3<Key>(levels, rows, cols);
-  for (TileEntry e : tiles_) {
-    const std::uint32_t c = entry_column(e), r = entry_row(e), l = entry_level(e);
-    if (in_shape(c, r, l)) map_.grid(l - 1, r - 1, c - 1) = entry_key(e);
-  }
+  tiles_.for_each([&](std::uint32_t c, std::uint32_t r, std::uint32_t l, Key key) {
+    if (in_shape(c, r, l)) map_.grid(l - 1, r - 1, c - 1) = key;
+  });
   return std::move(map_);
 }
 
