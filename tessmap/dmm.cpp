@@ -49,6 +49,10 @@ constexpr auto DICTIONARY_SYNTAX = [] {
   return syntax;
 }();
 
+// The last line and column a location can name (its line holds 32 bits, its column 16).
+constexpr std::uint32_t LAST_LINE = std::numeric_limits<decltype(Location::line)>::max();
+constexpr std::uint16_t LAST_COLUMN = std::numeric_limits<decltype(Location::column)>::max();
+
 // White space as Latin-1 reads it, trimmed from the end of a var name.
 bool is_latin1_space(unsigned char c) { return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0; }
 
@@ -248,16 +252,16 @@ std::expected<Map, DMError> Reader::read(std::string_view bytes) {
   return finish();
 }
 
-// Moves the location onto the next byte. A location holds a 32-bit line and a 16-bit column; a
-// file that passes either ends the read at the last place a location can name, never wrapping.
+// Moves the location onto the next byte. A file that passes the last line or column a location
+// can name ends the read there, at the last place named, instead of wrapping.
 bool Reader::step(unsigned char c) {
   if (at_line_end_) {
-    if (here_.line == std::numeric_limits<std::uint32_t>::max()) return fail("more than 4294967295 lines");
+    if (here_.line == LAST_LINE) return fail(fmt::format("more than {} lines", LAST_LINE));
     ++here_.line;
     here_.column = 0;
     at_line_end_ = false;
   }
-  if (here_.column == std::numeric_limits<std::uint16_t>::max()) return fail("line longer than 65535 bytes");
+  if (here_.column == LAST_COLUMN) return fail(fmt::format("line longer than {} bytes", LAST_COLUMN));
   ++here_.column;
   at_line_end_ = c == '\n';
   return true;
@@ -555,7 +559,7 @@ bool Reader::place_key() {
 // Where a missing tile is reported: the last byte, or the start of the line after a final line
 // feed (a line that a location can still name).
 Location Reader::end_location() const {
-  if (at_line_end_ && here_.line < std::numeric_limits<std::uint32_t>::max())
+  if (at_line_end_ && here_.line < LAST_LINE)
     return Location{MAP_FILE_ID, here_.line + 1, 0};
   return here_;
 }
