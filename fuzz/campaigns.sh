@@ -3,6 +3,8 @@
 #   fuzz/campaigns.sh OUT_DIR SECONDS [TARGET...]     (default: every target but eval-threads)
 # Each target gets OUT_DIR/TARGET with its corpus, findings and summary.txt; a corpus already
 # there is resumed. The binary is copied first, so that a rebuild does not disturb a campaign.
+# FUZZ_BUILD_DIR (default build/fuzz) names the fuzz preset's build directory, so that a second
+# fuzz build of the same tree does not share the first one's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,12 +12,13 @@ out=${1:?usage: fuzz/campaigns.sh OUT_DIR SECONDS [TARGET...]}
 seconds=${2:?usage: fuzz/campaigns.sh OUT_DIR SECONDS [TARGET...]}
 shift 2
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(eval load config lex expr)
+[ ${#targets[@]} -gt 0 ] || targets=(eval load config lex expr dmm)
 
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target tessmap-fuzz
+build=${FUZZ_BUILD_DIR:-build/fuzz}
+cmake --preset fuzz -B "$build" >/dev/null
+cmake --build "$build" --target tessmap-fuzz
 mkdir -p "$out"
-cp build/fuzz/fuzz/tessmap-fuzz "$out/tessmap-fuzz"
+cp "$build/fuzz/tessmap-fuzz" "$out/tessmap-fuzz"
 
 for target in "${targets[@]}"; do
   limits=()
@@ -29,6 +32,8 @@ for target in "${targets[@]}"; do
       [ "$target" = lex ] || limits=(--timeout-ms 10000) ;;
     config)
       mapfile -t seeds < <(find quillet/testdata/config -type f -name '*.toml' -printf '--seeds\n%p\n') ;;
+    dmm)
+      seeds=(--seeds tessmap/testdata/dmm --seed-lines fuzz/dmm_seeds.txt) ;;
     *) echo "unknown target $target" >&2; exit 2 ;;
   esac
   "$out/tessmap-fuzz" "$target" campaign "$out/$target" --seconds "$seconds" "${limits[@]}" "${seeds[@]}" >"$out/$target.log" 2>&1 &

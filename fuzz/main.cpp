@@ -1,4 +1,4 @@
-// tessmap-fuzz: the fuzz targets of the front end and the command that runs them.
+// tessmap-fuzz: the fuzz targets of the front end and the map reader, and the command that runs them.
 //
 //   tessmap-fuzz TARGET campaign OUT_DIR [--seconds N] [--seeds PATH]... [--seed-lines FILE]...
 //                                [--max-len N] [--timeout-ms N] [--stack-kib N] [--rng-seed N]
@@ -33,6 +33,7 @@
 #include "quillet/error.hpp"
 #include "quillet/lexer.hpp"
 #include "quillet/utf8.hpp"
+#include "tessmap/dmm.hpp"
 
 namespace fuzz {
 
@@ -219,6 +220,49 @@ void run_lex(std::string_view data) {
 
 void run_expr(std::string_view data) { (void)quillet::dump::expr_text(data); }
 
+// --- The map reader ---
+
+constexpr auto DMM_DICTIONARY = std::to_array<std::string_view>({
+    "\"aa\" = (", "\"a\" = (", "\"aaa\" = (", "\"\" = (", "\"ymo\"", "\"ymp\"", "aymq", "/turf", "/turf/floor", "/obj",
+    "/obj/item", "/area", "{", "}", "(", ")", ",", "=", " = ", ";", "; ", "(1,1,1) = {\"", "(1,1,2) = {\"",
+    "(2,1,1) = {\"", "(0,0,0)", "(1,1)", "\n\"}", "\"}", "\n", "\r\n", "\t", "//", "/\t/", "dir = 4; ", "pixel_x = -8; ",
+    "name = \"a \\\"b\\\"\"", "\"\\\\\"", "\"http://x\"", "list(", "list(\"a\",\"b\")", "list(\"a\" = 1)",
+    "icon = 'a.dmi'", "null", "new /obj()", "rgb(", "0", "1", "9", "255", "4096", "65535", "65536",
+    "99999999999999999999", "\xA0", "\x85", "\xEF\xBB\xBF",
+});
+
+void run_dmm(std::string_view data) {
+  auto map = tessmap::dmm::read::parse_map(data);
+  if (!map) {
+    (void)map.error().to_string();
+    return;
+  }
+  const tessmap::dmm::MapSize size = map->size();
+  if (map->grid.data().size() != std::size_t{size.x} * size.y * size.z) std::abort();
+  std::string out;
+  for (const auto& [key, prefabs] : map->dictionary) {
+    out += tessmap::dmm::key_text(tessmap::dmm::FormatKey{key, map->key_length});
+    for (const tessmap::dmm::Prefab& p : prefabs) {
+      out += p.path;
+      for (const auto& [name, value] : p.vars) {
+        out += name;
+        out += quillet::constants::dm_text(value);
+      }
+    }
+    if (out.size() > 4096) out.clear();
+  }
+  // Every grid key was read as key_length letters, so each has a text of that width.
+  for (std::uint32_t z = 0; z < size.z; ++z) {
+    const tessmap::dmm::LevelView level = map->level(z);
+    for (std::uint32_t y = 0; y < level.rows(); ++y) {
+      for (std::uint32_t x = 0; x < level.cols(); ++x) {
+        out += tessmap::dmm::key_text(tessmap::dmm::FormatKey{level.at(y, x), map->key_length});
+        if (out.size() > 4096) out.clear();
+      }
+    }
+  }
+}
+
 constexpr std::array TARGETS{
     Target{"eval", "evaluate_str over the bytes as a map value", no_setup, run_eval, DM_DICTIONARY, 4096},
     Target{"eval-threads", "evaluate_str on 8 threads at once, results compared", setup_threads, run_eval_threads,
@@ -229,6 +273,7 @@ constexpr std::array TARGETS{
     Target{"lex", "the lexer alone over the bytes as one file", no_setup, run_lex, DM_DICTIONARY, 8192},
     Target{"expr", "one expression parsed from the bytes (quillet-dump expr)", no_setup, run_expr, DM_DICTIONARY,
            4096},
+    Target{"dmm", "the bytes as a .dmm map file through the map reader", no_setup, run_dmm, DMM_DICTIONARY, 8192},
 };
 
 int usage() {

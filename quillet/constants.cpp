@@ -101,14 +101,16 @@ bool operator==(const Constant& a, const Constant& b) {
       a.value);
 }
 
-bool operator==(const Pop& a, const Pop& b) {
-  if (a.path != b.path || a.vars.size() != b.vars.size()) return false;
-  for (const auto& [name, value] : a.vars) {
-    auto it = b.vars.find(std::string_view(name));
-    if (it == b.vars.end() || !(it->second == value)) return false;
+bool same_vars(const PopVars& a, const PopVars& b) {
+  if (a.size() != b.size()) return false;
+  for (const auto& [name, value] : a) {
+    auto it = b.find(std::string_view(name));
+    if (it == b.end() || !(it->second == value)) return false;
   }
   return true;
 }
+
+bool operator==(const Pop& a, const Pop& b) { return a.path == b.path && same_vars(a.vars, b.vars); }
 
 // ---------------------------------------------------------------------------------------------
 // Hashing

@@ -160,6 +160,9 @@ using PopVars = tsl::ordered_map<std::string, Constant, TextHash, std::equal_to<
                                  std::allocator<std::pair<std::string, Constant>>,
                                  std::vector<std::pair<std::string, Constant>>>;
 
+/// The same var names with equal values, whatever their order.
+bool same_vars(const PopVars& a, const PopVars& b);
+
 /// A type path (segments without slashes: "/obj/item" is "obj", "item") with var overrides.
 struct Pop {
   /// The type path's segments.

@@ -32,40 +32,52 @@ void Writer::close(bool any, bool indented, std::string_view closing, bool blank
   out_ += closing;
 }
 
+namespace {
+
+void write_unicode_escape(std::string& out, char32_t c) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(c));
+  out += buf;
+}
+
+// The escapes both quoted forms share: the backslash, the four control characters with names of
+// their own, and every other C0 control, DEL and C1 control as `\u{hex}`. False when `c` needs
+// none of them.
+bool write_shared_escape(std::string& out, char32_t c) {
+  switch (c) {
+    case '\\': out += "\\\\"; return true;
+    case '\t': out += "\\t"; return true;
+    case '\r': out += "\\r"; return true;
+    case '\n': out += "\\n"; return true;
+    case '\0': out += "\\0"; return true;
+    default: break;
+  }
+  if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+    write_unicode_escape(out, c);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void write_quoted(std::string& out, std::string_view text) {
   out += '"';
   std::size_t i = 0;
   while (i < text.size()) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
-      switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        case '\0': out += "\\0"; break;
-        default:
-          if (c < 0x20 || c == 0x7F) {
-            char buf[16];
-            std::snprintf(buf, sizeof buf, "\\u{%x}", c);
-            out += buf;
-          } else {
-            out += static_cast<char>(c);
-          }
+      if (c == '"') {
+        out += "\\\"";
+      } else if (!write_shared_escape(out, c)) {
+        out += static_cast<char>(c);
       }
       ++i;
       continue;
     }
     std::size_t bad = 1;
     if (auto d = utf8::decode(text.substr(i), &bad)) {
-      if (d->code_point >= 0x80 && d->code_point <= 0x9F) {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(d->code_point));
-        out += buf;
-      } else {
-        out.append(text.substr(i, d->length));
-      }
+      if (!write_shared_escape(out, d->code_point)) out.append(text.substr(i, d->length));
       i += d->length;
     } else {
       for (std::size_t k = 0; k < bad; ++k) {
@@ -77,6 +89,22 @@ void write_quoted(std::string& out, std::string_view text) {
     }
   }
   out += '"';
+}
+
+void write_quoted_char(std::string& out, char32_t c) {
+  out += '\'';
+  if (c == '\'') {
+    out += "\\'";
+  } else if (!write_shared_escape(out, c)) {
+    // A no-break space and a soft hyphen would show as a blank or as nothing at all; a value that
+    // is no Unicode scalar has no UTF-8 form.
+    if (c == 0xA0 || c == 0xAD || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+      write_unicode_escape(out, c);
+    } else {
+      utf8::append(out, c);
+    }
+  }
+  out += '\'';
 }
 
 namespace {

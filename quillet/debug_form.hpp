@@ -27,6 +27,11 @@ class Writer;
 /// characters as `\u{1b}`, bytes that are not UTF-8 as `\xff`; everything else as it is.
 void write_quoted(std::string& out, std::string_view text);
 
+/// Writes one character between single quotes: `\'`, `\\`, `\t`, `\r`, `\n`, `\0` escaped; other
+/// C0 and C1 controls, DEL, the no-break space and the soft hyphen as `\u{a0}`; a double quote and
+/// every other character as its UTF-8 text.
+void write_quoted_char(std::string& out, char32_t c);
+
 /// Writes a 32-bit float with the fewest digits that read back as the same float: positional with
 /// ".0" for whole numbers when 1e-4 <= |x| < 1e16 or x is 0, else `1.5e-7`; `NaN`, `inf`, `-inf`.
 void write_f32(std::string& out, float value);

@@ -75,6 +75,38 @@ TEST(DebugForm, QuotedStrings) {
   for (const Case& c : cases) EXPECT_EQ(to_debug(c.in), c.out) << c.in;
 }
 
+TEST(DebugForm, QuotedChars) {
+  struct Case {
+    char32_t in;
+    std::string out;
+  } cases[] = {
+      {U'a', "'a'"},
+      {U' ', "' '"},
+      {U'"', "'\"'"},
+      {U'\'', "'\\''"},
+      {U'\\', "'\\\\'"},
+      {U'\t', "'\\t'"},
+      {U'\r', "'\\r'"},
+      {U'\n', "'\\n'"},
+      {U'\0', "'\\0'"},
+      {0x1B, "'\\u{1b}'"},
+      {0x7F, "'\\u{7f}'"},
+      {0x85, "'\\u{85}'"},
+      {0x9F, "'\\u{9f}'"},
+      {0xA0, "'\\u{a0}'"},
+      {0xAD, "'\\u{ad}'"},
+      {0xE9, "'\xc3\xa9'"},
+      {0xFF, "'\xc3\xbf'"},
+      {0x20AC, "'\xe2\x82\xac'"},
+      {0xD800, "'\\u{d800}'"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    write_quoted_char(out, c.in);
+    EXPECT_EQ(out, c.out) << static_cast<unsigned>(c.in);
+  }
+}
+
 TEST(DebugForm, FloatsUseShortestDigits) {
   struct Case {
     float in;

@@ -146,8 +146,9 @@ class Map {
   }
 };
 
-/// The largest coordinate a map may name on any axis, and the largest column or row its grid text
-/// may reach: real maps stay below 1000, and a bound keeps every count in 16 bits.
+/// The largest coordinate a map may name on any axis, and the largest column or row a key of its
+/// grid text may stand on: real maps stay below 1000, and the bound keeps every count of tiles and
+/// every digit run from passing the 16 bits of a tile's place.
 inline constexpr std::uint64_t MAX_COORDINATE = 65535;
 
 /// The most tiles a map's grid may hold (about 30 times the largest real map): beyond it a
