@@ -12,7 +12,7 @@ out=${1:?usage: fuzz/campaigns.sh OUT_DIR SECONDS [TARGET...]}
 seconds=${2:?usage: fuzz/campaigns.sh OUT_DIR SECONDS [TARGET...]}
 shift 2
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(eval load config lex expr dmm)
+[ ${#targets[@]} -gt 0 ] || targets=(eval load config lex expr dmm cli)
 
 build=${FUZZ_BUILD_DIR:-build/fuzz}
 cmake --preset fuzz -B "$build" >/dev/null
@@ -34,6 +34,8 @@ for target in "${targets[@]}"; do
       mapfile -t seeds < <(find quillet/testdata/config -type f -name '*.toml' -printf '--seeds\n%p\n') ;;
     dmm)
       seeds=(--seeds tessmap/testdata/dmm --seed-lines fuzz/dmm_seeds.txt) ;;
+    cli)
+      seeds=(--seed-lines fuzz/cli_seeds.txt) ;;
     *) echo "unknown target $target" >&2; exit 2 ;;
   esac
   "$out/tessmap-fuzz" "$target" campaign "$out/$target" --seconds "$seconds" "${limits[@]}" "${seeds[@]}" >"$out/$target.log" 2>&1 &

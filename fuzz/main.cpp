@@ -33,6 +33,7 @@
 #include "quillet/error.hpp"
 #include "quillet/lexer.hpp"
 #include "quillet/utf8.hpp"
+#include "tessmap-cli/options.hpp"
 #include "tessmap/dmm.hpp"
 
 namespace fuzz {
@@ -263,6 +264,47 @@ void run_dmm(std::string_view data) {
   }
 }
 
+// --- The command line ---
+
+constexpr auto CLI_DICTIONARY = std::to_array<std::string_view>({
+    "list-passes", "minimap", "diff-maps", "map-info", "render-many", "help", "--help", "-h", "--version", "-V",
+    "--env", "-e", "-ev.dme", "--env=x.dme", "--verbose", "-v", "-vv", "--jobs", "--jobs=", "--json", "-j",
+    "--output", "-o", "--min", "--max", "--min=", "--enable", "--disable", "--enable=all", "all", "--pngcrush",
+    "--optipng", "--width", "--height", "--", "-", "1,2", "1,2,3", "+3,4", "1,,3", "1,2,", "0", "1",
+    "4294967295", "4294967296", "18446744073709551615", "18446744073709551616", "-1", "a.dmm", "\xff",
+});
+
+// The bytes as the arguments after the program's name: separated by line feeds, or by blanks in an
+// input without any line feed (so that one-line seeds read naturally).
+void run_cli(std::string_view data) {
+  const char separator = data.find('\n') != std::string_view::npos ? '\n' : ' ';
+  std::vector<std::string> args{"tessmap"};
+  std::size_t start = 0;
+  while (start <= data.size()) {
+    std::size_t end = data.find(separator, start);
+    if (end == std::string_view::npos) end = data.size();
+    args.emplace_back(data.substr(start, end - start));
+    start = end + 1;
+  }
+  if (data.empty()) args.pop_back();
+  std::variant<tessmap::Opt, tessmap::ParseExit> parsed = tessmap::parse_command_line(args);
+  if (const auto* exit = std::get_if<tessmap::ParseExit>(&parsed)) {
+    // Help and version on standard output with 0; usage errors on standard error with 2.
+    const bool success = exit->status == 0 && exit->err.empty() && !exit->out.empty();
+    const bool usage = exit->status == 2 && exit->out.empty() && !exit->err.empty();
+    if (!success && !usage) {
+      fmt::print(stderr, "exit {} with out {:?} and err {:?}\n", exit->status, exit->out, exit->err);
+      std::abort();
+    }
+    return;
+  }
+  const tessmap::Opt& opt = std::get<tessmap::Opt>(parsed);
+  if (const auto* m = std::get_if<tessmap::Minimap>(&opt.command)) {
+    if (m->min) (void)m->min->to_string();
+    if (m->max) (void)m->max->to_string();
+  }
+}
+
 constexpr std::array TARGETS{
     Target{"eval", "evaluate_str over the bytes as a map value", no_setup, run_eval, DM_DICTIONARY, 4096},
     Target{"eval-threads", "evaluate_str on 8 threads at once, results compared", setup_threads, run_eval_threads,
@@ -274,6 +316,8 @@ constexpr std::array TARGETS{
     Target{"expr", "one expression parsed from the bytes (quillet-dump expr)", no_setup, run_expr, DM_DICTIONARY,
            4096},
     Target{"dmm", "the bytes as a .dmm map file through the map reader", no_setup, run_dmm, DMM_DICTIONARY, 8192},
+    Target{"cli", "the bytes as the tool's arguments, split at line feeds (or blanks)", no_setup, run_cli,
+           CLI_DICTIONARY, 1024},
 };
 
 int usage() {

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <vector>
 #include <string>
 
 #include "quillet/constants.hpp"
@@ -25,13 +27,17 @@ class SpriteFromVars : public ::testing::Test {
       "\tlayer = 3.5\n"
       "\tplane = 1\n");
 
-  // The sprite of an atom of /obj/thing whose prefab sets one var.
+  // The sprite of an atom of /obj/thing whose prefab sets one var. The sprite's texts borrow from
+  // the prefab's vars, which the fixture keeps.
   Sprite with(std::string_view name, Constant value) {
-    quillet::constants::PopVars vars;
+    auto& vars = *kept_.emplace_back(std::make_unique<quillet::constants::PopVars>());
     vars.insert({std::string(name), std::move(value)});
     render_passes::Atom atom(&vars, *tree.find_type("/obj/thing"));
     return Sprite::from_vars(atom);
   }
+
+ private:
+  std::vector<std::unique_ptr<quillet::constants::PopVars>> kept_;
 };
 
 TEST_F(SpriteFromVars, TheTypesOwnVars) {

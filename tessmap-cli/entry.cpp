@@ -1,0 +1,113 @@
+#include "tessmap-cli/entry.hpp"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "quillet/command_thread.hpp"
+#include "quillet/stderr.hpp"
+#include "tessmap-cli/commands.hpp"
+#include "tessmap-cli/context.hpp"
+#include "tessmap-cli/options.hpp"
+#include "tessmap/stdout.hpp"
+
+namespace tessmap {
+
+namespace {
+
+// The processors this process may run on, which can be fewer than the machine has.
+int available_processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    int count = CPU_COUNT(&set);
+    if (count > 0) return count;
+  }
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// The largest status the operating system keeps whole.
+constexpr std::uint64_t MAX_EXIT_STATUS = 255;
+
+}  // namespace
+
+int exit_status_of(std::uint64_t failures) { return static_cast<int>(std::min(failures, MAX_EXIT_STATUS)); }
+
+std::expected<int, std::string> pool_threads(std::uint64_t jobs) {
+  if (jobs == 0) return std::min(available_processors(), static_cast<int>(MAX_JOBS));
+  if (jobs > MAX_JOBS) {
+    return std::unexpected("--jobs " + std::to_string(jobs) + " asks for more than " + std::to_string(MAX_JOBS) +
+                           " threads");
+  }
+  return static_cast<int>(jobs);
+}
+
+ThreadPool::ThreadPool(int threads)
+    : parallelism_(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads)),
+      stack_size_(tbb::global_control::thread_stack_size, quillet::COMMAND_STACK_SIZE),
+      arena_(threads) {
+  arena_.initialize();
+}
+
+std::expected<std::unique_ptr<ThreadPool>, std::string> ThreadPool::create(std::uint64_t jobs) {
+  auto threads = pool_threads(jobs);
+  if (!threads) return std::unexpected(threads.error());
+  try {
+    return std::make_unique<ThreadPool>(*threads);
+  } catch (const std::exception& e) {
+    return std::unexpected(std::string(e.what()));
+  }
+}
+
+int run_tool(std::span<const std::string> args) {
+  std::variant<Opt, ParseExit> parsed = parse_command_line(args);
+  if (const ParseExit* exit = std::get_if<ParseExit>(&parsed)) {
+    write_stdout(exit->out);
+    if (!exit->err.empty()) quillet::write_stderr(exit->err);
+    return exit->status;
+  }
+  const Opt& opt = std::get<Opt>(parsed);
+  auto ctx = std::make_unique<Context>();
+  auto pool = ThreadPool::create(opt.jobs);
+  if (!pool) {
+    quillet::write_stderr("failed to initialize thread pool: " + pool.error() + "\n");
+    return 1;
+  }
+  ctx->parallel = opt.jobs != 1;
+  CommandResult result = (*pool)->execute([&] { return run(opt, *ctx); });
+  int status = result ? exit_status_of(ctx->exit_status.load()) : result.error().status;
+  // Neither is torn down: the process ends right after, and the pool's workers may still be
+  // parked in it; freeing a large object tree would only cost time.
+  (void)pool->release();
+  (void)ctx.release();
+  return status;
+}
+
+void main(int argc, char** argv) {
+  quillet::ignore_sigpipe();
+  std::vector<std::string> args(argv, argv + argc);
+  auto status = quillet::run_on_thread(quillet::COMMAND_STACK_SIZE, [&] { return run_tool(args); });
+  if (!status) {
+    quillet::write_stderr("tessmap: " + status.error() + "\n");
+    status = 1;
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  if (auto code = stdout_error()) {
+    quillet::write_stderr("error writing to standard output: " + std::string(std::strerror(*code)) + " (os error " +
+                          std::to_string(*code) + ")\n");
+    if (*status == 0) status = 1;
+  }
+  // Worker threads may still be parked in the pool: ending here, without running destructors,
+  // avoids tearing the pool down under them.
+  ::_exit(*status);
+}
+
+}  // namespace tessmap

@@ -1,0 +1,48 @@
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "tessmap-cli/commands.hpp"
+#include "tessmap/stdout.hpp"
+
+namespace tessmap {
+
+namespace {
+
+void append_line(std::string& out, const render_passes::RenderPassEntry& entry) {
+  out += entry.name;
+  out += ": ";
+  out += entry.help;
+  out += '\n';
+}
+
+}  // namespace
+
+CommandResult list_passes(const ListPasses& cmd) {
+  const auto& table = render_passes::RENDER_PASS_TABLE;
+  std::string out;
+  if (cmd.json) {
+    nlohmann::ordered_json passes = nlohmann::ordered_json::array();
+    for (const render_passes::RenderPassEntry& entry : table) {
+      passes.push_back({{"name", entry.name}, {"desc", entry.help}, {"default", entry.default_on}});
+    }
+    out = passes.dump() + "\n";
+  } else {
+    out = "default passes:\n";
+    for (const render_passes::RenderPassEntry& entry : table) {
+      if (entry.default_on) append_line(out, entry);
+    }
+    bool any_off = false;
+    for (const render_passes::RenderPassEntry& entry : table) {
+      if (entry.default_on) continue;
+      if (!any_off) out += "\nadditional passes:\n";
+      any_off = true;
+      append_line(out, entry);
+    }
+  }
+  // One write, so that the whole answer goes out under one lock.
+  write_stdout(out);
+  return {};
+}
+
+}  // namespace tessmap

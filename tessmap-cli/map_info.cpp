@@ -1,0 +1,65 @@
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "quillet/paths.hpp"
+#include "quillet/stderr.hpp"
+#include "quillet/utf8.hpp"
+#include "tessmap-cli/commands.hpp"
+#include "tessmap/dmm.hpp"
+#include "tessmap/stdout.hpp"
+
+namespace tessmap {
+
+namespace {
+
+struct MapRecord {
+  dmm::MapSize size;
+  std::uint8_t key_length = 0;
+  std::size_t num_keys = 0;
+};
+
+}  // namespace
+
+CommandResult map_info(const MapInfo& cmd) {
+  if (!cmd.json) quillet::write_stderr("non-JSON output is not yet supported\n");
+  // Paths that are the same component by component are one entry: the first spelling names it and
+  // the last reading fills it. Entries keep the order of the command line.
+  std::vector<std::pair<std::string, MapRecord>> table;
+  for (const std::string& path : cmd.files) {
+    auto map = dmm::Map::from_file(path);
+    if (!map) {
+      print_load_failure(path, map.error());
+      return std::unexpected(Stop{1});
+    }
+    MapRecord record{map->size(), map->key_length, map->dictionary.size()};
+    auto same = [&](const auto& entry) { return quillet::paths::equal(entry.first, path); };
+    if (auto it = std::find_if(table.begin(), table.end(), same); it != table.end()) {
+      it->second = record;
+    } else {
+      table.emplace_back(path, record);
+    }
+  }
+  // Checked before anything is written, so that no partial answer appears.
+  for (const auto& [path, record] : table) {
+    if (!quillet::utf8::is_valid(path)) {
+      quillet::write_stderr("path contains invalid UTF-8 characters\n");
+      return std::unexpected(Stop{1});
+    }
+  }
+  nlohmann::ordered_json answer = nlohmann::ordered_json::object();
+  for (const auto& [path, record] : table) {
+    answer[path] = {
+        {"size", nlohmann::ordered_json::array({record.size.x, record.size.y, record.size.z})},
+        {"key_length", record.key_length},
+        {"num_keys", record.num_keys},
+    };
+  }
+  write_stdout(answer.dump() + "\n");
+  return {};
+}
+
+}  // namespace tessmap
