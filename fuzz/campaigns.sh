@@ -10,7 +10,7 @@ out=${1:?usage: fuzz/campaigns.sh OUT_DIR SECONDS [TARGET...]}
 seconds=${2:?usage: fuzz/campaigns.sh OUT_DIR SECONDS [TARGET...]}
 shift 2
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(eval load config lex expr)
+[ ${#targets[@]} -gt 0 ] || targets=(eval load config lex expr dmi png)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target tessmap-fuzz
@@ -29,6 +29,14 @@ for target in "${targets[@]}"; do
       [ "$target" = lex ] || limits=(--timeout-ms 10000) ;;
     config)
       mapfile -t seeds < <(find quillet/testdata/config -type f -name '*.toml' -printf '--seeds\n%p\n') ;;
+    # --- Icon targets (dmi, png) ---
+    dmi)
+      mapfile -t seeds < <(find quillet/testdata/dmi -type f -printf '--seeds\n%p\n') ;;
+    png)
+      cmake --build --preset fuzz --target tessmap-fuzz-png-seeds >/dev/null
+      build/fuzz/fuzz/tessmap-fuzz-png-seeds "$out/png-seeds"
+      seeds=(--seeds "$out/png-seeds") ;;
+    # --- end of icon targets ---
     *) echo "unknown target $target" >&2; exit 2 ;;
   esac
   "$out/tessmap-fuzz" "$target" campaign "$out/$target" --seconds "$seconds" "${limits[@]}" "${seeds[@]}" >"$out/$target.log" 2>&1 &

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -285,6 +288,29 @@ TEST(DmiMetadata, Malformed) {
     auto m = parse_metadata(with_header(c.body));
     ASSERT_FALSE(m.has_value()) << c.body;
     EXPECT_EQ(m.error().text(), "Bad dmi metadata, " + std::string(c.error)) << c.body;
+  }
+}
+
+// The fixtures (also the fuzzer's seeds) are metadata as icon editors write it, and some looser.
+TEST(DmiMetadata, Fixtures) {
+  struct Case {
+    std::string_view file;
+    std::size_t states;
+    std::uint64_t last_offset;
+  } cases[] = {
+      {.file = "states.txt", .states = 4, .last_offset = 4 + 16 + 1},
+      {.file = "crlf_same_names.txt", .states = 2, .last_offset = 3},
+      {.file = "loose.txt", .states = 3, .last_offset = U64_MAX},
+      {.file = "end_line.txt", .states = 1, .last_offset = 0},
+  };
+  for (const Case& c : cases) {
+    std::ifstream in(std::filesystem::path(TESSMAP_SOURCE_DIR) / "quillet/testdata/dmi" / c.file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty()) << c.file;
+    auto m = parse_metadata(text);
+    ASSERT_TRUE(m.has_value()) << c.file << ": " << m.error().text();
+    ASSERT_EQ(m->states.size(), c.states) << c.file;
+    EXPECT_EQ(m->states.back().offset, c.last_offset) << c.file;
   }
 }
 
