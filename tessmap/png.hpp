@@ -65,15 +65,24 @@ enum class Filter : std::uint8_t { None = 0, Sub = 1, Up = 2, Average = 3, Paeth
 
 /// How `encode` compresses. The defaults are the writer's choice for rendered maps; the other
 /// settings are there to be measured against it (bench/png_bench.cpp).
+///
+/// Chosen by measurement (`png_bench --explore`) on a generated 255 x 255-tile level, 8160 x 8160
+/// pixels or 266 MB of RGBA: level 2 without a row filter gives a file of 3.1% of the raw pixels
+/// in 0.65-0.85 s on one worker and 0.11 s on eight. A rendered map repeats the same tiles side by
+/// side, which deflate finds best in the unfiltered rows: Up takes 10-40% longer for 3.4%, Paeth
+/// twice as long, adaptive filtering four to five times as long for 3.3%; levels 4 and 6 give 2.4%
+/// for twice to three times the time, Z_RLE files are 4 to 10 times larger. A dictionary saved
+/// 0.2% at 1 MiB bands, less than the noise of its cost; 1 MiB bands (254 for that level) keep
+/// eight workers evenly loaded. Levels 1 to 3 lie within 10% of each other in time.
 struct EncodeOptions {
-  int level = 1;
-  Filter filter = Filter::Up;
+  int level = 2;
+  Filter filter = Filter::None;
   int strategy = 0;  // Z_DEFAULT_STRATEGY
   /// Filtered bytes per band, the unit of parallel work (at least one row).
   std::size_t band_bytes = std::size_t{1} << 20;
   /// Prime each band's compressor with the 32 KiB of filtered bytes before it, so that matches
   /// may reach back across the band's start.
-  bool dictionary = true;
+  bool dictionary = false;
 };
 
 /// The PNG file of an image: signature, IHDR (8-bit RGBA, not interlaced), the given text chunks,
