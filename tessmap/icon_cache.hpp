@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <shared_mutex>
@@ -21,6 +22,7 @@
 
 #include <tsl/robin_map.h>
 
+#include "quillet/constants.hpp"
 #include "tessmap/dmi.hpp"
 
 namespace tessmap::icon_cache {
@@ -57,19 +59,11 @@ class IconCache {
   std::shared_ptr<const dmi::IconFile> get_or_load(std::string_view icon_path);
 
  private:
-  struct KeyHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
-  };
-  struct KeyEqual {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const { return a == b; }
-  };
   // Behind a pointer, so that the cache can be moved into its owner before use.
   struct Entries {
     std::shared_mutex mutex;
     // By cache key; null remembers a failed load.
-    tsl::robin_map<std::string, std::shared_ptr<const dmi::IconFile>, KeyHash, KeyEqual> map;
+    tsl::robin_map<std::string, std::shared_ptr<const dmi::IconFile>, quillet::constants::TextHash, std::equal_to<>> map;
   };
 
   std::optional<std::filesystem::path> root_;
