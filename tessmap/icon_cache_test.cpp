@@ -181,6 +181,29 @@ TEST(IconCache, LoadsEachPathOnce) {
       << "a failed load is reported once and remembered";
 }
 
+// Every spelling finds the entry stored under its key, and the key finds the spelling's entry:
+// the lookup's shortcut for paths already in key form agrees with the keys.
+TEST(IconCache, EverySpellingMeetsItsKey) {
+  test::ScratchDir dir;
+  dir.write("a/b.dmi", test::rgba_png(1, 1, {1, 2, 3, 4}));
+  dir.write("a/.b", test::rgba_png(1, 1, {1, 2, 3, 4}));
+  const char* spellings[] = {"a/b.dmi", "a//b.dmi", "a/./b.dmi", "./a/b.dmi", ".//a/./b.dmi", "a/../a/b.dmi",
+                             "a/.b", "a/.//.b", "a/b.dmi/", "a/missing.dmi", "a/./missing.dmi"};
+  for (const char* spelling : spellings) {
+    for (bool key_first : {false, true}) {
+      IconCache cache;
+      cache.set_icons_root(dir.path());
+      std::string key = cache_key(spelling);
+      testing::internal::CaptureStderr();
+      auto first = cache.get_or_load(key_first ? std::string_view(key) : spelling);
+      auto second = cache.get_or_load(key_first ? spelling : std::string_view(key));
+      std::string err = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(first, second) << spelling << (key_first ? ", key first" : "");
+      EXPECT_LE(std::count(err.begin(), err.end(), '\n'), 2) << spelling << ": loaded twice\n" << err;
+    }
+  }
+}
+
 TEST(IconCache, RootJoin) {
   test::ScratchDir dir;
   std::filesystem::path absolute = dir.write("abs.dmi", test::rgba_png(1, 1, {1, 2, 3, 4}));
