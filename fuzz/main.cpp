@@ -35,6 +35,12 @@
 #include "quillet/utf8.hpp"
 #include "tessmap-cli/options.hpp"
 #include "tessmap/dmm.hpp"
+// --- Icon targets (dmi, png): includes ---
+#include <unistd.h>
+
+#include "quillet/dmi.hpp"
+#include "tessmap/icon_cache.hpp"
+// --- end of icon targets: includes ---
 
 namespace fuzz {
 
@@ -305,6 +311,125 @@ void run_cli(std::string_view data) {
   }
 }
 
+// --- Icon targets (dmi, png) ---
+
+constexpr auto DMI_DICTIONARY = std::to_array<std::string_view>({
+    "# BEGIN DMI\n", "version = 4.0\n", "# END DMI\n", "\r\n", "\n", "\t", " = ", "width = ", "height = ",
+    "state = \"", "\"\n", "dirs = ", "frames = ", "delay = ", "loop = ", "rewind = ", "movement = ", "hotspot = ",
+    "1,1,1", "0.5,2", "1e39", "nan", "inf", "+", "4294967295", "4294967296", "18446744073709551615", "255", "256",
+    "\xE3\x80\x80", "\xC2\xA0", "\xC3\xA9", "\\", "\"\"",
+});
+
+// A rectangle that `inside` accepts must really lie in the sheet, and one that it refuses must
+// not be a frame the sheet holds: frame_rect's 64-bit saturating arithmetic against the check.
+void check_rect(const quillet::dmi::Metadata& m, std::uint64_t index, std::uint32_t sheet_width) {
+  constexpr std::uint32_t ROWS = 64;
+  const std::uint64_t tall = std::uint64_t{m.height} * ROWS;
+  const auto sheet_height = static_cast<std::uint32_t>(std::min<std::uint64_t>(tall, 0xFFFFFFFFu));
+  quillet::dmi::Rect r = m.frame_rect(index, sheet_width);
+  const std::uint64_t per_row = m.width == 0 ? 0 : sheet_width / m.width;
+  const bool held = per_row != 0 && index / per_row < sheet_height / std::max<std::uint32_t>(m.height, 1) &&
+                    m.height != 0;
+  const bool inside = r.inside(sheet_width, sheet_height);
+  if (inside && (r.x + r.width > sheet_width || r.y + r.height > sheet_height)) {
+    fmt::print(stderr, "frame {} of a {} x {} sheet leaves it: ({}, {}) {} x {}\n", index, sheet_width, sheet_height,
+               r.x, r.y, r.width, r.height);
+    std::abort();
+  }
+  if (held && !inside) {
+    fmt::print(stderr, "frame {} of a {} x {} sheet is held but refused: ({}, {})\n", index, sheet_width,
+               sheet_height, r.x, r.y);
+    std::abort();
+  }
+}
+
+void run_dmi(std::string_view data) {
+  auto m = quillet::dmi::parse_metadata(data);
+  if (!m) {
+    (void)m.error().text();
+    return;
+  }
+  constexpr std::uint32_t SHEET_WIDTHS[] = {0, 1, 31, 32, 33, 100, 4096, 0xFFFFFFFFu};
+  for (const quillet::dmi::State& state : m->states) {
+    const quillet::dmi::State* first = m->state_by_name(state.name);
+    if (first == nullptr || first->name != state.name || first->occurrence != 0) {
+      fmt::print(stderr, "state_by_name misses a state\n");
+      std::abort();
+    }
+    for (unsigned dir = 0; dir < 256; ++dir) {
+      std::uint64_t index = state.index_of_dir(static_cast<std::uint8_t>(dir));
+      if (index < state.offset) std::abort();
+      for (std::uint32_t w : SHEET_WIDTHS) check_rect(*m, index, w);
+    }
+  }
+  for (std::uint64_t index : {std::uint64_t{0}, std::uint64_t{5}, ~std::uint64_t{0}}) {
+    for (std::uint32_t w : SHEET_WIDTHS) check_rect(*m, index, w);
+  }
+  (void)m->state_by_name("");
+}
+
+constexpr auto PNG_DICTIONARY = std::to_array<std::string_view>({
+    "\x89PNG\r\n\x1a\n", "IHDR", "IDAT", "IEND", "PLTE", "tRNS", "tEXt", "zTXt", "iTXt", "gAMA", "sRGB", "iCCP",
+    "Description", std::string_view("Description\0", 12), "# BEGIN DMI\nversion = 4.0\n", "state = \"a\"\n",
+    std::string_view("\0\0\0\0", 4), "\xff\xff\xff\xff", std::string_view("\x08\x06\0\0\0", 5),
+    std::string_view("\x08\x03\0\0\x01", 5), "\x78\x9c", "\x78\x01",
+});
+
+// The sheet limit of the png target: room for a 1024 x 1024 sheet, so that every input decodes in
+// milliseconds; the decoder's paths are the same as under the real limit.
+constexpr std::uint64_t FUZZ_SHEET_BYTES = std::uint64_t{4} << 20;
+
+// Rewrites the CRC of every whole chunk, so that mutations reach the decoder past the CRC check.
+std::string with_fixed_crcs(std::string_view data) {
+  std::string out(data);
+  std::size_t at = 8;
+  while (out.size() >= at + 12) {
+    auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(out[i])); };
+    std::uint32_t length = byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+    if (length > out.size() - at - 12) break;
+    std::uint32_t crc = 0;
+    std::string_view typed(out.data() + at + 4, length + 4);
+    // The table-free CRC-32 of PNG, so that the target needs nothing from zlib.
+    crc = ~crc;
+    for (char c : typed) {
+      crc ^= static_cast<unsigned char>(c);
+      for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc = ~crc;
+    for (int k = 0; k < 4; ++k) out[at + 8 + length + k] = static_cast<char>(crc >> (24 - 8 * k));
+    at += 12 + length;
+  }
+  return out;
+}
+
+void run_png(std::string_view data) {
+  // Each failed load is reported on standard error, which in a campaign is the child's log: it is
+  // emptied before each input, so that it holds the current input's messages and a crash report
+  // instead of growing by a line per input. (Nothing happens when standard error is a terminal.)
+  if (::ftruncate(STDERR_FILENO, 0) == 0) ::lseek(STDERR_FILENO, 0, SEEK_SET);
+  std::filesystem::path path = scratch_dir() / "icon.dmi";
+  std::string bytes = with_fixed_crcs(data);
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::shared_ptr<const tessmap::dmi::IconFile> icon = tessmap::icon_cache::load(path, FUZZ_SHEET_BYTES);
+  if (!icon) return;
+  const tessmap::dmi::Image& image = icon->image;
+  if (image.rgba.size() != tessmap::dmi::Image::byte_size(image.width, image.height)) std::abort();
+  unsigned sum = 0;
+  for (std::uint8_t b : image.rgba) sum += b;
+  for (const quillet::dmi::State& state : icon->metadata.states) {
+    quillet::dmi::Rect r = icon->metadata.frame_rect(state.index_of_dir(2), image.width);
+    if (r.width == 0 || !r.inside(image.width, image.height)) continue;
+    // The renderer reads the frame's rows this way; ASan sees any byte outside the sheet.
+    for (std::uint32_t y = 0; y < r.height; ++y) {
+      sum += image.row(static_cast<std::uint32_t>(r.y + y))[(r.x + r.width) * 4 - 1];
+    }
+  }
+  volatile unsigned sink = sum;
+  (void)sink;
+}
+
+// --- end of icon targets ---
+
 constexpr std::array TARGETS{
     Target{"eval", "evaluate_str over the bytes as a map value", no_setup, run_eval, DM_DICTIONARY, 4096},
     Target{"eval-threads", "evaluate_str on 8 threads at once, results compared", setup_threads, run_eval_threads,
@@ -318,6 +443,12 @@ constexpr std::array TARGETS{
     Target{"dmm", "the bytes as a .dmm map file through the map reader", no_setup, run_dmm, DMM_DICTIONARY, 8192},
     Target{"cli", "the bytes as the tool's arguments, split at line feeds (or blanks)", no_setup, run_cli,
            CLI_DICTIONARY, 1024},
+    // --- Icon targets (dmi, png) ---
+    Target{"dmi", "parse_metadata over the bytes, then every state's lookups and frame rectangles", no_setup,
+           run_dmi, DMI_DICTIONARY, 4096},
+    Target{"png", "the bytes (chunk CRCs fixed) as an icon file through icon_cache::load", no_setup, run_png,
+           PNG_DICTIONARY, 16384},
+    // --- end of icon targets ---
 };
 
 int usage() {

@@ -20,23 +20,12 @@ void debug_fmt(debug::Writer& w, const DocCollection& docs) {
   w.record("DocCollection").field("elems", docs.comments()).finish();
 }
 
-namespace {
-
-// Characters with the Unicode White_Space property.
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
-}  // namespace
-
 bool is_empty(std::string_view text, char filler) {
   std::size_t i = 0;
   while (i < text.size()) {
     auto d = utf8::decode(text.substr(i));
     if (!d) return false;
-    if (d->code_point != static_cast<char32_t>(filler) && !is_white_space(d->code_point)) return false;
+    if (d->code_point != static_cast<char32_t>(filler) && !utf8::is_white_space(d->code_point)) return false;
     i += d->length;
   }
   return true;

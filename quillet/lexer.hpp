@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -504,8 +505,10 @@ class InputFile {
   /// The file's size when the file system knows it.
   std::optional<std::size_t> size() const;
   /// Appends everything up to the end of the file; the operating system's error on failure (what
-  /// was read before it stays appended).
-  std::expected<void, error::IoError> read_all(std::string& out);
+  /// was read before it stays appended). Stops early once `out` holds more than `limit` bytes, so
+  /// that a caller with a size limit never reads an endless file (a device, a growing log) whole.
+  std::expected<void, error::IoError> read_all(std::string& out,
+                                               std::size_t limit = std::numeric_limits<std::size_t>::max());
 
  private:
   explicit InputFile(int fd) : fd_(fd) {}

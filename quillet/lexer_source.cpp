@@ -85,12 +85,15 @@ std::optional<std::size_t> InputFile::size() const {
   return static_cast<std::size_t>(st.st_size);
 }
 
-std::expected<void, error::IoError> InputFile::read_all(std::string& out) {
+std::expected<void, error::IoError> InputFile::read_all(std::string& out, std::size_t limit) {
   constexpr std::size_t CHUNK = 1 << 16;
   for (;;) {
     std::size_t old = out.size();
+    if (old > limit) return {};
     if (out.capacity() == old) out.reserve(std::max(out.capacity() * 2, old + CHUNK));
-    std::size_t room = out.capacity() - old;
+    // Room for one byte beyond the limit, which tells the caller that there was more.
+    std::size_t allowed = limit - old;
+    std::size_t room = std::min(out.capacity() - old, allowed == SIZE_MAX ? allowed : allowed + 1);
     out.resize(out.capacity());
     ssize_t n = ::read(fd_, out.data() + old, room);
     if (n < 0) {

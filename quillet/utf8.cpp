@@ -93,4 +93,21 @@ void append(std::string& out, char32_t cp) {
   }
 }
 
+std::string_view trim_white_space(std::string_view text) noexcept {
+  while (!text.empty()) {
+    auto d = decode(text);
+    if (!d || !is_white_space(d->code_point)) break;
+    text.remove_prefix(d->length);
+  }
+  while (!text.empty()) {
+    // The last character starts at the last byte that is not a continuation byte (at most 3 back).
+    std::size_t start = text.size() - 1;
+    while (start > 0 && text.size() - start < 4 && (static_cast<std::uint8_t>(text[start]) & 0xC0) == 0x80) --start;
+    auto d = decode(text.substr(start));
+    if (!d || start + d->length != text.size() || !is_white_space(d->code_point)) break;
+    text.remove_suffix(d->length);
+  }
+  return text;
+}
+
 }  // namespace quillet::utf8

@@ -1,0 +1,109 @@
+#include "tessmap/icon_cache.hpp"
+
+#include <algorithm>
+#include <mutex>
+#include <new>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "quillet/dmi.hpp"
+#include "quillet/lexer.hpp"
+#include "quillet/paths.hpp"
+#include "quillet/stderr.hpp"
+#include "quillet/utf8.hpp"
+#include "tessmap/png.hpp"
+
+namespace tessmap::icon_cache {
+
+namespace {
+
+using quillet::error::IoError;
+
+std::expected<dmi::IconFile, IoError> read_icon(const std::filesystem::path& path, std::uint64_t max_sheet_bytes) {
+  auto input = quillet::lexer::InputFile::open(path);
+  if (!input) return std::unexpected(std::move(input.error()));
+  std::string bytes;
+  if (auto read = input->read_all(bytes, MAX_ICON_FILE_BYTES); !read) return std::unexpected(std::move(read.error()));
+  if (bytes.size() > MAX_ICON_FILE_BYTES) {
+    return std::unexpected(IoError::custom(fmt::format("file larger than the limit of {} MiB", MAX_ICON_FILE_BYTES >> 20)));
+  }
+  auto png = png::decode(bytes, max_sheet_bytes);
+  if (!png) return std::unexpected(std::move(png.error()));
+
+  dmi::IconFile icon;
+  icon.image = std::move(png->image);
+  auto description = std::find_if(png->texts.begin(), png->texts.end(),
+                                   [](const png::Text& t) { return t.keyword == "Description"; });
+  // The chunk's bytes are taken as UTF-8 as they stand (not decoded from Latin-1, as the format
+  // would have it): icon editors write UTF-8 there. Bytes that are not UTF-8 leave the icon without
+  // metadata rather than failing it.
+  if (description != png->texts.end() && quillet::utf8::is_valid(description->text)) {
+    auto metadata = quillet::dmi::parse_metadata(description->text);
+    if (!metadata) return std::unexpected(std::move(metadata.error()));
+    icon.metadata = std::move(*metadata);
+  } else {
+    icon.metadata.width = icon.image.width;
+    icon.metadata.height = icon.image.height;
+  }
+  return icon;
+}
+
+// True when the path already is its cache key, which saves building one on every hit.
+bool is_cache_key(std::string_view path) {
+  if (path.find("//") != std::string_view::npos) return false;
+  if (path.size() > 1 && path.back() == '/') return false;
+  // A "." component counts only at the start of a relative path.
+  for (std::size_t at = path.find("/."); at != std::string_view::npos; at = path.find("/.", at + 1)) {
+    if (at + 2 == path.size() || path[at + 2] == '/') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::shared_ptr<const dmi::IconFile> load(const std::filesystem::path& path, std::uint64_t max_sheet_bytes) {
+  std::expected<std::shared_ptr<const dmi::IconFile>, IoError> icon;
+  try {
+    if (auto read = read_icon(path, max_sheet_bytes)) {
+      icon = std::make_shared<const dmi::IconFile>(std::move(*read));
+    } else {
+      icon = std::unexpected(std::move(read.error()));
+    }
+  } catch (const std::bad_alloc&) {
+    // A sheet within the limits may still not fit in memory; that fails the icon, not the run.
+    icon = std::unexpected(IoError::custom("out of memory"));
+  }
+  if (icon) return std::move(*icon);
+  quillet::write_stderr("error loading icon: " + quillet::paths::display(path) + "\n  " + icon.error().text() + "\n");
+  return nullptr;
+}
+
+std::string cache_key(std::string_view icon_path) {
+  std::string key;
+  for (std::string_view c : quillet::paths::components(icon_path)) {
+    if (!key.empty() && key != "/") key += '/';
+    key += c;
+  }
+  return key;
+}
+
+std::shared_ptr<const dmi::IconFile> IconCache::get_or_load(std::string_view icon_path) {
+  const bool is_key = is_cache_key(icon_path);
+  std::string key;
+  if (!is_key) key = cache_key(icon_path);
+  std::string_view lookup = is_key ? icon_path : std::string_view(key);
+  {
+    std::shared_lock lock(entries_->mutex);
+    if (auto it = entries_->map.find(lookup); it != entries_->map.end()) return it->second;
+  }
+  std::filesystem::path file = root_ ? quillet::paths::join(*root_, std::filesystem::path(icon_path))
+                                     : std::filesystem::path(icon_path);
+  std::shared_ptr<const dmi::IconFile> icon = load(file);
+  if (is_key) key = icon_path;
+  std::unique_lock lock(entries_->mutex);
+  entries_->map.insert_or_assign(std::move(key), icon);
+  return icon;
+}
+
+}  // namespace tessmap::icon_cache

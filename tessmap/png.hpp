@@ -1,0 +1,99 @@
+#pragma once
+
+// PNG files. Reading goes through libspng and always gives 8-bit RGBA (palettes, grey, 16-bit
+// samples, transparency chunks and interlacing converted), with the Latin-1 text chunks in file
+// order. Writing is our own on zlib, because a rendered level is large (255 x 255 tiles make an
+// 8160 x 8160 image, 266 MB of pixels) and libspng deflates on one thread: the rows are cut into
+// bands, each filtered and deflated on the thread pool as a piece of one zlib stream, and the
+// pieces are joined behind one header with an Adler-32 combined from theirs.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quillet/io_error.hpp"
+#include "tessmap/dmi.hpp"
+
+namespace tessmap::png {
+
+/// The eight bytes every PNG file starts with.
+inline constexpr std::string_view SIGNATURE{"\x89PNG\r\n\x1a\n", 8};
+
+/// Appends one chunk to `out`: the data's length (big-endian), the 4-letter type, the data and the
+/// CRC-32 of type and data.
+void append_chunk(std::string& out, std::string_view type, std::string_view data);
+
+/// The kinds of text chunk.
+enum class TextKind : std::uint8_t {
+  Latin1,      // tEXt
+  Compressed,  // zTXt: the text deflated
+  Unicode,     // iTXt, uncompressed, no language tag
+};
+
+/// A text chunk: its keyword and its text bytes.
+struct Text {
+  TextKind kind = TextKind::Latin1;
+  std::string keyword;
+  std::string text;
+
+  friend bool operator==(const Text&, const Text&) = default;
+};
+
+/// Appends a text chunk of the given kind.
+void append_text_chunk(std::string& out, const Text& text);
+
+/// A decoded PNG file.
+struct Decoded {
+  dmi::Image image;
+  /// The tEXt and zTXt chunks in file order, those after the image data included (the text as
+  /// stored: Latin-1 by the format, though nothing checks it). iTXt chunks are not among them.
+  std::vector<Text> texts;
+};
+
+/// Decodes PNG bytes to 8-bit RGBA (no gamma correction). Fails on anything the decoder refuses,
+/// and before decoding when the image would take more than `max_image_bytes` as RGBA. Throws only
+/// `std::bad_alloc`.
+std::expected<Decoded, quillet::error::IoError> decode(std::string_view bytes, std::uint64_t max_image_bytes);
+
+/// The row filter applied to every row before deflating.
+enum class Filter : std::uint8_t { None = 0, Sub = 1, Up = 2, Average = 3, Paeth = 4, Adaptive = 5 };
+
+/// How `encode` compresses. The defaults are the writer's choice for rendered maps; the other
+/// settings are there to be measured against it (bench/png_bench.cpp).
+///
+/// Chosen by measurement (`png_bench --explore`) on a generated 255 x 255-tile level, 8160 x 8160
+/// pixels or 266 MB of RGBA: level 2 without a row filter gives a file of 3.1% of the raw pixels
+/// in 0.65-0.85 s on one worker and 0.11 s on eight. A rendered map repeats the same tiles side by
+/// side, which deflate finds best in the unfiltered rows: Up takes 10-40% longer for 3.4%, Paeth
+/// twice as long, adaptive filtering four to five times as long for 3.3%; levels 4 and 6 give 2.4%
+/// for twice to three times the time, Z_RLE files are 4 to 10 times larger. A dictionary saved
+/// 0.2% at 1 MiB bands, less than the noise of its cost; 1 MiB bands (254 for that level) keep
+/// eight workers evenly loaded. Levels 1 to 3 lie within 10% of each other in time.
+struct EncodeOptions {
+  int level = 2;
+  Filter filter = Filter::None;
+  int strategy = 0;  // Z_DEFAULT_STRATEGY
+  /// Filtered bytes per band, the unit of parallel work (at least one row).
+  std::size_t band_bytes = std::size_t{1} << 20;
+  /// Prime each band's compressor with the 32 KiB of filtered bytes before it, so that matches
+  /// may reach back across the band's start.
+  bool dictionary = false;
+};
+
+/// The PNG file of an image: signature, IHDR (8-bit RGBA, not interlaced), the given text chunks,
+/// IDAT and IEND. Runs the bands on the calling thread's task arena. Fails on an empty image.
+std::expected<std::string, quillet::error::IoError> encode(const dmi::Image& image, std::span<const Text> texts = {},
+                                                           const EncodeOptions& options = {});
+
+/// Writes the PNG file of an image (as `encode`) to `path`, created or truncated with mode 0666
+/// less the umask. Every write and the close are checked.
+std::expected<void, quillet::error::IoError> write_file(const dmi::Image& image, const std::filesystem::path& path,
+                                                        std::span<const Text> texts = {},
+                                                        const EncodeOptions& options = {});
+
+}  // namespace tessmap::png

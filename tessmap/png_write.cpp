@@ -1,0 +1,497 @@
+// Writing PNG files: our own encoder on zlib, deflating bands of rows in parallel.
+//
+// The rows are cut into bands of about `band_bytes` filtered bytes. Each band is filtered into a
+// buffer of its thread and deflated as raw deflate (no zlib header) ending with Z_SYNC_FLUSH, which
+// leaves the stream on a byte boundary without ending it; the last band ends with Z_FINISH. The
+// pieces then follow one another as one deflate stream, behind one zlib header and before one
+// Adler-32 combined from the bands' own with adler32_combine. A band's compressor may be primed
+// with the 32 KiB of filtered bytes before the band: the decoder has them in its window, so
+// matches may reach back into them. This is how pigz compresses in parallel.
+
+#include <fcntl.h>
+#include <sys/uio.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <optional>
+
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/enumerable_thread_specific.h>
+#include <oneapi/tbb/parallel_for.h>
+
+#include "tessmap/png.hpp"
+
+namespace tessmap::png {
+
+namespace {
+
+using quillet::error::IoError;
+
+// The image data is split into IDAT chunks of at most this much (a band's data usually fits one):
+// far below the format's limit of 2^31 - 1, and small enough for readers that hold a chunk whole.
+constexpr std::size_t IDAT_MAX_BYTES = std::size_t{1} << 20;
+
+// The deflate window: the most a match reaches back, and so the most a dictionary can serve.
+constexpr std::size_t WINDOW_BYTES = std::size_t{1} << 15;
+
+// zlib takes at most UINT_MAX bytes per call; a band of one very wide row is fed in pieces.
+constexpr std::size_t DEFLATE_FEED_BYTES = std::size_t{1} << 30;
+
+void put_u32(std::uint8_t* out, std::uint32_t v) {
+  out[0] = static_cast<std::uint8_t>(v >> 24);
+  out[1] = static_cast<std::uint8_t>(v >> 16);
+  out[2] = static_cast<std::uint8_t>(v >> 8);
+  out[3] = static_cast<std::uint8_t>(v);
+}
+
+void append_u32(std::string& out, std::uint32_t v) {
+  std::uint8_t b[4];
+  put_u32(b, v);
+  out.append(reinterpret_cast<const char*>(b), 4);
+}
+
+const Bytef* bytes_of(std::string_view s) { return reinterpret_cast<const Bytef*>(s.data()); }
+
+std::uint32_t crc_of(std::string_view type, const std::uint8_t* data, std::size_t size) {
+  uLong crc = crc32_z(crc32(0, nullptr, 0), bytes_of(type), type.size());
+  return static_cast<std::uint32_t>(crc32_z(crc, data, size));
+}
+
+// ----- Row filters -------------------------------------------------------------------------
+
+std::uint8_t paeth(int a, int b, int c) {
+  int p = a + b - c;
+  int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  return static_cast<std::uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+// Filters one row of `n` bytes into `out` (n + 1 bytes: the filter type, then the row). `prev` is
+// the row above, or null for the first row (which then counts as a row of zeros).
+void filter_row(Filter filter, const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, std::uint8_t* out) {
+  constexpr std::size_t BPP = 4;
+  out[0] = static_cast<std::uint8_t>(filter);
+  std::uint8_t* o = out + 1;
+  switch (filter) {
+    case Filter::None:
+      std::memcpy(o, cur, n);
+      return;
+    case Filter::Sub:
+      for (std::size_t i = 0; i < std::min(n, BPP); ++i) o[i] = cur[i];
+      for (std::size_t i = BPP; i < n; ++i) o[i] = static_cast<std::uint8_t>(cur[i] - cur[i - BPP]);
+      return;
+    case Filter::Up:
+      if (prev == nullptr) {
+        std::memcpy(o, cur, n);
+      } else {
+        for (std::size_t i = 0; i < n; ++i) o[i] = static_cast<std::uint8_t>(cur[i] - prev[i]);
+      }
+      return;
+    case Filter::Average:
+      for (std::size_t i = 0; i < n; ++i) {
+        int left = i >= BPP ? cur[i - BPP] : 0;
+        int up = prev != nullptr ? prev[i] : 0;
+        o[i] = static_cast<std::uint8_t>(cur[i] - ((left + up) >> 1));
+      }
+      return;
+    case Filter::Paeth:
+      for (std::size_t i = 0; i < n; ++i) {
+        int left = i >= BPP ? cur[i - BPP] : 0;
+        int up = prev != nullptr ? prev[i] : 0;
+        int up_left = i >= BPP && prev != nullptr ? prev[i - BPP] : 0;
+        o[i] = static_cast<std::uint8_t>(cur[i] - paeth(left, up, up_left));
+      }
+      return;
+    case Filter::Adaptive:
+      break;
+  }
+}
+
+// The usual heuristic of choosing per row: the filter whose output, read as signed bytes, has the
+// smallest sum of magnitudes. `trial` has room for one filtered row.
+void filter_row_adaptive(const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, std::uint8_t* out,
+                         std::uint8_t* trial) {
+  std::uint64_t best = std::numeric_limits<std::uint64_t>::max();
+  for (Filter f : {Filter::None, Filter::Sub, Filter::Up, Filter::Average, Filter::Paeth}) {
+    filter_row(f, cur, prev, n, trial);
+    std::uint64_t cost = 0;
+    for (std::size_t i = 1; i <= n; ++i) cost += static_cast<std::uint64_t>(std::abs(static_cast<std::int8_t>(trial[i])));
+    if (cost < best) {
+      best = cost;
+      std::memcpy(out, trial, n + 1);
+    }
+  }
+}
+
+// ----- Bands -------------------------------------------------------------------------------
+
+// A raw-deflate compressor, reset for each band of one encode.
+class Deflater {
+ public:
+  Deflater() = default;
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+  ~Deflater() {
+    if (ready_) deflateEnd(&stream_);
+  }
+
+  // Ready for a new raw stream; false when zlib cannot (out of memory, bad settings).
+  bool start(int level, int strategy) {
+    if (ready_) return deflateReset(&stream_) == Z_OK;
+    stream_ = z_stream{};
+    ready_ = deflateInit2(&stream_, level, Z_DEFLATED, -15, 8, strategy) == Z_OK;
+    return ready_;
+  }
+
+  z_stream& stream() { return stream_; }
+
+ private:
+  z_stream stream_{};
+  bool ready_ = false;
+};
+
+// What one thread reuses from band to band.
+struct Scratch {
+  Deflater deflater;
+  std::vector<std::uint8_t> filtered;
+  std::vector<std::uint8_t> dictionary;
+  std::vector<std::uint8_t> out;
+  std::vector<std::uint8_t> trial;
+};
+
+// One band's part of the IDAT data.
+struct Band {
+  std::vector<std::uint8_t> data;
+  // The CRC of "IDAT" and each IDAT_MAX_BYTES piece of `data`.
+  std::vector<std::uint32_t> crcs;
+  uLong adler = 1;
+  std::size_t filtered_size = 0;
+  bool failed = false;
+
+  // The bytes of piece `i`: the last one takes the rest (the last band's holds the trailer too).
+  std::span<const std::uint8_t> piece(std::size_t i) const {
+    std::size_t at = i * IDAT_MAX_BYTES;
+    return {data.data() + at, i + 1 == crcs.size() ? data.size() - at : IDAT_MAX_BYTES};
+  }
+};
+
+struct Plan {
+  const dmi::Image& image;
+  const EncodeOptions& options;
+  std::size_t rows_per_band;
+  std::size_t band_count;
+  std::uint16_t zlib_header;
+};
+
+// Filters rows [begin, end) into `out`, which has room for them.
+void filter_rows(const Plan& plan, std::uint32_t begin, std::uint32_t end, std::uint8_t* out, Scratch& scratch) {
+  const std::size_t n = plan.image.stride();
+  for (std::uint32_t y = begin; y < end; ++y, out += n + 1) {
+    const std::uint8_t* cur = plan.image.row(y).data();
+    const std::uint8_t* prev = y == 0 ? nullptr : plan.image.row(y - 1).data();
+    if (plan.options.filter == Filter::Adaptive) {
+      scratch.trial.resize(n + 1);
+      filter_row_adaptive(cur, prev, n, out, scratch.trial.data());
+    } else {
+      filter_row(plan.options.filter, cur, prev, n, out);
+    }
+  }
+}
+
+// Deflates `size` bytes into `scratch.out`, ending with a sync flush, or the stream's end for the
+// last band. Gives the number of bytes produced, or nothing when zlib fails.
+std::optional<std::size_t> deflate_band(Scratch& scratch, const std::uint8_t* in, std::size_t size, bool last) {
+  z_stream& s = scratch.deflater.stream();
+  const int final_flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+  // Room for the whole band in the usual case (the bound plus the sync flush's empty block); the
+  // loop grows it if zlib ever needs more.
+  std::size_t bound = deflateBound(&s, size) + 64;
+  if (scratch.out.size() < bound) scratch.out.resize(bound);
+  std::size_t produced = 0;
+  std::size_t fed = 0;
+  s.avail_in = 0;
+  for (;;) {
+    if (s.avail_in == 0 && fed < size) {
+      std::size_t take = std::min(size - fed, DEFLATE_FEED_BYTES);
+      s.next_in = const_cast<Bytef*>(in + fed);
+      s.avail_in = static_cast<uInt>(take);
+      fed += take;
+    }
+    if (produced == scratch.out.size()) scratch.out.resize(scratch.out.size() * 2);
+    std::size_t room = std::min(scratch.out.size() - produced, DEFLATE_FEED_BYTES);
+    s.next_out = scratch.out.data() + produced;
+    s.avail_out = static_cast<uInt>(room);
+    const bool all_fed = fed == size;
+    int r = deflate(&s, all_fed ? final_flush : Z_NO_FLUSH);
+    produced += room - s.avail_out;
+    if (r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR) return std::nullopt;
+    if (!all_fed || s.avail_in != 0) continue;
+    // A sync flush is complete when zlib left output room unused; the end when it says so.
+    if (last ? r == Z_STREAM_END : s.avail_out != 0) break;
+  }
+  s.next_in = nullptr;
+  s.next_out = nullptr;
+  return produced;
+}
+
+void encode_band(const Plan& plan, std::size_t index, Scratch& scratch, Band& band) {
+  const dmi::Image& image = plan.image;
+  const std::size_t row_bytes = image.stride() + 1;
+  const auto begin = static_cast<std::uint32_t>(index * plan.rows_per_band);
+  const auto end = static_cast<std::uint32_t>(std::min<std::size_t>(image.height, begin + plan.rows_per_band));
+  const std::size_t size = (end - begin) * row_bytes;
+  if (scratch.filtered.size() < size) scratch.filtered.resize(size);
+  filter_rows(plan, begin, end, scratch.filtered.data(), scratch);
+  band.filtered_size = size;
+  band.adler = adler32_z(adler32(0, nullptr, 0), scratch.filtered.data(), size);
+
+  if (!scratch.deflater.start(plan.options.level, plan.options.strategy)) {
+    band.failed = true;
+    return;
+  }
+  if (plan.options.dictionary && begin > 0) {
+    // The filtered rows just before the band, as many as the window holds.
+    const std::uint32_t back =
+        static_cast<std::uint32_t>(std::min<std::size_t>(begin, (WINDOW_BYTES + row_bytes - 1) / row_bytes));
+    const std::size_t bytes = back * row_bytes;
+    if (scratch.dictionary.size() < bytes) scratch.dictionary.resize(bytes);
+    filter_rows(plan, begin - back, begin, scratch.dictionary.data(), scratch);
+    const std::size_t used = std::min(bytes, WINDOW_BYTES);
+    if (deflateSetDictionary(&scratch.deflater.stream(), scratch.dictionary.data() + (bytes - used),
+                             static_cast<uInt>(used)) != Z_OK) {
+      band.failed = true;
+      return;
+    }
+  }
+  const bool last = index + 1 == plan.band_count;
+  std::optional<std::size_t> produced = deflate_band(scratch, scratch.filtered.data(), size, last);
+  if (!produced) {
+    band.failed = true;
+    return;
+  }
+  const std::size_t header = index == 0 ? 2 : 0;
+  band.data.resize(header + *produced);
+  if (index == 0) {
+    band.data[0] = static_cast<std::uint8_t>(plan.zlib_header >> 8);
+    band.data[1] = static_cast<std::uint8_t>(plan.zlib_header);
+  }
+  std::memcpy(band.data.data() + header, scratch.out.data(), *produced);
+  for (std::size_t at = 0;; at += IDAT_MAX_BYTES) {
+    band.crcs.push_back(crc_of("IDAT", band.data.data() + at, std::min(IDAT_MAX_BYTES, band.data.size() - at)));
+    if (band.data.size() - at <= IDAT_MAX_BYTES) break;
+  }
+}
+
+// The zlib stream header: deflate with a 32 KiB window, the level class zlib itself would write,
+// and the check bits that make it a multiple of 31.
+std::uint16_t zlib_header(int level, int strategy) {
+  unsigned level_class = strategy >= Z_HUFFMAN_ONLY || (level >= 0 && level < 2) ? 0
+                         : level >= 0 && level < 6                                 ? 1
+                         : level == 6 || level < 0                                 ? 2
+                                                                                   : 3;
+  unsigned header = (0x78u << 8) | (level_class << 6);
+  header += 31 - header % 31;
+  return static_cast<std::uint16_t>(header);
+}
+
+constexpr std::array<std::uint8_t, 12> IEND_CHUNK = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+
+// A PNG file as the pieces it is written from, in order.
+struct Encoded {
+  std::string head;  // signature, IHDR and text chunks
+  std::vector<Band> bands;
+  // For each IDAT chunk: its length and type, then its CRC.
+  std::vector<std::array<std::uint8_t, 12>> frames;
+
+  std::vector<std::span<const std::uint8_t>> spans() const {
+    std::vector<std::span<const std::uint8_t>> out;
+    out.reserve(frames.size() * 3 + 2);
+    out.emplace_back(reinterpret_cast<const std::uint8_t*>(head.data()), head.size());
+    std::size_t frame = 0;
+    for (const Band& band : bands) {
+      for (std::size_t i = 0; i < band.crcs.size(); ++i, ++frame) {
+        out.emplace_back(frames[frame].data(), 8);
+        out.push_back(band.piece(i));
+        out.emplace_back(frames[frame].data() + 8, 4);
+      }
+    }
+    out.emplace_back(IEND_CHUNK.data(), IEND_CHUNK.size());
+    return out;
+  }
+};
+
+std::expected<Encoded, IoError> encode_parts(const dmi::Image& image, std::span<const Text> texts,
+                                             const EncodeOptions& options) {
+  // The format's own bounds on the size.
+  constexpr std::uint32_t MAX_SIDE = 0x7FFFFFFF;
+  if (image.width == 0 || image.height == 0) {
+    return std::unexpected(IoError::custom("an image without pixels cannot be written as PNG"));
+  }
+  if (image.width > MAX_SIDE || image.height > MAX_SIDE) {
+    return std::unexpected(IoError::custom("a PNG image is at most 2147483647 pixels wide and high"));
+  }
+  if (image.rgba.size() != dmi::Image::byte_size(image.width, image.height)) {
+    return std::unexpected(IoError::custom("the image's pixels do not match its size"));
+  }
+  const std::size_t row_bytes = image.stride() + 1;
+  const std::size_t rows_per_band = std::max<std::size_t>(1, options.band_bytes / row_bytes);
+  const Plan plan{.image = image,
+                  .options = options,
+                  .rows_per_band = rows_per_band,
+                  .band_count = (image.height + rows_per_band - 1) / rows_per_band,
+                  .zlib_header = zlib_header(options.level, options.strategy)};
+
+  Encoded out;
+  try {
+    out.bands.resize(plan.band_count);
+    if (plan.band_count == 1) {
+      Scratch scratch;
+      encode_band(plan, 0, scratch, out.bands[0]);
+    } else {
+      tbb::enumerable_thread_specific<Scratch> scratch;
+      tbb::parallel_for(tbb::blocked_range<std::size_t>(0, plan.band_count, 1),
+                        [&](const tbb::blocked_range<std::size_t>& r) {
+                          Scratch& local = scratch.local();
+                          for (std::size_t i = r.begin(); i != r.end(); ++i) encode_band(plan, i, local, out.bands[i]);
+                        });
+    }
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(IoError::custom("out of memory compressing the image"));
+  }
+  if (std::any_of(out.bands.begin(), out.bands.end(), [](const Band& b) { return b.failed; })) {
+    return std::unexpected(IoError::custom("zlib failed to compress the image"));
+  }
+
+  uLong adler = out.bands[0].adler;
+  for (std::size_t i = 1; i < out.bands.size(); ++i) {
+    adler = adler32_combine(adler, out.bands[i].adler, static_cast<z_off_t>(out.bands[i].filtered_size));
+  }
+  std::uint8_t trailer[4];
+  put_u32(trailer, static_cast<std::uint32_t>(adler));
+  Band& last = out.bands.back();
+  last.data.insert(last.data.end(), trailer, trailer + 4);
+  last.crcs.back() = static_cast<std::uint32_t>(crc32_combine(last.crcs.back(), crc32_z(0, trailer, 4), 4));
+
+  out.head.append(SIGNATURE);
+  std::string ihdr;
+  append_u32(ihdr, image.width);
+  append_u32(ihdr, image.height);
+  ihdr += std::string_view("\x08\x06\x00\x00\x00", 5);  // depth 8, RGBA, deflate, adaptive filters, no interlace
+  append_chunk(out.head, "IHDR", ihdr);
+  for (const Text& t : texts) append_text_chunk(out.head, t);
+
+  for (const Band& band : out.bands) {
+    for (std::size_t i = 0; i < band.crcs.size(); ++i) {
+      std::array<std::uint8_t, 12>& frame = out.frames.emplace_back();
+      put_u32(frame.data(), static_cast<std::uint32_t>(band.piece(i).size()));
+      std::memcpy(frame.data() + 4, "IDAT", 4);
+      put_u32(frame.data() + 8, band.crcs[i]);
+    }
+  }
+  return out;
+}
+
+// Writes every span to `fd`, retrying interrupted and partial writes; 0 or the errno value.
+int write_spans(int fd, const std::vector<std::span<const std::uint8_t>>& spans) {
+#ifdef IOV_MAX
+  constexpr std::size_t BATCH = IOV_MAX;
+#else
+  constexpr std::size_t BATCH = 1024;
+#endif
+  std::vector<iovec> iov;
+  iov.reserve(spans.size());
+  for (std::span<const std::uint8_t> s : spans) {
+    if (!s.empty()) iov.push_back(iovec{const_cast<std::uint8_t*>(s.data()), s.size()});
+  }
+  std::size_t i = 0;
+  while (i < iov.size()) {
+    ssize_t n = ::writev(fd, &iov[i], static_cast<int>(std::min(iov.size() - i, BATCH)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    auto left = static_cast<std::size_t>(n);
+    while (left > 0) {
+      if (left >= iov[i].iov_len) {
+        left -= iov[i].iov_len;
+        ++i;
+      } else {
+        iov[i].iov_base = static_cast<std::uint8_t*>(iov[i].iov_base) + left;
+        iov[i].iov_len -= left;
+        left = 0;
+      }
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+void append_chunk(std::string& out, std::string_view type, std::string_view data) {
+  append_u32(out, static_cast<std::uint32_t>(data.size()));
+  out += type;
+  out += data;
+  append_u32(out, crc_of(type, reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
+}
+
+void append_text_chunk(std::string& out, const Text& text) {
+  std::string data = text.keyword;
+  data += '\0';
+  switch (text.kind) {
+    case TextKind::Latin1:
+      data += text.text;
+      append_chunk(out, "tEXt", data);
+      return;
+    case TextKind::Compressed: {
+      data += '\0';  // compression method: deflate
+      uLongf size = compressBound(text.text.size());
+      std::string packed(size, '\0');
+      if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, bytes_of(text.text), text.text.size(), 9) != Z_OK) {
+        throw std::bad_alloc();
+      }
+      data.append(packed.data(), size);
+      append_chunk(out, "zTXt", data);
+      return;
+    }
+    case TextKind::Unicode:
+      data += std::string_view("\0\0\0\0", 4);  // not compressed, method, no language, no translation
+      data += text.text;
+      append_chunk(out, "iTXt", data);
+      return;
+  }
+}
+
+std::expected<std::string, IoError> encode(const dmi::Image& image, std::span<const Text> texts,
+                                           const EncodeOptions& options) {
+  auto parts = encode_parts(image, texts, options);
+  if (!parts) return std::unexpected(std::move(parts.error()));
+  std::string out;
+  for (std::span<const std::uint8_t> s : parts->spans()) out.append(reinterpret_cast<const char*>(s.data()), s.size());
+  return out;
+}
+
+std::expected<void, IoError> write_file(const dmi::Image& image, const std::filesystem::path& path,
+                                        std::span<const Text> texts, const EncodeOptions& options) {
+  // The C library would silently open the shorter path before a NUL byte.
+  if (path.native().find('\0') != std::string::npos) return std::unexpected(IoError::from_errno(EINVAL));
+  auto parts = encode_parts(image, texts, options);
+  if (!parts) return std::unexpected(std::move(parts.error()));
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return std::unexpected(IoError::from_errno(errno));
+  int code = write_spans(fd, parts->spans());
+  // A failed close can be the first report of a failed write (a full disk on a network file
+  // system), so it is an error too.
+  if (::close(fd) != 0 && code == 0) code = errno;
+  if (code != 0) return std::unexpected(IoError::from_errno(code));
+  return {};
+}
+
+}  // namespace tessmap::png
