@@ -1,0 +1,437 @@
+#include "tessmap/minimap.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include <fmt/format.h>
+#include <tbb/parallel_for.h>
+#include <tsl/robin_map.h>
+
+#include "quillet/debug_form.hpp"
+#include "quillet/stderr.hpp"
+#include "tessmap/stdout.hpp"
+
+namespace tessmap::minimap {
+
+using render_passes::Atom;
+using render_passes::RenderPass;
+
+void MessageSet::report_once(std::string_view text, Stream stream) { report_once(text, text, stream); }
+
+void MessageSet::report_once(std::string_view key, std::string_view text, Stream stream) {
+  {
+    std::shared_lock lock(mutex_);
+    if (seen_.find(std::string(key)) != seen_.end()) return;
+  }
+  std::string line(text);
+  line += '\n';
+  if (stream == Stream::Stdout) {
+    write_stdout(line);
+  } else {
+    quillet::write_stderr(line);
+  }
+  std::unique_lock lock(mutex_);
+  seen_.emplace(key);
+}
+
+namespace {
+
+// Pixel rows drawn as one piece of work: a band walks the sorted list and draws only what falls
+// inside it, so that bands can be drawn in parallel with the same result as one pass.
+constexpr std::uint32_t BAND_ROWS = 32;
+
+// The most sprites one render may draw: a busy real level has about a million. A small map whose
+// tiles each stack thousands of prefabs would otherwise ask for gigabytes of render list.
+constexpr std::size_t MAX_RENDER_SPRITES = std::size_t{1} << 24;
+
+// Divisions by 255 of products of bytes, as the blend rule truncates them.
+inline std::uint32_t div255(std::uint32_t x) { return x / 255; }
+
+// The blend of one pixel whose source alpha, tinted, is `sa` (neither 0 nor handled elsewhere).
+inline void blend_general(std::uint8_t* d, const std::uint8_t* s, std::uint32_t color, std::uint32_t sa) {
+  const std::uint32_t da = d[3];
+  const std::uint32_t oa = sa + div255((255 - sa) * da);
+  if (oa == 0) {
+    std::memset(d, 0, 4);
+    return;
+  }
+  for (int ch = 0; ch < 3; ++ch) {
+    const std::uint32_t cc = (color >> (8 * ch)) & 255;
+    const std::uint32_t value = (div255(d[ch] * da * (255 - sa)) + div255(s[ch] * cc) * sa) / oa;
+    d[ch] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, value));
+  }
+  d[3] = static_cast<std::uint8_t>(oa);
+}
+
+// A dense index from key to its atom list: null for a key the dictionary does not define.
+using AtomIndex = std::vector<const std::vector<Atom>*>;
+
+class Renderer {
+ public:
+  Renderer(const RenderContext& ctx, icon_cache::IconCache* icons) : ctx_(ctx), icons_(icons) {}
+
+  std::expected<void, std::string> check() const;
+  void build_atoms();
+  std::expected<void, std::string> build_sprites();
+  void filter_and_sort();
+  std::vector<PlacedSprite> sorted() const;
+  dmi::Image draw(std::uint32_t width, std::uint32_t height);
+
+ private:
+  struct Draw {
+    const std::uint8_t* src;
+    std::size_t src_stride;
+    std::uint32_t x, y, w, h;
+    std::uint32_t color;
+  };
+
+  const std::vector<Atom>& atoms_at(std::uint32_t row, std::uint32_t col);
+  void note_undefined(dmm::Key key);
+  std::vector<Draw> resolve();
+
+  const RenderContext& ctx_;
+  icon_cache::IconCache* icons_;
+  std::vector<std::vector<Atom>> lists_;
+  AtomIndex index_;
+  bool noted_undefined_ = false;
+  std::vector<PlacedSprite> sprites_;
+  std::vector<std::uint32_t> order_;
+  std::vector<std::shared_ptr<const dmi::IconFile>> held_;
+};
+
+std::expected<void, std::string> Renderer::check() const {
+  const dmm::LevelView& level = ctx_.level;
+  if (ctx_.min.x > ctx_.max.x || ctx_.min.y > ctx_.max.y || ctx_.max.x >= level.cols() ||
+      ctx_.max.y >= level.rows()) {
+    return std::unexpected(fmt::format("the rectangle ({}, {}) to ({}, {}) does not lie in a level of {} x {} tiles",
+                                       ctx_.min.x, ctx_.min.y, ctx_.max.x, ctx_.max.y, level.cols(), level.rows()));
+  }
+  return {};
+}
+
+void Renderer::build_atoms() {
+  const auto& passes = ctx_.render_passes;
+  lists_.reserve(ctx_.map.dictionary.size());
+  index_.assign(std::size_t{std::numeric_limits<dmm::Key>::max()} + 1, nullptr);
+  for (const auto& [key, prefabs] : ctx_.map.dictionary) {
+    std::vector<Atom>& list = lists_.emplace_back();
+    for (const dmm::Prefab& prefab : prefabs) {
+      if (!std::all_of(passes.begin(), passes.end(), [&](const auto& p) { return p->path_filter(prefab.path); }))
+        continue;
+      std::optional<quillet::objtree::TypeRef> type = ctx_.objtree.find_type(prefab.path);
+      if (!type) {
+        ctx_.errors.report_once("bad path: " + prefab.path, MessageSet::Stream::Stdout);
+        continue;
+      }
+      Atom atom(&prefab.vars, *type);
+      if (!std::all_of(passes.begin(), passes.end(), [&](const auto& p) { return p->early_filter(atom, ctx_.objtree); }))
+        continue;
+      // What a pass appends stays even when a later pass drops the atom itself.
+      if (!std::all_of(passes.begin(), passes.end(), [&](const auto& p) { return p->expand(atom, ctx_.objtree, list); }))
+        continue;
+      list.push_back(atom);
+    }
+    index_[key] = &list;
+  }
+}
+
+void Renderer::note_undefined(dmm::Key key) {
+  if (noted_undefined_) return;
+  noted_undefined_ = true;
+  ctx_.errors.report_once(fmt::format("undefined key\n{}", ctx_.map_name),
+                          fmt::format("note: {} places the key \"{}\", which its dictionary does not define; such "
+                                      "tiles are drawn empty",
+                                      ctx_.map_name, dmm::FormatKey{key, ctx_.map.key_length}),
+                          MessageSet::Stream::Stderr);
+}
+
+const std::vector<Atom>& Renderer::atoms_at(std::uint32_t row, std::uint32_t col) {
+  dmm::Key key = ctx_.level.at(row, col);
+  if (const std::vector<Atom>* list = index_[key]) return *list;
+  note_undefined(key);
+  return render_passes::Neighborhood::empty_cell();
+}
+
+std::expected<void, std::string> Renderer::build_sprites() {
+  const auto& passes = ctx_.render_passes;
+  const quillet::objtree::ObjectTree& tree = ctx_.objtree;
+  const std::uint32_t rows = ctx_.level.rows();
+  const std::uint32_t cols = ctx_.level.cols();
+  std::vector<Sprite> underlays;
+  std::vector<Sprite> overlays;
+  // Rows from north to south: the row of y (from the south) is rows - 1 - y.
+  for (std::uint32_t row = rows - 1 - ctx_.max.y; row <= rows - 1 - ctx_.min.y; ++row) {
+    for (std::uint32_t col = ctx_.min.x; col <= ctx_.max.x; ++col) {
+      for (const Atom& atom : atoms_at(row, col)) {
+        if (!std::all_of(passes.begin(), passes.end(), [&](const auto& p) { return p->late_filter(atom, tree); }))
+          continue;
+        Sprite sprite = Sprite::from_vars(atom);
+        for (const auto& pass : passes) pass->adjust_sprite(atom, sprite, tree, ctx_.bump);
+        if (sprite.icon.empty()) {
+          write_stdout("no icon: " + atom.type->path + "\n");
+          continue;
+        }
+        Atom placed = atom;
+        placed.sprite = sprite;
+        underlays.clear();
+        overlays.clear();
+        for (const auto& pass : passes) pass->overlays(placed, tree, underlays, overlays, ctx_.bump);
+
+        render_passes::Neighborhood neighborhood;
+        for (int dy = 1; dy >= -1; --dy) {
+          for (int dx = -1; dx <= 1; ++dx) {
+            // dy counts northward, and rows count southward.
+            const std::int64_t r = std::int64_t{row} - dy;
+            const std::int64_t c = std::int64_t{col} + dx;
+            if (r < 0 || c < 0 || r >= rows || c >= cols) continue;
+            neighborhood.cells[static_cast<std::size_t>(1 - dy)][static_cast<std::size_t>(dx + 1)] =
+                &atoms_at(static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(c));
+          }
+        }
+        // Every pass is asked, without stopping at the first that drops the atom's own sprite.
+        bool keep = true;
+        for (const auto& pass : passes) {
+          keep = pass->neighborhood_appearance(placed, tree, neighborhood, underlays, ctx_.bump) && keep;
+        }
+        if (keep) underlays.push_back(placed.sprite);
+        if (sprites_.size() + underlays.size() + overlays.size() > MAX_RENDER_SPRITES)
+          return std::unexpected(fmt::format("the level has more than {} sprites to draw", MAX_RENDER_SPRITES));
+        for (const Sprite& s : underlays) sprites_.push_back(PlacedSprite{col, row, s});
+        for (const Sprite& s : overlays) sprites_.push_back(PlacedSprite{col, row, s});
+      }
+    }
+  }
+  return {};
+}
+
+// The sort key of a sprite: plane, then layer, as one unsigned number in the same order.
+std::uint64_t sort_key(const Sprite& s) {
+  const std::int32_t layer = std::int32_t{s.layer.whole} * 65536 + s.layer.fraction;
+  const std::uint64_t plane_bits = static_cast<std::uint32_t>(s.plane) ^ 0x80000000u;
+  const std::uint64_t layer_bits = static_cast<std::uint32_t>(layer) ^ 0x80000000u;
+  return plane_bits << 32 | layer_bits;
+}
+
+void Renderer::filter_and_sort() {
+  const auto& passes = ctx_.render_passes;
+  if (!passes.empty()) {
+    std::erase_if(sprites_, [&](const PlacedSprite& p) {
+      return !std::all_of(passes.begin(), passes.end(), [&](const auto& pass) { return pass->sprite_filter(p.sprite); });
+    });
+  }
+  // Sorting keys with the list position beside them is a stable sort, and moves 16 bytes a
+  // sprite instead of a whole sprite.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> keys(sprites_.size());
+  for (std::size_t i = 0; i < sprites_.size(); ++i) keys[i] = {sort_key(sprites_[i].sprite), static_cast<std::uint32_t>(i)};
+  std::sort(keys.begin(), keys.end());
+  order_.resize(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) order_[i] = keys[i].second;
+}
+
+std::vector<PlacedSprite> Renderer::sorted() const {
+  std::vector<PlacedSprite> out;
+  out.reserve(order_.size());
+  for (std::uint32_t i : order_) out.push_back(sprites_[i]);
+  return out;
+}
+
+std::vector<Renderer::Draw> Renderer::resolve() {
+  std::vector<Draw> draws;
+  draws.reserve(order_.size());
+  // Lookups that one render repeats thousands of times stay local: the shared cache's lock would
+  // bounce between the threads of parallel renders.
+  tsl::robin_map<std::string_view, const dmi::IconFile*> files;
+  struct StateKey {
+    const dmi::IconFile* file;
+    std::string_view state;
+    bool operator==(const StateKey&) const = default;
+  };
+  struct StateHash {
+    std::size_t operator()(const StateKey& k) const {
+      return std::hash<const void*>{}(k.file) ^ (std::hash<std::string_view>{}(k.state) * 31);
+    }
+  };
+  tsl::robin_map<StateKey, const quillet::dmi::State*, StateHash> states;
+
+  const std::int64_t rows = ctx_.level.rows();
+  const std::int64_t width = std::int64_t{ctx_.max.x - ctx_.min.x + 1} * TILE_SIZE;
+  const std::int64_t height = std::int64_t{ctx_.max.y - ctx_.min.y + 1} * TILE_SIZE;
+  for (std::uint32_t i : order_) {
+    const PlacedSprite& p = sprites_[i];
+    const Sprite& s = p.sprite;
+    const dmi::IconFile* file;
+    if (auto it = files.find(s.icon); it != files.end()) {
+      file = it->second;
+    } else {
+      std::shared_ptr<const dmi::IconFile> loaded = icons_->get_or_load(s.icon);
+      file = loaded.get();
+      // Held until the image is drawn, even if another thread replaces the cache's entry.
+      if (loaded) held_.push_back(std::move(loaded));
+      files.emplace(s.icon, file);
+    }
+    if (file == nullptr) continue;
+    const quillet::dmi::Metadata& meta = file->metadata;
+    quillet::dmi::Rect rect{0, 0, meta.width, meta.height};
+    if (!meta.states.empty()) {
+      const quillet::dmi::State* state;
+      if (auto it = states.find(StateKey{file, s.icon_state}); it != states.end()) {
+        state = it->second;
+      } else {
+        state = meta.state_by_name(s.icon_state);
+        states.emplace(StateKey{file, s.icon_state}, state);
+      }
+      if (state == nullptr) {
+        std::string message = "bad icon: ";
+        quillet::debug::write_quoted(message, s.icon);
+        message += ", state: ";
+        quillet::debug::write_quoted(message, s.icon_state);
+        ctx_.errors.report_once(message, MessageSet::Stream::Stderr);
+        continue;
+      }
+      rect = meta.frame_rect(state->index_of_dir(static_cast<std::uint8_t>(s.dir)), file->image.width);
+    }
+    // Metadata that does not match its sheet: the frame is never read outside the sheet.
+    if (!rect.inside(file->image.width, file->image.height)) continue;
+
+    // A frame stands on the bottom edge of its tile; a taller one reaches into the tiles north.
+    const std::int64_t y = rows - 1 - p.row;
+    std::int64_t x0 = (std::int64_t{p.col} - ctx_.min.x) * TILE_SIZE + s.ofs_x;
+    std::int64_t y0 = (std::int64_t{ctx_.max.y} - y) * TILE_SIZE + TILE_SIZE - (std::int64_t{s.ofs_y} + rect.height);
+    std::int64_t sx = static_cast<std::int64_t>(rect.x);
+    std::int64_t sy = static_cast<std::int64_t>(rect.y);
+    std::int64_t w = rect.width;
+    std::int64_t h = rect.height;
+    if (x0 < 0) {
+      sx -= x0;
+      w += x0;
+      x0 = 0;
+    }
+    if (y0 < 0) {
+      sy -= y0;
+      h += y0;
+      y0 = 0;
+    }
+    w = std::min(w, width - x0);
+    h = std::min(h, height - y0);
+    if (w <= 0 || h <= 0) continue;
+    const dmi::Image& sheet = file->image;
+    draws.push_back(Draw{
+        .src = sheet.rgba.data() + static_cast<std::size_t>(sy) * sheet.stride() + static_cast<std::size_t>(sx) * 4,
+        .src_stride = sheet.stride(),
+        .x = static_cast<std::uint32_t>(x0),
+        .y = static_cast<std::uint32_t>(y0),
+        .w = static_cast<std::uint32_t>(w),
+        .h = static_cast<std::uint32_t>(h),
+        .color = s.color,
+    });
+  }
+  return draws;
+}
+
+dmi::Image Renderer::draw(std::uint32_t width, std::uint32_t height) {
+  std::vector<Draw> draws = resolve();
+  dmi::Image image(width, height);
+  // Each band's draws, in sorted order: a draw goes to every band its rows touch.
+  const std::uint32_t bands = (height + BAND_ROWS - 1) / BAND_ROWS;
+  std::vector<std::size_t> start(std::size_t{bands} + 1, 0);
+  for (const Draw& d : draws) {
+    for (std::uint32_t b = d.y / BAND_ROWS; b <= (d.y + d.h - 1) / BAND_ROWS; ++b) ++start[b + 1];
+  }
+  for (std::uint32_t b = 0; b < bands; ++b) start[b + 1] += start[b];
+  std::vector<std::uint32_t> entries(start[bands]);
+  {
+    std::vector<std::size_t> next(start.begin(), start.end() - 1);
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+      const Draw& d = draws[i];
+      for (std::uint32_t b = d.y / BAND_ROWS; b <= (d.y + d.h - 1) / BAND_ROWS; ++b)
+        entries[next[b]++] = static_cast<std::uint32_t>(i);
+    }
+  }
+  tbb::parallel_for(std::uint32_t{0}, bands, [&](std::uint32_t b) {
+    const std::uint32_t top = b * BAND_ROWS;
+    const std::uint32_t bottom = std::min(height, top + BAND_ROWS);
+    for (std::size_t e = start[b]; e < start[b + 1]; ++e) {
+      const Draw& d = draws[entries[e]];
+      const std::uint32_t from = std::max(d.y, top);
+      const std::uint32_t to = std::min(d.y + d.h, bottom);
+      for (std::uint32_t y = from; y < to; ++y) {
+        blend_row(image.row(y).data() + std::size_t{d.x} * 4, d.src + std::size_t{y - d.y} * d.src_stride, d.w,
+                  d.color);
+      }
+    }
+  });
+  return image;
+}
+
+// Everything up to the sorted list; the error result is the render's.
+std::expected<void, std::string> prepare(Renderer& r) {
+  if (auto ok = r.check(); !ok) return ok;
+  r.build_atoms();
+  if (auto ok = r.build_sprites(); !ok) return ok;
+  r.filter_and_sort();
+  return {};
+}
+
+}  // namespace
+
+std::expected<std::vector<PlacedSprite>, std::string> render_list(const RenderContext& ctx) {
+  Renderer r(ctx, nullptr);
+  if (auto ok = prepare(r); !ok) return std::unexpected(ok.error());
+  return r.sorted();
+}
+
+std::expected<dmi::Image, std::string> generate(const RenderContext& ctx, icon_cache::IconCache& icons) {
+  Renderer r(ctx, &icons);
+  if (auto ok = r.check(); !ok) return std::unexpected(ok.error());
+  // Checked before anything is allocated: the limit stands for what the machine can hold.
+  const std::uint64_t width = std::uint64_t{ctx.max.x - ctx.min.x + 1} * TILE_SIZE;
+  const std::uint64_t height = std::uint64_t{ctx.max.y - ctx.min.y + 1} * TILE_SIZE;
+  if (width > std::numeric_limits<std::uint32_t>::max() || height > std::numeric_limits<std::uint32_t>::max() ||
+      dmi::Image::byte_size(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)) >
+          dmi::MAX_IMAGE_BYTES) {
+    return std::unexpected(fmt::format("an image of {} x {} pixels is larger than the limit of {} bytes", width,
+                                       height, dmi::MAX_IMAGE_BYTES));
+  }
+  if (auto ok = prepare(r); !ok) return std::unexpected(ok.error());
+  return r.draw(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+}
+
+void blend_pixel(std::uint8_t* dst, const std::uint8_t* src, std::uint32_t color) {
+  const std::uint32_t sa = div255(std::uint32_t{src[3]} * (color >> 24));
+  blend_general(dst, src, color, sa);
+}
+
+void blend_row(std::uint8_t* dst, const std::uint8_t* src, std::size_t count, std::uint32_t color) {
+  const std::uint32_t ca = color >> 24;
+  // A transparent source pixel leaves an opaque destination as it is, and a transparent one is
+  // (0, 0, 0, 0) already: the image starts so, and the rule gives that for every alpha of 0.
+  if (ca == 0) return;
+  if (color == OPAQUE_WHITE) {
+    for (std::size_t i = 0; i < count; ++i, dst += 4, src += 4) {
+      const std::uint32_t sa = src[3];
+      if (sa == 0) continue;
+      if (sa == 255) {
+        std::memcpy(dst, src, 4);
+      } else {
+        blend_general(dst, src, color, sa);
+      }
+    }
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i, dst += 4, src += 4) {
+    const std::uint32_t sa = div255(std::uint32_t{src[3]} * ca);
+    if (sa == 0) continue;
+    if (sa == 255) {
+      // Opaque: only the tint of the source remains.
+      for (int ch = 0; ch < 3; ++ch) dst[ch] = static_cast<std::uint8_t>(div255(src[ch] * ((color >> (8 * ch)) & 255)));
+      dst[3] = 255;
+    } else {
+      blend_general(dst, src, color, sa);
+    }
+  }
+}
+
+}  // namespace tessmap::minimap

@@ -1,0 +1,325 @@
+// Rendering one rectangle of a level: which tiles and sprites are drawn, in what order, where,
+// with which frame, and how their pixels blend.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tessmap/icon_writer.hpp"
+#include "tessmap/minimap.hpp"
+#include "tessmap/test_helpers.hpp"
+
+namespace tessmap::minimap {
+namespace {
+
+using Pixel = std::array<std::uint8_t, 4>;
+using quillet::dmi::Dirs;
+
+dmi::Image flat(std::uint32_t w, std::uint32_t h, Pixel p) {
+  dmi::Image image(w, h);
+  for (std::size_t i = 0; i < image.rgba.size(); i += 4) std::copy(p.begin(), p.end(), image.rgba.begin() + i);
+  return image;
+}
+
+// A frame whose western half is `west` and eastern half `east`.
+dmi::Image halves(Pixel west, Pixel east) {
+  dmi::Image image(32, 32);
+  for (std::uint32_t y = 0; y < 32; ++y) {
+    for (std::uint32_t x = 0; x < 32; ++x) {
+      const Pixel& p = x < 16 ? west : east;
+      std::copy(p.begin(), p.end(), image.row(y).begin() + x * 4);
+    }
+  }
+  return image;
+}
+
+constexpr Pixel RED{200, 0, 0, 255};
+constexpr Pixel HALF_BLUE{0, 0, 255, 128};
+constexpr Pixel WHITE{255, 255, 255, 255};
+constexpr Pixel CLEAR{0, 0, 0, 0};
+
+// The frame of direction i of the test states: red 10, 20, ... in the sheet's direction order.
+Pixel dir_pixel(int base, int i) { return Pixel{static_cast<std::uint8_t>(base + 10 * i), 1, 1, 255}; }
+
+class Render : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::vector<dmi::StateImages> states;
+    states.push_back({"red", Dirs::One, {flat(32, 32, RED)}});
+    states.push_back({"half", Dirs::One, {flat(32, 32, HALF_BLUE)}});
+    states.push_back({"white", Dirs::One, {flat(32, 32, WHITE)}});
+    states.push_back({"split", Dirs::One, {halves(Pixel{50, 0, 0, 255}, Pixel{0, 50, 0, 255})}});
+    dmi::StateImages four{"dirs4", Dirs::Four, {}};
+    for (int i = 0; i < 4; ++i) four.frames.push_back(flat(32, 32, dir_pixel(10, i)));
+    states.push_back(four);
+    dmi::StateImages eight{"dirs8", Dirs::Eight, {}};
+    for (int i = 0; i < 8; ++i) eight.frames.push_back(flat(32, 32, dir_pixel(11, i)));
+    states.push_back(eight);
+    std::filesystem::create_directories(dir.path() / "icons");
+    ASSERT_TRUE(dmi::write_icon(dir.path() / "icons/test.dmi", 32, 32, states).has_value());
+
+    dmi::Image tall(32, 64);
+    for (std::uint32_t y = 0; y < 64; ++y) {
+      Pixel p = y < 32 ? Pixel{0, 255, 0, 255} : Pixel{0, 0, 255, 255};
+      for (std::uint32_t x = 0; x < 32; ++x) std::copy(p.begin(), p.end(), tall.row(y).begin() + x * 4);
+    }
+    std::vector<dmi::StateImages> tall_states{{"tall", Dirs::One, {tall}}};
+    ASSERT_TRUE(dmi::write_icon(dir.path() / "icons/tall.dmi", 32, 64, tall_states).has_value());
+    icons.set_icons_root(dir.path());
+
+    tree = test::tree_from_dm(
+        "/obj\n"
+        "\ticon = 'icons/test.dmi'\n"
+        "/obj/red\n\ticon_state = \"red\"\n"
+        "/obj/half\n\ticon_state = \"half\"\n"
+        "/obj/white\n\ticon_state = \"white\"\n"
+        "/obj/split\n\ticon_state = \"split\"\n"
+        "/obj/four\n\ticon_state = \"dirs4\"\n"
+        "/obj/eight\n\ticon_state = \"dirs8\"\n"
+        "/obj/tall\n\ticon = 'icons/tall.dmi'\n\ticon_state = \"tall\"\n"
+        "/obj/missing\n\ticon_state = \"nope\"\n"
+        "/obj/plain\n\ticon = null\n"
+        "/obj/low\n\ticon_state = \"red\"\n\tlayer = 1\n");
+  }
+
+  // Reads a map; `grid` is the rows of one level from the north, one letter a tile.
+  void map_of(const std::string& dictionary, const std::vector<std::string>& grid) {
+    std::string text = dictionary + "(1,1,1) = {\"\n";
+    for (const std::string& row : grid) text += row + "\n";
+    text += "\"}\n";
+    auto read = dmm::read::parse_map(text);
+    ASSERT_TRUE(read.has_value()) << read.error().to_string();
+    map = std::move(*read);
+  }
+
+  RenderContext context(TileXY min, TileXY max) {
+    return RenderContext{.objtree = tree,
+                         .map = *map,
+                         .level = map->level(0),
+                         .render_passes = passes,
+                         .errors = messages,
+                         .bump = arena,
+                         .min = min,
+                         .max = max,
+                         .map_name = "test.dmm"};
+  }
+
+  dmi::Image render(TileXY min, TileXY max) {
+    auto image = generate(context(min, max), icons);
+    EXPECT_TRUE(image.has_value()) << image.error();
+    return image ? std::move(*image) : dmi::Image();
+  }
+
+  dmi::Image render_all() { return render({0, 0}, {map->size().x - 1, map->size().y - 1}); }
+
+  static Pixel pixel(const dmi::Image& image, std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t* p = image.row(y).data() + std::size_t{x} * 4;
+    return Pixel{p[0], p[1], p[2], p[3]};
+  }
+
+  test::ScratchDir dir;
+  quillet::objtree::ObjectTree tree;
+  std::optional<dmm::Map> map;
+  icon_cache::IconCache icons;
+  MessageSet messages;
+  std::vector<std::unique_ptr<render_passes::RenderPass>> passes;
+  render_passes::Arena arena;
+};
+
+TEST_F(Render, RectanglesSelectTilesWithYFromTheSouth) {
+  // Rows from the north: the southern row holds b (half blue) and a (red).
+  map_of("\"a\" = (/obj/red)\n\"b\" = (/obj/white)\n\"c\" = (/obj/half)\n", {"ab", "ca"});
+  dmi::Image one = render({0, 0}, {0, 0});
+  EXPECT_EQ(one.width, 32u);
+  EXPECT_EQ(one.height, 32u);
+  EXPECT_EQ(pixel(one, 5, 5), HALF_BLUE);  // (0, 0) is the south-west tile: c
+
+  dmi::Image north = render({1, 1}, {1, 1});
+  EXPECT_EQ(pixel(north, 0, 0), WHITE);
+
+  dmi::Image all = render_all();
+  EXPECT_EQ(all.width, 64u);
+  EXPECT_EQ(all.height, 64u);
+  EXPECT_EQ(pixel(all, 0, 0), RED);
+  EXPECT_EQ(pixel(all, 63, 0), WHITE);
+  EXPECT_EQ(pixel(all, 0, 63), HALF_BLUE);
+  EXPECT_EQ(pixel(all, 63, 63), RED);
+}
+
+TEST_F(Render, ARectangleOutsideTheLevelIsAnError) {
+  map_of("\"a\" = (/obj/red)\n", {"aa", "aa"});
+  for (auto [min, max] : {std::pair{TileXY{1, 0}, TileXY{0, 0}}, std::pair{TileXY{0, 1}, TileXY{0, 0}},
+                          std::pair{TileXY{0, 0}, TileXY{2, 0}}, std::pair{TileXY{0, 0}, TileXY{0, 2}}}) {
+    auto image = generate(context(min, max), icons);
+    EXPECT_FALSE(image.has_value()) << min.x << "," << min.y << " " << max.x << "," << max.y;
+  }
+}
+
+TEST_F(Render, SortedByPlaneAndLayerThenNorthernTilesThenAtomOrder) {
+  // Equal layers keep the order of the tiles (north first) and of the atoms on a tile; the low
+  // layer goes first of all.
+  map_of("\"a\" = (/obj/red,/obj/white)\n\"b\" = (/obj/half,/obj/low)\n", {"b", "a"});
+  auto list = render_list(context({0, 0}, {0, 1}));
+  ASSERT_TRUE(list.has_value()) << list.error();
+  std::vector<std::pair<std::uint32_t, std::string_view>> got;
+  for (const PlacedSprite& p : *list) got.emplace_back(p.row, p.sprite.icon_state);
+  EXPECT_EQ(got, (std::vector<std::pair<std::uint32_t, std::string_view>>{
+                     {0, "red"}, {0, "half"}, {1, "red"}, {1, "white"}}));
+  // The first is /obj/low (layer 1), drawn first.
+  EXPECT_EQ((*list)[0].sprite.layer, (Layer{1, 0}));
+}
+
+TEST_F(Render, PlacementAndClipping) {
+  struct Case {
+    const char* name;
+    const char* prefab;
+    // Probes: (x, y) in a 2 x 2 render, the pixel expected.
+    std::vector<std::tuple<std::uint32_t, std::uint32_t, Pixel>> probes;
+  };
+  const Case cases[] = {
+      {"a frame 40 pixels west of the westernmost column is gone",
+       "/obj/split{pixel_x = -40}",
+       {{0, 40, CLEAR}, {31, 40, CLEAR}, {40, 40, CLEAR}}},
+      {"16 pixels west: its eastern half shows",
+       "/obj/split{pixel_x = -16}",
+       {{0, 40, Pixel{0, 50, 0, 255}}, {15, 40, Pixel{0, 50, 0, 255}}, {16, 40, CLEAR}}},
+      {"8 pixels east and 4 north",
+       "/obj/red{pixel_x = 8; pixel_y = 4}",
+       {{7, 40, CLEAR}, {8, 40, RED}, {39, 40, RED}, {40, 40, CLEAR}, {8, 27, CLEAR}, {8, 28, RED}, {8, 59, RED},
+        {8, 60, CLEAR}}},
+      {"a tall frame reaches into the tile to the north", "/obj/tall",
+       {{0, 0, Pixel{0, 255, 0, 255}}, {0, 31, Pixel{0, 255, 0, 255}}, {0, 32, Pixel{0, 0, 255, 255}}}},
+  };
+  for (const Case& c : cases) {
+    // The object stands on the south-west tile of a 2 x 2 map.
+    map_of(std::string("\"a\" = (") + c.prefab + ")\n\"e\" = ()\n", {"ee", "ae"});
+    dmi::Image image = render_all();
+    for (const auto& [x, y, expected] : c.probes) EXPECT_EQ(pixel(image, x, y), expected) << c.name << " at " << x << "," << y;
+  }
+  // A tall frame on the northernmost rendered row: only its lower half is drawn.
+  map_of("\"a\" = (/obj/tall)\n", {"a"});
+  dmi::Image top = render_all();
+  EXPECT_EQ(pixel(top, 0, 0), (Pixel{0, 0, 255, 255}));
+  EXPECT_EQ(pixel(top, 31, 31), (Pixel{0, 0, 255, 255}));
+}
+
+TEST_F(Render, DirectionsChooseFrames) {
+  struct Case {
+    const char* prefab;
+    Pixel expected;
+  };
+  const Case cases[] = {
+      {"/obj/four{dir = 2}", dir_pixel(10, 0)},  {"/obj/four{dir = 1}", dir_pixel(10, 1)},
+      {"/obj/four{dir = 4}", dir_pixel(10, 2)},  {"/obj/four{dir = 8}", dir_pixel(10, 3)},
+      // A diagonal on a four-direction state takes the south frame.
+      {"/obj/four{dir = 5}", dir_pixel(10, 0)},  {"/obj/four{dir = 10}", dir_pixel(10, 0)},
+      {"/obj/eight{dir = 6}", dir_pixel(11, 4)}, {"/obj/eight{dir = 10}", dir_pixel(11, 5)},
+      {"/obj/eight{dir = 5}", dir_pixel(11, 6)}, {"/obj/eight{dir = 9}", dir_pixel(11, 7)},
+  };
+  for (const Case& c : cases) {
+    map_of(std::string("\"a\" = (") + c.prefab + ")\n", {"a"});
+    EXPECT_EQ(pixel(render_all(), 10, 10), c.expected) << c.prefab;
+  }
+}
+
+TEST_F(Render, BlendsAndTints) {
+  struct Case {
+    const char* name;
+    const char* prefabs;
+    Pixel expected;
+  };
+  const Case cases[] = {
+      {"an invisible colour leaves an opaque pixel", "/obj/red,/obj/white{alpha = 0}", RED},
+      {"an invisible colour over nothing", "/obj/white{alpha = 0}", CLEAR},
+      {"an opaque white source copies exactly", "/obj/half,/obj/red", RED},
+      {"a tint multiplies", "/obj/white{color = \"#f80\"}", Pixel{255, 136, 0, 255}},
+      // d = (200, 0, 0, 255) under s = (0, 0, 255, 128): sa 128, oa 255,
+      // r = 200 * 255 * 127 / 255 / 255 = 99, b = 255 * 128 / 255 = 128.
+      {"half over opaque", "/obj/red,/obj/half", Pixel{99, 0, 128, 255}},
+      // Half blue twice: sa 128, oa = 128 + 127 * 128 / 255 = 191; b = (255*128*127/255 + 255*128)/191.
+      {"half over half", "/obj/half,/obj/half", Pixel{0, 0, 255, 191}},
+      {"half blue at half alpha over nothing", "/obj/half{alpha = 128}", Pixel{0, 0, 255, 64}},
+  };
+  for (const Case& c : cases) {
+    map_of(std::string("\"a\" = (") + c.prefabs + ")\n", {"a"});
+    EXPECT_EQ(pixel(render_all(), 3, 3), c.expected) << c.name;
+  }
+}
+
+TEST(Blend, TheShortcutsGiveTheRulesBytes) {
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<int> byte(0, 255);
+  // Alphas of 0 and 255, which take the shortcuts, come often.
+  auto alpha = [&] {
+    int r = byte(random);
+    return static_cast<std::uint8_t>(r < 64 ? 0 : r < 128 ? 255 : byte(random));
+  };
+  for (int round = 0; round < 2000; ++round) {
+    std::uint32_t color = static_cast<std::uint32_t>(byte(random)) | static_cast<std::uint32_t>(byte(random)) << 8 |
+                          static_cast<std::uint32_t>(byte(random)) << 16 | std::uint32_t{alpha()} << 24;
+    if (round % 4 == 0) color |= 0x00FFFFFF;  // white, the commonest tint
+    if (round % 8 == 0) color = OPAQUE_WHITE;
+    std::vector<std::uint8_t> src(64 * 4), dst(64 * 4);
+    for (std::size_t i = 0; i < 64; ++i) {
+      for (int ch = 0; ch < 3; ++ch) src[i * 4 + ch] = static_cast<std::uint8_t>(byte(random));
+      src[i * 4 + 3] = alpha();
+      // A destination pixel of alpha 0 is (0, 0, 0, 0), as every image starts and stays.
+      std::uint8_t a = alpha();
+      for (int ch = 0; ch < 3; ++ch) dst[i * 4 + ch] = a == 0 ? 0 : static_cast<std::uint8_t>(byte(random));
+      dst[i * 4 + 3] = a;
+    }
+    std::vector<std::uint8_t> expected = dst;
+    for (std::size_t i = 0; i < 64; ++i) blend_pixel(&expected[i * 4], &src[i * 4], color);
+    blend_row(dst.data(), src.data(), 64, color);
+    ASSERT_EQ(dst, expected) << "colour " << std::hex << color;
+  }
+}
+
+TEST_F(Render, MessagesOnceOrEveryTime) {
+  // "bad icon" once per icon and state, "no icon" for every atom on every tile, "bad path" once.
+  map_of("\"a\" = (/obj/missing,/obj/plain,/obj/nowhere)\n", {"aa", "aa"});
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  dmi::Image image = render_all();
+  (void)render_all();
+  std::string out = testing::internal::GetCapturedStdout();
+  std::string err = testing::internal::GetCapturedStderr();
+  std::string no_icon;
+  for (int tile = 0; tile < 8; ++tile) no_icon += "no icon: /obj/plain\n";  // 4 tiles, 2 renders
+  EXPECT_EQ(out, "bad path: /obj/nowhere\n" + no_icon);
+  EXPECT_EQ(err, "bad icon: \"icons/test.dmi\", state: \"nope\"\n");
+  EXPECT_EQ(pixel(image, 0, 0), CLEAR);
+}
+
+TEST_F(Render, AKeyTheDictionaryDoesNotDefineIsAnEmptyTile) {
+  map_of("\"a\" = (/obj/red)\n", {"ab", "ba"});
+  testing::internal::CaptureStderr();
+  dmi::Image image = render_all();
+  (void)render_all();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(pixel(image, 0, 0), RED);
+  EXPECT_EQ(pixel(image, 32, 0), CLEAR);
+  EXPECT_EQ(err,
+            "note: test.dmm places the key \"b\", which its dictionary does not define; such tiles are drawn "
+            "empty\n");
+}
+
+TEST_F(Render, AnIconThatFailsToLoadIsSkippedSilentlyAfterItsReport) {
+  std::string code = "/obj/broken\n\ticon = 'icons/absent.dmi'\n\ticon_state = \"x\"\n/obj/red\n\ticon = 'icons/test.dmi'\n\ticon_state = \"red\"\n";
+  tree = test::tree_from_dm(code);
+  map_of("\"a\" = (/obj/red,/obj/broken)\n", {"aa"});
+  testing::internal::CaptureStderr();
+  dmi::Image image = render_all();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(pixel(image, 40, 10), RED);
+  EXPECT_EQ(err.find("error loading icon: "), 0u) << err;
+  EXPECT_EQ(err.find("error loading icon: ", 1), std::string::npos) << err;
+}
+
+}  // namespace
+}  // namespace tessmap::minimap
