@@ -29,6 +29,7 @@
 
 /obj/structure/lamp_post
 	name = "lamp post"
+	icon = 'icons/lamp.dmi'
 	icon_state = "lamp"
 	light_range = 4
 	light_colour = COLOUR_LANTERN
