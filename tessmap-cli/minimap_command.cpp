@@ -1,17 +1,266 @@
+// `minimap`: every level of each map (or the part between --min and --max) rendered into one PNG
+// file per level, resized and optimised when asked. Maps, and the levels inside each, are
+// independent jobs on the pool when the run is parallel.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <fmt/format.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_for_each.h>
+#include <tbb/task_arena.h>
+
+#include "quillet/io_error.hpp"
+#include "quillet/paths.hpp"
 #include "quillet/stderr.hpp"
+#include "quillet/utf8.hpp"
 #include "tessmap-cli/commands.hpp"
+#include "tessmap-cli/minimap_files.hpp"
+#include "tessmap/dmm.hpp"
+#include "tessmap/minimap.hpp"
+#include "tessmap/resize.hpp"
+#include "tessmap/stdout.hpp"
+
+extern char** environ;
 
 namespace tessmap {
+
+namespace {
+
+// Output paths being written, so that two jobs writing one path (two maps of one stem) take turns
+// from saving through the optimisers, which share "<file>.temp": the last one leaves one whole
+// image instead of two interleaved.
+class PathTurns {
+ public:
+  class Turn {
+   public:
+    Turn(PathTurns& turns, std::string path) : turns_(turns), path_(std::move(path)) {}
+    ~Turn() {
+      {
+        std::lock_guard lock(turns_.mutex_);
+        turns_.busy_.erase(path_);
+      }
+      turns_.freed_.notify_all();
+    }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+
+   private:
+    PathTurns& turns_;
+    std::string path_;
+  };
+
+  /// Waits until no other job writes `path`, then holds it until the turn ends.
+  std::unique_ptr<Turn> take(const std::string& path) {
+    std::unique_lock lock(mutex_);
+    freed_.wait(lock, [&] { return busy_.count(path) == 0; });
+    busy_.insert(path);
+    return std::make_unique<Turn>(*this, path);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable freed_;
+  std::set<std::string> busy_;
+};
+
+// What every map and level job of one run shares.
+struct Run {
+  const Minimap& cmd;
+  Context& ctx;
+  std::vector<std::unique_ptr<render_passes::RenderPass>> passes;
+  minimap::MessageSet messages;
+  // Set when an image cannot be written or an optimiser fails: jobs still running skip the rest
+  // of their work and the run ends.
+  std::atomic<bool> stop{false};
+  PathTurns turns;
+
+  void fail() { ctx.add_failure(); }
+  void fail_and_stop() {
+    ctx.add_failure();
+    stop.store(true);
+  }
+};
+
+// One map of the run, shared read-only by its level jobs.
+struct MapJob {
+  const std::string& path;
+  std::string prefix;
+  std::string stem;
+  dmm::Map map;
+  CoordArg lo;
+  CoordArg hi;
+};
+
+// Runs an optimiser on a file: its standard error discarded, the others inherited. True when it
+// ran and exited with status 0.
+bool run_optimiser(const std::vector<std::string>& args) {
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) return false;
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  int code = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (code != 0) return false;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void render_level(Run& run, const MapJob& job, std::uint32_t level) {
+  if (run.stop.load()) return;
+  const Minimap& cmd = run.cmd;
+  const std::uint32_t number = level + 1;
+  write_stdout(fmt::format("{}generating z={}\n", job.prefix, number));
+
+  render_passes::Arena arena;
+  minimap::RenderContext render{
+      .objtree = run.ctx.object_tree,
+      .map = job.map,
+      .level = job.map.level(level),
+      .render_passes = run.passes,
+      .errors = run.messages,
+      .bump = arena,
+      .min = {static_cast<std::uint32_t>(job.lo.x - 1), static_cast<std::uint32_t>(job.lo.y - 1)},
+      .max = {static_cast<std::uint32_t>(job.hi.x - 1), static_cast<std::uint32_t>(job.hi.y - 1)},
+      .map_name = job.path,
+  };
+  auto image = minimap::generate(render, run.ctx.icon_cache);
+  if (!image) {
+    quillet::write_stderr(fmt::format("Failed to render {} z={}:\n{}\n", job.path, number, image.error()));
+    run.fail();
+    return;
+  }
+  if (run.stop.load()) return;
+
+  std::error_code ec;
+  std::filesystem::create_directories(cmd.output, ec);
+  if (ec) {
+    quillet::write_stderr(fmt::format("Failed to create output directory {}:\n{}\n", cmd.output,
+                                      quillet::error::IoError::from_errno(ec.value()).text()));
+    run.fail();
+    return;
+  }
+  const std::string file = minimap_file_name(cmd.output, job.stem, number);
+
+  if (auto target = resize_target(image->width, image->height, cmd.width, cmd.height)) {
+    write_stdout(fmt::format("{}resizing {} to {}x{}\n", job.prefix, file, target->first, target->second));
+    auto resized = resize(*image, target->first, target->second);
+    if (!resized) {
+      quillet::write_stderr(fmt::format("Failed to resize {}:\n{}\n", file, resized.error()));
+      run.fail();
+      return;
+    }
+    *image = std::move(*resized);
+  }
+
+  auto turn = run.turns.take(file);
+  if (run.stop.load()) return;
+  write_stdout(fmt::format("{}saving {}\n", job.prefix, file));
+  // The writer's own parallel work stays inside: a thread waiting for it must not pick up another
+  // level job, which could wait for this one's turn on its path.
+  auto saved = tbb::this_task_arena::isolate([&] { return image->to_file(file); });
+  if (!saved) {
+    quillet::write_stderr(fmt::format("Failed to save {}:\n{}\n", file, saved.error().text()));
+    run.fail_and_stop();
+    return;
+  }
+  // The image is not needed by the optimisers, which work on the file.
+  *image = dmi::Image();
+  // A name that starts with '-' would be read as an option.
+  const std::string argument = optimiser_argument(file);
+  if (cmd.pngcrush) {
+    write_stdout(fmt::format("    pngcrush {}\n", file));
+    if (!run_optimiser({"pngcrush", "-ow", argument, argument + ".temp"})) {
+      quillet::write_stderr("pngcrush failed\n");
+      run.fail_and_stop();
+      return;
+    }
+  }
+  if (cmd.optipng) {
+    write_stdout(fmt::format("{}optipng {}\n", job.prefix, file));
+    if (!run_optimiser({"optipng", argument})) {
+      quillet::write_stderr("optipng failed\n");
+      run.fail_and_stop();
+      return;
+    }
+  }
+}
+
+void render_file(Run& run, const std::string& path) {
+  if (run.stop.load()) return;
+  std::optional<std::string> name = map_file_name(path);
+  MapJob job{.path = path, .prefix = {}, .stem = {}, .map = {}, .lo = {}, .hi = {}};
+  if (run.ctx.parallel) {
+    // A path without a file name is named as it was given.
+    job.prefix = (name ? *name : path) + ": ";
+    write_stdout(job.prefix + path + "\n");
+  } else {
+    job.prefix = "    ";
+    write_stdout(path + "\n");
+  }
+  if (!name) {
+    quillet::write_stderr(fmt::format("Failed to load {}:\nthe path does not end in a file name\n", path));
+    run.fail();
+    return;
+  }
+  job.stem = file_stem(*name);
+  auto map = dmm::Map::from_file(path);
+  if (!map) {
+    print_load_failure(path, map.error());
+    run.fail();
+    return;
+  }
+  job.map = std::move(*map);
+  const dmm::MapSize size = job.map.size();
+  std::tie(job.lo, job.hi) = clamp_bounds(run.cmd.min, run.cmd.max, size);
+  write_stdout(fmt::format("{}rendering from {} to {}\n", job.prefix, job.lo.to_string(), job.hi.to_string()));
+  // A map without tiles (its only blocks at coordinate 0) has nothing to render.
+  if (size.x == 0 || size.y == 0 || size.z == 0) return;
+  const auto first = static_cast<std::uint32_t>(job.lo.z - 1);
+  const auto last = static_cast<std::uint32_t>(job.hi.z - 1);
+  if (run.ctx.parallel) {
+    tbb::parallel_for(first, last + 1, [&](std::uint32_t level) { render_level(run, job, level); });
+  } else {
+    for (std::uint32_t level = first; level <= last; ++level) render_level(run, job, level);
+  }
+}
+
+}  // namespace
 
 CommandResult minimap_command(const Opt& opt, const Minimap& cmd, Context& ctx) {
   if (!ctx.objtree(opt)) return std::unexpected(Stop{1});
   print_parse_error_notice(ctx.dm_context, Stream::Stdout);
-  auto passes = select_render_passes(split_pass_names(cmd.enable), split_pass_names(cmd.disable),
-                                     ctx.dm_context.config().map_renderer);
-  if (cmd.files.empty()) return {};
-  // Until the renderer is in place a map cannot be drawn; saying so beats exiting with success.
-  quillet::write_stderr("minimap: this build cannot render maps yet\n");
-  return std::unexpected(Stop{1});
+  Run run{.cmd = cmd,
+          .ctx = ctx,
+          .passes = select_render_passes(split_pass_names(cmd.enable), split_pass_names(cmd.disable),
+                                         ctx.dm_context.config().map_renderer),
+          .messages = {},
+          .stop = {},
+          .turns = {}};
+  if (ctx.parallel) {
+    tbb::parallel_for_each(cmd.files.begin(), cmd.files.end(), [&](const std::string& path) { render_file(run, path); });
+  } else {
+    for (const std::string& path : cmd.files) render_file(run, path);
+  }
+  return {};
 }
 
 }  // namespace tessmap
