@@ -266,4 +266,15 @@ TEST_F(Minimap, MapsOfOneStemTakeTurnsAtTheirFile) {
   EXPECT_TRUE(hash.starts_with("768x512 ") || hash.starts_with("768x544 ")) << hash;
 }
 
+TEST_F(Minimap, DeepValuesFoldOnThePoolsThreads) {
+  // Map values are folded where the map is read, on a worker of the pool in a parallel run: its
+  // stack must hold nesting just below the parser's limit in every build.
+  const std::string value = std::string(1900, '(') + "1" + std::string(1900, ')');
+  for (const char* name : {"a.dmm", "b.dmm"})
+    dir.write(name, "\"a\" = (/obj/structure/crate{pixel_x = " + value + "},/turf/floor)\n(1,1,1) = {\"\na\n\"}\n");
+  ProcessResult r = tessmap("--jobs 2 minimap -o out a.dmm b.dmm");
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "out/b-1.png"));
+}
+
 }  // namespace
