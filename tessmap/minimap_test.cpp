@@ -10,21 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "tessmap/icon_writer.hpp"
 #include "tessmap/minimap.hpp"
-#include "tessmap/test_helpers.hpp"
+#include "tessmap/render_passes/test_helpers.hpp"
 
 namespace tessmap::minimap {
 namespace {
 
-using Pixel = std::array<std::uint8_t, 4>;
 using quillet::dmi::Dirs;
-
-dmi::Image flat(std::uint32_t w, std::uint32_t h, Pixel p) {
-  dmi::Image image(w, h);
-  for (std::size_t i = 0; i < image.rgba.size(); i += 4) std::copy(p.begin(), p.end(), image.rgba.begin() + i);
-  return image;
-}
+using test::flat;
+using test::Pixel;
+using test::pixel;
 
 // A frame whose western half is `west` and eastern half `east`.
 dmi::Image halves(Pixel west, Pixel east) {
@@ -46,7 +41,7 @@ constexpr Pixel CLEAR{0, 0, 0, 0};
 // The frame of direction i of the test states: red 10, 20, ... in the sheet's direction order.
 Pixel dir_pixel(int base, int i) { return Pixel{static_cast<std::uint8_t>(base + 10 * i), 1, 1, 255}; }
 
-class Render : public ::testing::Test {
+class Render : public test::PassFixture {
  protected:
   void SetUp() override {
     std::vector<dmi::StateImages> states;
@@ -60,19 +55,16 @@ class Render : public ::testing::Test {
     dmi::StateImages eight{"dirs8", Dirs::Eight, {}};
     for (int i = 0; i < 8; ++i) eight.frames.push_back(flat(32, 32, dir_pixel(11, i)));
     states.push_back(eight);
-    std::filesystem::create_directories(dir.path() / "icons");
-    ASSERT_TRUE(dmi::write_icon(dir.path() / "icons/test.dmi", 32, 32, states).has_value());
+    icon("icons/test.dmi", 32, 32, states);
 
     dmi::Image tall(32, 64);
     for (std::uint32_t y = 0; y < 64; ++y) {
       Pixel p = y < 32 ? Pixel{0, 255, 0, 255} : Pixel{0, 0, 255, 255};
       for (std::uint32_t x = 0; x < 32; ++x) std::copy(p.begin(), p.end(), tall.row(y).begin() + x * 4);
     }
-    std::vector<dmi::StateImages> tall_states{{"tall", Dirs::One, {tall}}};
-    ASSERT_TRUE(dmi::write_icon(dir.path() / "icons/tall.dmi", 32, 64, tall_states).has_value());
-    icons.set_icons_root(dir.path());
+    icon("icons/tall.dmi", 32, 64, {{"tall", Dirs::One, {tall}}});
 
-    tree = test::tree_from_dm(
+    code(
         "/obj\n"
         "\ticon = 'icons/test.dmi'\n"
         "/obj/red\n\ticon_state = \"red\"\n"
@@ -86,49 +78,6 @@ class Render : public ::testing::Test {
         "/obj/plain\n\ticon = null\n"
         "/obj/low\n\ticon_state = \"red\"\n\tlayer = 1\n");
   }
-
-  // Reads a map; `grid` is the rows of one level from the north, one letter a tile.
-  void map_of(const std::string& dictionary, const std::vector<std::string>& grid) {
-    std::string text = dictionary + "(1,1,1) = {\"\n";
-    for (const std::string& row : grid) text += row + "\n";
-    text += "\"}\n";
-    auto read = dmm::read::parse_map(text);
-    ASSERT_TRUE(read.has_value()) << read.error().to_string();
-    map = std::move(*read);
-  }
-
-  RenderContext context(TileXY min, TileXY max) {
-    return RenderContext{.objtree = tree,
-                         .map = *map,
-                         .level = map->level(0),
-                         .render_passes = passes,
-                         .errors = messages,
-                         .bump = arena,
-                         .min = min,
-                         .max = max,
-                         .map_name = "test.dmm"};
-  }
-
-  dmi::Image render(TileXY min, TileXY max) {
-    auto image = generate(context(min, max), icons);
-    EXPECT_TRUE(image.has_value()) << image.error();
-    return image ? std::move(*image) : dmi::Image();
-  }
-
-  dmi::Image render_all() { return render({0, 0}, {map->size().x - 1, map->size().y - 1}); }
-
-  static Pixel pixel(const dmi::Image& image, std::uint32_t x, std::uint32_t y) {
-    const std::uint8_t* p = image.row(y).data() + std::size_t{x} * 4;
-    return Pixel{p[0], p[1], p[2], p[3]};
-  }
-
-  test::ScratchDir dir;
-  quillet::objtree::ObjectTree tree;
-  std::optional<dmm::Map> map;
-  icon_cache::IconCache icons;
-  MessageSet messages;
-  std::vector<std::unique_ptr<render_passes::RenderPass>> passes;
-  render_passes::Arena arena;
 };
 
 TEST_F(Render, RectanglesSelectTilesWithYFromTheSouth) {
@@ -310,8 +259,7 @@ TEST_F(Render, AKeyTheDictionaryDoesNotDefineIsAnEmptyTile) {
 }
 
 TEST_F(Render, AnIconThatFailsToLoadIsSkippedSilentlyAfterItsReport) {
-  std::string code = "/obj/broken\n\ticon = 'icons/absent.dmi'\n\ticon_state = \"x\"\n/obj/red\n\ticon = 'icons/test.dmi'\n\ticon_state = \"red\"\n";
-  tree = test::tree_from_dm(code);
+  code("/obj/broken\n\ticon = 'icons/absent.dmi'\n\ticon_state = \"x\"\n/obj/red\n\ticon = 'icons/test.dmi'\n\ticon_state = \"red\"\n");
   map_of("\"a\" = (/obj/red,/obj/broken)\n", {"aa"});
   testing::internal::CaptureStderr();
   dmi::Image image = render_all();

@@ -1,7 +1,15 @@
 #include <memory>
 
 #include "tessmap/render_pass.hpp"
-#include "tessmap/render_passes/passes.hpp"
+#include "tessmap/render_passes/cables.hpp"
+#include "tessmap/render_passes/fancy_layers.hpp"
+#include "tessmap/render_passes/filters.hpp"
+#include "tessmap/render_passes/overlays.hpp"
+#include "tessmap/render_passes/pretty.hpp"
+#include "tessmap/render_passes/random.hpp"
+#include "tessmap/render_passes/smoothing_2016.hpp"
+#include "tessmap/render_passes/smoothing_2020.hpp"
+#include "tessmap/render_passes/transit_tubes.hpp"
 
 namespace tessmap::render_passes {
 

@@ -1,0 +1,3 @@
+#include "tessmap/render_passes/cables.hpp"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "tessmap/render_passes/fancy_layers.hpp"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "tessmap/render_passes/filters.hpp"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "tessmap/render_passes/overlays.hpp"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "tessmap/render_passes/pretty.hpp"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,1 @@
+#include "tessmap/render_passes/random.hpp"

@@ -1,0 +1,3 @@
+#include "tessmap/render_passes/random.hpp"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "tessmap/render_passes/smoothing_2016.hpp"
+
+#include <gtest/gtest.h>

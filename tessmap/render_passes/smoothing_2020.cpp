@@ -1,0 +1,1 @@
+#include "tessmap/render_passes/smoothing_2020.hpp"

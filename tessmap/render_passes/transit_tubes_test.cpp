@@ -1,0 +1,3 @@
+#include "tessmap/render_passes/transit_tubes.hpp"
+
+#include <gtest/gtest.h>
