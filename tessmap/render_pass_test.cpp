@@ -114,36 +114,16 @@ TEST(RenderPassTable, SeventeenPassesTwelveOnByDefault) {
                                                 "only-wires-and-pipes", "nanomaps"}));
 }
 
-// The pass families are not written yet: until they are, every pass the table creates keeps every
-// default, so a render with any choice of passes is the plain sprites of every atom. The families
-// replace this test with their own.
-TEST(RenderPassTable, EveryPassKeepsTheDefaultsForNow) {
-  quillet::objtree::ObjectTree tree = test::tree_from_dm("/obj/thing\n\ticon = 'thing.dmi'\n");
-  Atom atom(*tree.find_type("/obj/thing"));
-  Arena arena;
+// A pass that provides none of an operation keeps its default: every pass keeps everything but
+// what it is for. Each family's own tests cover what its passes do.
+TEST(RenderPassTable, EveryPassIsCreatedAndConfigured) {
   quillet::config::MapRenderer config;
-  config.render_passes["hide-space"] = false;
   config.hide_invisible.push_back("/obj/thing");
   config.fancy_layers["/obj/thing"] = 9;
   for (const RenderPassEntry& e : RENDER_PASS_TABLE) {
     std::unique_ptr<RenderPass> pass = e.create();
     ASSERT_NE(pass, nullptr) << e.name;
     pass->configure(config);
-    std::vector<Atom> expanded;
-    std::vector<minimap::Sprite> under, over;
-    minimap::Sprite sprite;
-    sprite.icon = "thing.dmi";
-    minimap::Sprite before = sprite;
-    EXPECT_TRUE(pass->path_filter("/turf/open/space")) << e.name;
-    EXPECT_TRUE(pass->early_filter(atom, tree)) << e.name;
-    EXPECT_TRUE(pass->expand(atom, tree, expanded)) << e.name;
-    pass->adjust_sprite(atom, sprite, tree, arena);
-    pass->overlays(atom, tree, under, over, arena);
-    EXPECT_TRUE(pass->neighborhood_appearance(atom, tree, Neighborhood(), under, arena)) << e.name;
-    EXPECT_TRUE(pass->late_filter(atom, tree)) << e.name;
-    EXPECT_TRUE(pass->sprite_filter(sprite)) << e.name;
-    EXPECT_EQ(sprite, before) << e.name;
-    EXPECT_TRUE(expanded.empty() && under.empty() && over.empty()) << e.name;
   }
 }
 
