@@ -12,7 +12,7 @@ out=${1:?usage: fuzz/campaigns.sh OUT_DIR SECONDS [TARGET...]}
 seconds=${2:?usage: fuzz/campaigns.sh OUT_DIR SECONDS [TARGET...]}
 shift 2
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(eval load config lex expr dmm cli dmi png)
+[ ${#targets[@]} -gt 0 ] || targets=(eval load config lex expr dmm cli request dmi png)
 
 build=${FUZZ_BUILD_DIR:-build/fuzz}
 cmake --preset fuzz -B "$build" >/dev/null
@@ -36,6 +36,8 @@ for target in "${targets[@]}"; do
       seeds=(--seeds tessmap/testdata/dmm --seed-lines fuzz/dmm_seeds.txt) ;;
     cli)
       seeds=(--seed-lines fuzz/cli_seeds.txt) ;;
+    request)
+      seeds=(--seed-lines fuzz/request_seeds.txt) ;;
     # --- Icon targets (dmi, png) ---
     dmi)
       mapfile -t seeds < <(find quillet/testdata/dmi -type f -printf '--seeds\n%p\n') ;;

@@ -34,6 +34,7 @@
 #include "quillet/lexer.hpp"
 #include "quillet/utf8.hpp"
 #include "tessmap-cli/options.hpp"
+#include "tessmap-cli/render_many_request.hpp"
 #include "tessmap/dmm.hpp"
 // --- Icon targets (dmi, png): includes ---
 #include <unistd.h>
@@ -430,6 +431,36 @@ void run_png(std::string_view data) {
 
 // --- end of icon targets ---
 
+// --- The render-many request ---
+
+constexpr auto REQUEST_DICTIONARY = std::to_array<std::string_view>({
+    "{", "}", "[", "]", ",", ":", "\"", "null", "true", "false", "\"output_directory\": ", "\"files\": ",
+    "\"enable\": ", "\"disable\": ", "\"path\": ", "\"chunks\": ", "\"z\": ", "\"min_x\": ", "\"min_y\": ",
+    "\"max_x\": ", "\"max_y\": ", "\"out\"", "\"a.dmm\"", "0", "1", "-1", "-0", "1.0", "1e2", "4294967297",
+    "18446744073709551615", "18446744073709551616", "\\u00e9", "\\ud800", "\\ud83d\\ude00", "\\n", "\n", " ",
+});
+
+// The bytes as a request, then every chunk checked against maps of a few sizes, as the command
+// checks them once a file's map has loaded.
+void run_request(std::string_view data) {
+  auto request = tessmap::parse_render_many_request(data);
+  if (!request) return;
+  constexpr std::array<tessmap::dmm::MapSize, 3> SIZES{{{255, 255, 3}, {1, 1, 1}, {65535, 256, 2}}};
+  for (const tessmap::RenderManyFile& file : request->files) {
+    if (!file.chunks) continue;
+    for (const tessmap::RenderManyChunk& chunk : *file.chunks) {
+      (void)chunk.debug_text();
+      for (const tessmap::dmm::MapSize& size : SIZES) {
+        auto bounds = tessmap::chunk_bounds(chunk, size);
+        if (bounds && (bounds->min.x > bounds->max.x || bounds->max.x >= size.x || bounds->max.y >= size.y ||
+                       bounds->level >= size.z)) {
+          std::abort();
+        }
+      }
+    }
+  }
+}
+
 constexpr std::array TARGETS{
     Target{"eval", "evaluate_str over the bytes as a map value", no_setup, run_eval, DM_DICTIONARY, 4096},
     Target{"eval-threads", "evaluate_str on 8 threads at once, results compared", setup_threads, run_eval_threads,
@@ -443,6 +474,8 @@ constexpr std::array TARGETS{
     Target{"dmm", "the bytes as a .dmm map file through the map reader", no_setup, run_dmm, DMM_DICTIONARY, 8192},
     Target{"cli", "the bytes as the tool's arguments, split at line feeds (or blanks)", no_setup, run_cli,
            CLI_DICTIONARY, 1024},
+    Target{"request", "the bytes as a render-many request, its chunks checked against a few map sizes", no_setup,
+           run_request, REQUEST_DICTIONARY, 4096},
     // --- Icon targets (dmi, png) ---
     Target{"dmi", "parse_metadata over the bytes, then every state's lookups and frame rectangles", no_setup,
            run_dmi, DMI_DICTIONARY, 4096},

@@ -9,10 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -28,6 +25,7 @@
 #include "quillet/utf8.hpp"
 #include "tessmap-cli/commands.hpp"
 #include "tessmap-cli/minimap_files.hpp"
+#include "tessmap-cli/path_turns.hpp"
 #include "tessmap/dmm.hpp"
 #include "tessmap/minimap.hpp"
 #include "tessmap/resize.hpp"
@@ -38,43 +36,6 @@ extern char** environ;
 namespace tessmap {
 
 namespace {
-
-// Output paths being written, so that two jobs writing one path (two maps of one stem) take turns
-// from saving through the optimisers, which share "<file>.temp": the last one leaves one whole
-// image instead of two interleaved.
-class PathTurns {
- public:
-  class Turn {
-   public:
-    Turn(PathTurns& turns, std::string path) : turns_(turns), path_(std::move(path)) {}
-    ~Turn() {
-      {
-        std::lock_guard lock(turns_.mutex_);
-        turns_.busy_.erase(path_);
-      }
-      turns_.freed_.notify_all();
-    }
-    Turn(const Turn&) = delete;
-    Turn& operator=(const Turn&) = delete;
-
-   private:
-    PathTurns& turns_;
-    std::string path_;
-  };
-
-  /// Waits until no other job writes `path`, then holds it until the turn ends.
-  std::unique_ptr<Turn> take(const std::string& path) {
-    std::unique_lock lock(mutex_);
-    freed_.wait(lock, [&] { return busy_.count(path) == 0; });
-    busy_.insert(path);
-    return std::make_unique<Turn>(*this, path);
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable freed_;
-  std::set<std::string> busy_;
-};
 
 // What every map and level job of one run shares.
 struct Run {

@@ -1,0 +1,298 @@
+// render-many: the request reader with its positions, the chunk checks, and whole runs.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "quillet/test_support/golden.hpp"
+#include "quillet/test_support/process.hpp"
+#include "tessmap-cli/render_many_request.hpp"
+#include "tessmap/png.hpp"
+#include "tessmap/test_helpers.hpp"
+
+namespace tessmap {
+namespace {
+
+using test_support::ProcessResult;
+
+TEST(RenderManyRequest, ObjectAndArrayFormsReadAlike) {
+  const RenderManyCommand expected{
+      .output_directory = "out",
+      .files = {RenderManyFile{.path = "a.dmm", .chunks = std::nullopt},
+                RenderManyFile{.path = "b \"c\".dmm",
+                               .chunks = std::vector<RenderManyChunk>{
+                                   {.z = 1, .min_x = 1, .min_y = 1, .max_x = 10, .max_y = 10},
+                                   {.z = 2, .min_x = std::nullopt, .min_y = 5, .max_x = std::nullopt, .max_y = std::nullopt}}},
+                RenderManyFile{.path = "\xC3\xA9.dmm", .chunks = std::vector<RenderManyChunk>{}}},
+      .enable = {"overlays"},
+      .disable = {"all"},
+  };
+  const char* forms[] = {
+      R"({"output_directory": "out", "comment": {"nested": [1, {"x": null}]},
+          "files": [{"path": "a.dmm"},
+                    {"chunks": [{"z": 1, "min_x": 1, "min_y": 1, "max_x": 10, "max_y": 10},
+                                {"z": 2, "min_y": 5, "max_x": null}], "path": "b \"c\".dmm", "note": 1},
+                    {"path": "\u00e9.dmm", "chunks": []}],
+          "enable": ["overlays"], "disable": ["all"]})",
+      R"(["out", [["a.dmm", null], ["b \"c\".dmm", [[1, 1, 1, 10, 10], [2, null, 5, null, null]]],
+                  ["é.dmm", []]], ["overlays"], ["all"]])",
+  };
+  for (const char* form : forms) {
+    auto read = parse_render_many_request(form);
+    ASSERT_TRUE(read.has_value()) << read.error();
+    EXPECT_EQ(*read, expected) << form;
+  }
+  // The array form may leave enable and disable off; the object form too.
+  auto shortest = parse_render_many_request(R"(["out", []])");
+  ASSERT_TRUE(shortest.has_value()) << shortest.error();
+  EXPECT_TRUE(shortest->enable.empty() && shortest->disable.empty());
+  EXPECT_EQ(expected.files[1].chunks->at(1).debug_text(),
+            "RenderManyChunk { z: 2, min_x: None, min_y: Some(5), max_x: None, max_y: None }");
+}
+
+TEST(RenderManyRequest, Errors) {
+  struct Case {
+    const char* request;
+    const char* error;
+  };
+  const Case cases[] = {
+      {R"({"output_directory": "x"})", "missing field `files` at line 1 column 25"},
+      {R"({"files": []})", "missing field `output_directory` at line 1 column 13"},
+      {"{\"output_directory\": \"x\",\n \"files\": [], \"files\": []}", "duplicate field `files` at line 2 column 21"},
+      {R"({"output_directory": "x", "files": []} {})", "trailing characters at line 1 column 40"},
+      {R"(["x"])", "invalid length 1, expected struct RenderManyCommand with 4 elements at line 1 column 5"},
+      {R"(["x", [["a"]]])", "invalid length 1, expected struct RenderManyFile with 2 elements at line 1 column 12"},
+      {R"(["x", [["a", [[1, 2, 3, 4]]]]])",
+       "invalid length 4, expected struct RenderManyChunk with 5 elements at line 1 column 26"},
+      {R"(["x", [], [], [], []])", "trailing characters at line 1 column 19"},
+      {R"(["x", [["a", null, 3]]])", "trailing characters at line 1 column 20"},
+      {R"("out")", "invalid type: string \"out\", expected struct RenderManyCommand at line 1 column 5"},
+      {R"(["x", [5]])", "invalid type: integer `5`, expected struct RenderManyFile at line 1 column 8"},
+      {R"(["x", {}])", "invalid type: map, expected a sequence at line 1 column 7"},
+      {R"(["x", [], [5]])", "invalid type: integer `5`, expected a string at line 1 column 12"},
+      {R"(["x", [], null])", "invalid type: null, expected a sequence at line 1 column 14"},
+      {R"([7, []])", "invalid type: integer `7`, expected a string at line 1 column 2"},
+      {R"(["x", [["a", [{"z": 1.0}]]]])", "invalid type: floating point `1.0`, expected u64 at line 1 column 23"},
+      {R"(["x", [["a", [{"z": 1e2}]]]])", "invalid type: floating point `1e2`, expected u64 at line 1 column 23"},
+      {R"(["x", [["a", [{"z": -1}]]]])", "invalid value: integer `-1`, expected u64 at line 1 column 22"},
+      {R"(["x", [["a", [{"z": -0}]]]])", "invalid value: integer `-0`, expected u64 at line 1 column 22"},
+      {R"(["x", [["a", [{"z": 18446744073709551616}]]]])", "number out of range at line 1 column 40"},
+      {R"(["x", [["a", [{"z": null}]]]])", "invalid type: null, expected u64 at line 1 column 24"},
+      {R"(["x", [["a", [{"min_x": 1}]]]])", "missing field `z` at line 1 column 26"},
+      {R"(["x", [["a", [{"z": true}]]]])", "invalid type: boolean `true`, expected u64 at line 1 column 24"},
+      {"", "EOF while parsing a value at line 1 column 0"},
+      {R"({"output_directory": "x", "files": [)", "EOF while parsing a value at line 1 column 36"},
+      {R"({"output_directory": "x" "files": []})", "expected `,` or `}` at line 1 column 26"},
+      {R"({"output_directory": "x", "files": [],})", "trailing comma at line 1 column 39"},
+      {R"({"output_directory": "x\q", "files": []})", "invalid escape at line 1 column 25"},
+      {R"({"output_directory": "\ud800", "files": []})", "lone leading surrogate in hex escape at line 1 column 28"},
+      {"{\"output_directory\": \"a\x01\", \"files\": []}",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 24"},
+      {"{\"output_directory\": \"\xFF\", \"files\": []}", "invalid UTF-8 in string at line 1 column 23"},
+      {R"({"output_directory": "x", "files": [], "skip": [1, {"a": tru}]})", "expected value at line 1 column 61"},
+  };
+  for (const Case& c : cases) {
+    auto read = parse_render_many_request(c.request);
+    ASSERT_FALSE(read.has_value()) << c.request;
+    EXPECT_EQ(read.error(), c.error) << c.request;
+  }
+}
+
+TEST(RenderManyRequest, LimitsOfSizeAndNesting) {
+  // Unknown members are skipped at any depth up to the limit, without recursion.
+  auto nested = [](std::size_t depth) {
+    return R"({"output_directory": "x", "files": [], "deep": )" + std::string(depth, '[') + std::string(depth, ']') + "}";
+  };
+  EXPECT_TRUE(parse_render_many_request(nested(MAX_REQUEST_DEPTH - 1)).has_value());
+  auto deep = parse_render_many_request(nested(MAX_REQUEST_DEPTH));
+  ASSERT_FALSE(deep.has_value());
+  EXPECT_EQ(deep.error(), "request nested too deeply at line 1 column 175");
+  auto far_too_deep = parse_render_many_request(nested(1'000'000));
+  ASSERT_FALSE(far_too_deep.has_value());
+  EXPECT_TRUE(far_too_deep.error().starts_with("request nested too deeply")) << far_too_deep.error();
+
+  std::string huge = R"({"output_directory": ")" + std::string(MAX_REQUEST_BYTES, 'a') + R"(", "files": []})";
+  auto large = parse_render_many_request(huge);
+  ASSERT_FALSE(large.has_value());
+  EXPECT_TRUE(large.error().starts_with("request too large at line 1 column ")) << large.error().substr(0, 80);
+}
+
+TEST(ChunkBoundsTest, Table) {
+  const dmm::MapSize size{20, 10, 3};
+  struct Case {
+    const char* name;
+    RenderManyChunk chunk;
+    std::optional<ChunkBounds> bounds;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"the whole level", {.z = 2}, ChunkBounds{1, {0, 0}, {19, 9}}, ""},
+      {"a corner", {.z = 1, .min_x = 1, .min_y = 1, .max_x = 10, .max_y = 5}, ChunkBounds{0, {0, 0}, {9, 4}}, ""},
+      {"0 counts as 1", {.z = 1, .min_x = 0, .min_y = 0}, ChunkBounds{0, {0, 0}, {19, 9}}, ""},
+      {"beyond the map is cut", {.z = 3, .min_x = 5, .max_x = 99, .max_y = 99}, ChunkBounds{2, {4, 0}, {19, 9}}, ""},
+      {"level 0", {.z = 0}, std::nullopt, "level 0 is not in the map, which has 3 levels"},
+      {"a level too high", {.z = 4}, std::nullopt, "level 4 is not in the map, which has 3 levels"},
+      {"max_x 0", {.z = 1, .max_x = 0}, std::nullopt, "max_x is 0; bounds count from 1"},
+      {"max_y 0", {.z = 1, .max_y = 0}, std::nullopt, "max_y is 0; bounds count from 1"},
+      {"min_x beyond the map", {.z = 1, .min_x = 21}, std::nullopt, "min_x 21 is beyond the last column, 20"},
+      {"min above max", {.z = 1, .min_y = 6, .max_y = 5}, std::nullopt, "min_y 6 is beyond the last row, 5"},
+      // Worked out in 64 bits: 2^32 + 1 must not become 1.
+      {"a 64-bit minimum", {.z = 1, .min_x = 4294967297}, std::nullopt, "min_x 4294967297 is beyond the last column, 20"},
+  };
+  for (const Case& c : cases) {
+    auto got = chunk_bounds(c.chunk, size);
+    if (c.bounds) {
+      ASSERT_TRUE(got.has_value()) << c.name << ": " << got.error();
+      EXPECT_EQ(got->level, c.bounds->level) << c.name;
+      EXPECT_EQ(got->min, c.bounds->min) << c.name;
+      EXPECT_EQ(got->max, c.bounds->max) << c.name;
+    } else {
+      ASSERT_FALSE(got.has_value()) << c.name;
+      EXPECT_EQ(got.error(), c.error) << c.name;
+    }
+  }
+  EXPECT_EQ(chunk_bounds({.z = 1}, dmm::MapSize{0, 5, 1}).error(), "the map has no tiles to render");
+  EXPECT_TRUE(chunk_bounds({.z = 1}, dmm::MapSize{65535, 65535, 1}).error().starts_with("an image of 2097120 x 2097120"));
+}
+
+// FNV-1a of an image's decoded size and pixels.
+std::string pixel_hash(const std::filesystem::path& file) {
+  auto bytes = test_support::read_file(file);
+  if (!bytes) return "missing";
+  auto decoded = png::decode(*bytes, dmi::MAX_IMAGE_BYTES);
+  if (!decoded) return "undecodable";
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (std::uint8_t b : decoded->image.rgba) {
+    h ^= b;
+    h *= 0x100000001b3ULL;
+  }
+  return fmt::format("{}x{} {:016x}", decoded->image.width, decoded->image.height, h);
+}
+
+class RenderManyRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory_symlink(test_support::source_dir() / "demo", dir.path() / "demo");
+  }
+
+  ProcessResult run(const std::string& request, const std::string& args = "") {
+    return test_support::run_process("'" TESSMAP_PATH "' --env demo/marrowick.dme " + args + " render-many", dir.path(),
+                                     request);
+  }
+
+  test::ScratchDir dir;
+};
+
+// Every demo map, whole and in chunks of several shapes.
+constexpr const char* DEMO_REQUEST = R"({
+  "output_directory": "out",
+  "disable": ["random"],
+  "files": [
+    {"path": "demo/maps/harbour.dmm"},
+    {"path": "demo/maps/harbour_columns.dmm", "chunks": null},
+    {"path": "demo/maps/harbour_edited.dmm", "chunks": [
+      {"z": 1, "min_x": 1, "min_y": 1, "max_x": 10, "max_y": 10},
+      {"z": 2, "min_x": 0, "min_y": 12, "max_x": 99},
+      {"z": 1, "min_x": 20, "min_y": 14},
+      {"z": 2}
+    ]}
+  ]
+})";
+
+constexpr const char* DEMO_REQUEST_ARRAY = R"(["out", [
+    ["demo/maps/harbour.dmm", null],
+    ["demo/maps/harbour_columns.dmm", null],
+    ["demo/maps/harbour_edited.dmm", [[1, 1, 1, 10, 10], [2, 0, 12, 99, null], [1, 20, 14, null, null], [2, null, null, null, null]]]
+  ], [], ["random"]])";
+
+TEST_F(RenderManyRun, TheDemoInBothFormsAndOnAnyNumberOfThreads) {
+  const std::filesystem::path goldens = test_support::source_dir() / "tessmap-cli/testdata/render-many";
+  std::string first_hashes;
+  for (auto [request, args] : {std::pair{DEMO_REQUEST, ""}, std::pair{DEMO_REQUEST_ARRAY, "--jobs 1"},
+                               std::pair{DEMO_REQUEST, "--jobs 8"}}) {
+    std::filesystem::remove_all(dir.path() / "out");
+    ProcessResult r = run(request, args);
+    EXPECT_EQ(r.status, 0) << args << "\n" << r.err;
+    test_support::expect_golden(goldens / "demo.answer", r.out);
+    std::string hashes;
+    for (const char* name : {"harbour_z1_chunk0.png", "harbour_z2_chunk1.png", "harbour_columns_z1_chunk0.png",
+                             "harbour_columns_z2_chunk1.png", "harbour_edited_z1_chunk0.png",
+                             "harbour_edited_z2_chunk1.png", "harbour_edited_z1_chunk2.png",
+                             "harbour_edited_z2_chunk3.png"}) {
+      hashes += std::string(name) + " " + pixel_hash(dir.path() / "out" / name) + "\n";
+    }
+    test_support::expect_golden(goldens / "demo.hashes", hashes);
+    // Progress on standard error, every line of it whole; its order is the pool's.
+    EXPECT_TRUE(r.err.starts_with("parsing demo/marrowick.dme\n")) << r.err;
+    EXPECT_NE(r.err.find("2/1: render RenderManyChunk { z: 2, min_x: Some(0), min_y: Some(12), max_x: Some(99), max_y: None }\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("2/1: save harbour_edited_z2_chunk1.png\n"), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(RenderManyRun, NoFilesStillLoadsAndMakesTheDirectory) {
+  ProcessResult r = run(R"({"output_directory": "made/here", "files": []})");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, R"({"files":[]})");
+  EXPECT_EQ(r.err, "parsing demo/marrowick.dme\n");
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "made/here"));
+}
+
+TEST_F(RenderManyRun, ABadRequestLoadsNothing) {
+  ProcessResult r = run(R"({"output_directory": "out"})");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "render-many: bad request: missing field `files` at line 1 column 27\n");
+}
+
+TEST_F(RenderManyRun, FailuresStopTheRunWithoutAnAnswer) {
+  dir.write("empty.dmm", "\"a\" = (/turf/floor)\n(0,0,1) = {\"\na\n\"}\n");
+  struct Case {
+    const char* name;
+    std::string request;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a level the map lacks", R"(["out", [["demo/maps/harbour.dmm", [[1, null, null, null, null], [3, null, null, null, null]]]]])",
+       "file 0 chunk 1: level 3 is not in the map, which has 2 levels\n"},
+      {"a maximum of 0", R"(["out", [["demo/maps/harbour.dmm", [[1, null, null, 0, null]]]]])",
+       "file 0 chunk 0: max_x is 0; bounds count from 1\n"},
+      {"a minimum beyond the map", R"(["out", [["demo/maps/harbour.dmm", [[1, 30, null, null, null]]]]])",
+       "file 0 chunk 0: min_x 30 is beyond the last column, 24\n"},
+      {"a map without tiles", R"(["out", [["empty.dmm", null]]])", "file 0 chunk 0: the map has no tiles to render\n"},
+      {"a path without a name", R"(["out", [["demo/maps/..", null]]])", "file 0: the path does not end in a file name\n"},
+      {"a map that cannot be read", R"(["out", [["missing.dmm", null]]])", "Failed to load missing.dmm:\n"},
+  };
+  for (const Case& c : cases) {
+    ProcessResult r = run(c.request);
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << c.name << "\n" << r.err;
+    // The checks come before any of the file's chunks renders.
+    EXPECT_EQ(r.err.find(": render "), std::string::npos) << c.name << "\n" << r.err;
+  }
+  // A map without tiles and no chunks asked is no error.
+  ProcessResult none = run(R"(["out", [["empty.dmm", []]]])");
+  EXPECT_EQ(none.status, 0) << none.err;
+  EXPECT_EQ(none.out, R"({"files":[{"chunks":[]}]})");
+
+  // An output directory that cannot be made.
+  dir.write("blocker", "");
+  ProcessResult blocked = run(R"(["blocker/out", []])");
+  EXPECT_EQ(blocked.status, 1);
+  EXPECT_EQ(blocked.out, "");
+  EXPECT_NE(blocked.err.find("failed to create output directory blocker/out:\n"), std::string::npos) << blocked.err;
+}
+
+TEST_F(RenderManyRun, TheRenderersLinesComeBeforeTheAnswer) {
+  dir.write("stray.dmm", "\"a\" = (/obj/nowhere,/turf/floor/sand)\n(1,1,1) = {\"\naa\n\"}\n");
+  ProcessResult r = run(R"(["out", [["stray.dmm", null]]])");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "bad path: /obj/nowhere\n" R"({"files":[{"chunks":[{"filename":"stray_z1_chunk0.png"}]}]})");
+}
+
+}  // namespace
+}  // namespace tessmap
