@@ -2,8 +2,9 @@
 
 // A generated environment of realistic shape for the front-end benchmarks: a few thousand code
 // files, tens of megabytes, headers of macros used everywhere, nested includes, conditional
-// blocks, comments, interpolated strings, types with vars and procs. Written to a temporary
-// directory once per process and removed at exit.
+// blocks, comments, interpolated strings, types with vars and procs. The benchmarks write it to a
+// temporary directory once per process and remove it at exit; `write_generated_env DIR` writes it
+// where it is told, and the front end's tests load a small one to check the tree it makes.
 
 #include <unistd.h>
 
@@ -81,61 +82,73 @@ inline std::string code_file(int i, std::mt19937& rng) {
   return out;
 }
 
-/// The files on disk: the directory, the environment file and the bytes of source written; and
+/// What `write_environment` wrote: the environment file and the bytes of source written; and
 /// the same modules in an environment without the macro headers, where every macro name is a
 /// plain identifier (to tell expansion from the rest of the pipeline).
-struct Environment {
-  fs::path dir;
+struct Written {
   fs::path env;
   std::size_t bytes = 0;
   fs::path plain_env;
   std::size_t plain_bytes = 0;
+};
 
-  Environment() {
-    dir = fs::temp_directory_path() / ("tessmap-bench-" + std::to_string(::getpid()));
-    std::mt19937 rng(12345);
-    std::string dme = "// Generated environment\n#define FILE_DIR .\n";
-    std::string plain;
-    for (int h = 0; h < HEADERS; ++h) {
-      std::string text = header(h);
-      bytes += text.size();
-      write(dir / "code/__DEFINES" / ("defines_" + std::to_string(h) + ".dm"), text);
-      dme += "#include \"code\\__DEFINES\\defines_" + std::to_string(h) + ".dm\"\n";
+/// Writes the environment of `files` modules (and the macro headers) into `dir`. The modules are
+/// drawn in order from one seeded generator, so a smaller environment holds the first modules of
+/// a larger one unchanged.
+inline Written write_environment(const fs::path& dir, int files = FILES) {
+  Written out;
+  std::mt19937 rng(12345);
+  std::string dme = "// Generated environment\n#define FILE_DIR .\n";
+  std::string plain;
+  for (int h = 0; h < HEADERS; ++h) {
+    std::string text = header(h);
+    out.bytes += text.size();
+    write(dir / "code/__DEFINES" / ("defines_" + std::to_string(h) + ".dm"), text);
+    dme += "#include \"code\\__DEFINES\\defines_" + std::to_string(h) + ".dm\"\n";
+  }
+  // The vars every module overrides, declared once as a real game declares them.
+  const std::string base =
+      "/obj/machinery\n\tvar/flags = 0\n\tvar/serial = 0\n\n/obj/machinery/proc/powered()\n\treturn 1\n\n"
+      "/obj/item/part\n\tvar/wear = 0\n\n/obj/item/cell\n\tname = \"cell\"\n";
+  out.bytes += base.size();
+  write(dir / "code/base.dm", base);
+  dme += "#include \"code\\base.dm\"\n";
+  plain += "#include \"code\\base.dm\"\n";
+  for (int i = 0; i < files; ++i) {
+    std::string text = code_file(i, rng);
+    // Every tenth module includes a small shared helper next to it.
+    if (i % 10 == 0) {
+      std::string helper =
+          "/proc/helper_" + std::to_string(i) + "(a, b)\n\treturn a + b * " + std::to_string(i) + "\n";
+      out.bytes += helper.size();
+      write(dir / "code/modules" / std::to_string(i / 100) / ("helper_" + std::to_string(i) + ".dm"), helper);
+      text = "#include \"helper_" + std::to_string(i) + ".dm\"\n" + text;
     }
-    // The vars every module overrides, declared once as a real game declares them.
-    const std::string base =
-        "/obj/machinery\n\tvar/flags = 0\n\tvar/serial = 0\n\n/obj/machinery/proc/powered()\n\treturn 1\n\n"
-        "/obj/item/part\n\tvar/wear = 0\n\n/obj/item/cell\n\tname = \"cell\"\n";
-    bytes += base.size();
-    write(dir / "code/base.dm", base);
-    dme += "#include \"code\\base.dm\"\n";
-    plain += "#include \"code\\base.dm\"\n";
-    for (int i = 0; i < FILES; ++i) {
-      std::string text = code_file(i, rng);
-      // Every tenth module includes a small shared helper next to it.
-      if (i % 10 == 0) {
-        std::string helper =
-            "/proc/helper_" + std::to_string(i) + "(a, b)\n\treturn a + b * " + std::to_string(i) + "\n";
-        bytes += helper.size();
-        write(dir / "code/modules" / std::to_string(i / 100) / ("helper_" + std::to_string(i) + ".dm"), helper);
-        text = "#include \"helper_" + std::to_string(i) + ".dm\"\n" + text;
-      }
-      bytes += text.size();
-      write(dir / "code/modules" / std::to_string(i / 100) / ("module_" + std::to_string(i) + ".dm"), text);
-      std::string line =
-          "#include \"code\\modules\\" + std::to_string(i / 100) + "\\module_" + std::to_string(i) + ".dm\"\n";
-      dme += line;
-      plain += line;
-    }
-    dme += "#include \"maps\\station.dmm\"\n";
-    write(dir / "maps/station.dmm", "\"aa\" = (/turf)\n");
-    bytes += dme.size();
-    env = dir / "environment.dme";
-    write(env, dme);
-    plain_bytes = bytes + plain.size() - dme.size();
-    for (int h = 0; h < HEADERS; ++h) plain_bytes -= header(h).size();
-    plain_env = dir / "plain.dme";
-    write(plain_env, plain);
+    out.bytes += text.size();
+    write(dir / "code/modules" / std::to_string(i / 100) / ("module_" + std::to_string(i) + ".dm"), text);
+    std::string line =
+        "#include \"code\\modules\\" + std::to_string(i / 100) + "\\module_" + std::to_string(i) + ".dm\"\n";
+    dme += line;
+    plain += line;
+  }
+  dme += "#include \"maps\\station.dmm\"\n";
+  write(dir / "maps/station.dmm", "\"aa\" = (/turf)\n");
+  out.bytes += dme.size();
+  out.env = dir / "environment.dme";
+  write(out.env, dme);
+  out.plain_bytes = out.bytes + plain.size() - dme.size();
+  for (int h = 0; h < HEADERS; ++h) out.plain_bytes -= header(h).size();
+  out.plain_env = dir / "plain.dme";
+  write(out.plain_env, plain);
+  return out;
+}
+
+/// The full-size environment in a temporary directory of this process, removed at exit.
+struct Environment : Written {
+  fs::path dir;
+
+  Environment() : dir(fs::temp_directory_path() / ("tessmap-bench-" + std::to_string(::getpid()))) {
+    static_cast<Written&>(*this) = write_environment(dir);
   }
   ~Environment() { fs::remove_all(dir); }
 };

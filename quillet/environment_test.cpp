@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/generated_env.hpp"
 #include "quillet/dump/modes.hpp"
 #include "quillet/test_support/golden.hpp"
 #include "quillet/test_support/process.hpp"
+#include "quillet/test_support/scratch_dir.hpp"
 
 namespace quillet {
 namespace {
@@ -118,6 +120,28 @@ TEST(LoadEnvironment, QuilletDumpLoad) {
 
   auto usage = test_support::run_process("'" QUILLET_DUMP_PATH "' load --forest bom/env.dme", root);
   EXPECT_EQ(usage.status, 2);
+}
+
+// The tree the renderer reads, as `quillet-dump load --tree` prints it, byte for byte: for the demo
+// game, and for a small environment of the benchmarks' shape made by their generator (its full
+// size is compared by scripts/check_generated_load.sh, too slow for a test).
+TEST(LoadTreeGoldens, TheDemo) {
+  auto r = test_support::run_process("'" QUILLET_DUMP_PATH "' load --tree marrowick.dme",
+                                     test_support::source_dir() / "demo");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "parsing marrowick.dme\n");
+  test_support::expect_golden(test_support::source_dir() / "quillet/testdata/load_tree/demo.expected", r.out);
+}
+
+TEST(LoadTreeGoldens, AGeneratedEnvironment) {
+  // Forty modules hold every kind of file the generator writes: macro headers, modules, helpers.
+  constexpr int MODULES = 40;
+  test_support::ScratchDir dir;
+  bench_env::write_environment(dir.path(), MODULES);
+  auto r = test_support::run_process("'" QUILLET_DUMP_PATH "' load --tree environment.dme", dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "parsing environment.dme\n");
+  test_support::expect_golden(test_support::source_dir() / "quillet/testdata/load_tree/generated.expected", r.out);
 }
 
 }  // namespace
