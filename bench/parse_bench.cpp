@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/generated_env.hpp"
+#include "quillet/completion.hpp"
 #include "quillet/error.hpp"
 #include "quillet/indents.hpp"
 #include "quillet/parser.hpp"
@@ -139,7 +140,7 @@ void BM_CompleteOnly(benchmark::State& state) {
     quillet::objtree::ObjectTreeBuilder builder = parsed->builder;
     quillet::error::Context context;
     state.ResumeTiming();
-    quillet::objtree::ObjectTree tree = std::move(builder).finish(context, parsed->had_fatal_error);
+    quillet::objtree::ObjectTree tree = quillet::completion::finish(std::move(builder), context, parsed->had_fatal_error);
     diagnostics = context.errors().size();
     benchmark::DoNotOptimize(tree);
     state.PauseTiming();
@@ -160,7 +161,7 @@ void BM_LoadEnvironment(benchmark::State& state) {
     std::optional<quillet::parser::EnvironmentParse> parsed = parse(state, *context, env);
     if (!parsed) return;
     auto tree = std::make_unique<quillet::objtree::ObjectTree>(
-        std::move(parsed->builder).finish(*context, parsed->had_fatal_error));
+        quillet::completion::finish(std::move(parsed->builder), *context, parsed->had_fatal_error));
     benchmark::DoNotOptimize(tree);
     state.PauseTiming();
     tree.reset();

@@ -131,8 +131,4 @@ std::expected<VarLookup, error::DMError> constant_ident_lookup(objtree::ObjectTr
 /// values may be evaluated on many threads at once.
 FoldResult evaluate_str(error::Location location, std::string_view text);
 
-/// Folds the initialisers of every var of the tree that may be folded, in type order and var
-/// order, registering each error on the context. Tree completion runs it after the parent types.
-void precompute_constants(objtree::ObjectTree& tree, error::Context& context);
-
 }  // namespace quillet::constants

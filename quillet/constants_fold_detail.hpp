@@ -1,6 +1,7 @@
 #pragma once
 
-// Helpers shared by the source files of the constant folder; not used elsewhere.
+// Helpers shared by the source files of the constant folder, and the var lookups that tree
+// completion (above the folder) folds every initialiser through.
 
 #include <expected>
 #include <string>

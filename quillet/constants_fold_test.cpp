@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "quillet/builtins.hpp"
+#include "quillet/completion.hpp"
 #include "quillet/preprocessor.hpp"
 #include "quillet/test_support/ast_build.hpp"
 #include "quillet/test_support/stack.hpp"
@@ -79,7 +80,7 @@ ObjectTree lookup_tree() {
   (void)b.register_proc(ctx, line(40), obj, "attack", ast::ProcDeclBuilder{ast::ProcDeclKind::Verb, {}}, {}, {}, {});
   (void)b.register_proc(ctx, line(41), add_type(b, "/obj/item"), "attack", std::nullopt, {}, {}, {});
   (void)b.register_proc(ctx, line(42), add_type(b, "/obj/item"), "foo", ast::ProcDeclBuilder{}, {}, {}, {});
-  return std::move(b).finish(ctx, /*had_fatal_error=*/true);
+  return completion::finish(std::move(b), ctx, /*had_fatal_error=*/true);
 }
 
 NodeIndex index_of(const ObjectTree& tree, std::string_view path) { return tree.find_type(path)->index(); }

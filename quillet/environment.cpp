@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "quillet/completion.hpp"
 #include "quillet/indents.hpp"
 #include "quillet/parser.hpp"
 #include "quillet/preprocessor.hpp"
@@ -31,7 +32,7 @@ std::expected<objtree::ObjectTree, error::DMError> load_environment(error::Conte
   times.parse = Clock::now() - start;
 
   start = Clock::now();
-  objtree::ObjectTree tree = std::move(parse.builder).finish(context, parse.had_fatal_error);
+  objtree::ObjectTree tree = completion::finish(std::move(parse.builder), context, parse.had_fatal_error);
   times.complete = Clock::now() - start;
   return tree;
 }

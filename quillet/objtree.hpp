@@ -295,12 +295,9 @@ class ObjectTreeBuilder {
   std::expected<std::pair<NodeIndex, std::string_view>, error::DMError> get_from_path(It& it, It end,
                                                                                      std::uint64_t depth);
 
-  /// The tree as it stands, without completion (no parent types, nothing folded).
+  /// The tree as it stands, without completion (no parent types, nothing folded); tree
+  /// completion (`completion::finish`) starts from it.
   ObjectTree into_tree() && { return std::move(tree_); }
-
-  /// Tree completion: sets every parent type and, unless the parse hit a fatal error, folds the
-  /// initialisers. Defined with the completion work, beside the constant folder.
-  ObjectTree finish(error::Context& context, bool had_fatal_error) &&;
 
  private:
   explicit ObjectTreeBuilder(std::size_t reserve) : tree_(reserve) {}

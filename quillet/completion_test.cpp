@@ -2,6 +2,8 @@
 // environment parse does: parent types, the cycles among them, which vars are folded and the
 // order of the messages. Then whole environments (testdata/complete) parsed and completed.
 
+#include "quillet/completion.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +12,6 @@
 #include "quillet/builtins.hpp"
 #include "quillet/constants_fold.hpp"
 #include "quillet/indents.hpp"
-#include "quillet/objtree.hpp"
 #include "quillet/parser.hpp"
 #include "quillet/preprocessor.hpp"
 #include "quillet/test_support/ast_build.hpp"
@@ -62,7 +63,7 @@ void expect_parents(const ObjectTree& tree, std::span<const ParentCase> cases) {
 
 TEST(TreeCompletion, BuiltinsAloneCompleteSilently) {
   error::Context ctx;
-  ObjectTree tree = with_builtins().finish(ctx, false);
+  ObjectTree tree = completion::finish(with_builtins(), ctx, false);
   EXPECT_EQ(messages(ctx), std::vector<std::string>{});
   const ParentCase cases[] = {
       {.type = "/datum", .parent = "(global)"},         {.type = "/list", .parent = "(global)"},
@@ -94,7 +95,7 @@ TEST(TreeCompletion, ParentTypesFromPathsAndValues) {
   override_var(b, "/datum", "parent_type", path("/obj"), line(10));
   override_var(b, "/atom", "parent_type", path("/obj"), line(11));
   error::Context ctx;
-  ObjectTree tree = std::move(b).finish(ctx, false);
+  ObjectTree tree = completion::finish(std::move(b), ctx, false);
 
   const ParentCase cases[] = {
       {.type = "/obj/a/b", .parent = "/obj/a"},   {.type = "/obj/a", .parent = "/obj"},
@@ -134,7 +135,7 @@ TEST(TreeCompletion, ParentCyclesAreBrokenAtTheSmallestPath) {
   declare(b, "/two/b", "v", num(1), line(7));
   declare(b, "/two/c", "w", ident("v"), line(8));
   error::Context ctx;
-  ObjectTree tree = std::move(b).finish(ctx, false);
+  ObjectTree tree = completion::finish(std::move(b), ctx, false);
 
   EXPECT_EQ(messages(ctx), (std::vector<std::string>{
                                "4:1: error: bad parent type for /down: /down/e",
@@ -166,7 +167,7 @@ TEST(TreeCompletion, ParentChainsDeeperThanAPathAreCut) {
   for (int k = 1; k < 600; ++k)
     override_var(b, fmt::format("/t{}", k), "parent_type", path(fmt::format("/t{}", k - 1)), line(k));
   error::Context ctx;
-  ObjectTree tree = std::move(b).finish(ctx, false);
+  ObjectTree tree = completion::finish(std::move(b), ctx, false);
 
   std::vector<std::string> cuts;
   for (const std::string& m : messages(ctx)) {
@@ -199,7 +200,7 @@ TEST(TreeCompletion, WhichVarsAreFolded) {
   override_var(b, "/obj/thing/sub", "static_var", num(10), line(10));
   override_var(b, "/obj/thing/sub", "plain", num(11), line(11));
   error::Context ctx;
-  ObjectTree tree = std::move(b).finish(ctx, false);
+  ObjectTree tree = completion::finish(std::move(b), ctx, false);
 
   struct Case {
     const char* type;
@@ -233,7 +234,7 @@ TEST(TreeCompletion, AfterAFatalParseOnlyParents) {
   override_var(b, "/obj/thing", "undeclared", num(8), line(8));
   override_var(b, "/obj/thing", "parent_type", str("/nothing"), line(9));
   error::Context ctx;
-  ObjectTree tree = std::move(b).finish(ctx, true);
+  ObjectTree tree = completion::finish(std::move(b), ctx, true);
   EXPECT_EQ(parent_of(tree, "/obj"), "/atom/movable");
   EXPECT_EQ(constant_of(tree, "/obj/thing", "plain"), "(unfolded)");
   EXPECT_EQ(messages(ctx), std::vector<std::string>{"9:1: error: bad parent type for /obj/thing: /nothing"});
@@ -248,7 +249,7 @@ std::string completed_environment(const std::filesystem::path& env) {
   if (!pp) return pp.error().to_string();
   auto tokens = std::make_unique<indents::IndentProcessor>(ctx, std::make_unique<preprocessor::Preprocessor>(std::move(*pp)));
   parser::EnvironmentParse parsed = parser::Parser::parse_environment(ctx, std::move(tokens));
-  ObjectTree tree = std::move(parsed.builder).finish(ctx, parsed.had_fatal_error);
+  ObjectTree tree = completion::finish(std::move(parsed.builder), ctx, parsed.had_fatal_error);
 
   auto from_source = [](Location l) { return l.file != error::FILEID_BUILTINS; };
   std::string out;

@@ -1,5 +1,4 @@
-// Tree completion: every type gets its parent type, then the var initialisers are folded into
-// constants where the language allows it.
+#include "quillet/completion.hpp"
 
 #include <algorithm>
 #include <array>
@@ -9,11 +8,17 @@
 
 #include "quillet/constants_fold.hpp"
 #include "quillet/constants_fold_detail.hpp"
-#include "quillet/objtree.hpp"
 
-namespace quillet::objtree {
+namespace quillet::completion {
 
 namespace {
+
+using objtree::NodeIndex;
+using objtree::ObjectTree;
+using objtree::Type;
+using objtree::TypeVar;
+using objtree::VarValue;
+using objtree::to_index;
 
 // The types whose parent is always the root; a parent_type written on them is an error.
 constexpr std::array<std::string_view, 8> ROOT_PARENT_TYPES{
@@ -180,18 +185,14 @@ void resolve_parent_types(ObjectTree& tree, error::Context& context) {
 
 }  // namespace
 
-ObjectTree ObjectTreeBuilder::finish(error::Context& context, bool had_fatal_error) && {
-  resolve_parent_types(tree_, context);
-  if (!had_fatal_error) constants::precompute_constants(tree_, context);
-  return std::move(tree_);
+ObjectTree finish(objtree::ObjectTreeBuilder&& builder, error::Context& context, bool had_fatal_error) {
+  ObjectTree tree = std::move(builder).into_tree();
+  resolve_parent_types(tree, context);
+  if (!had_fatal_error) precompute_constants(tree, context);
+  return tree;
 }
 
-}  // namespace quillet::objtree
-
-namespace quillet::constants {
-
-void precompute_constants(objtree::ObjectTree& tree, error::Context& context) {
-  using objtree::NodeIndex;
+void precompute_constants(ObjectTree& tree, error::Context& context) {
   std::vector<std::string> names;
   for (std::uint32_t i = 0; i < tree.node_count(); ++i) {
     const auto t = static_cast<NodeIndex>(i);
@@ -199,17 +200,17 @@ void precompute_constants(objtree::ObjectTree& tree, error::Context& context) {
     names.clear();
     for (const auto& [name, var] : tree[t].vars) names.push_back(name);
     for (const std::string& name : names) {
-      const objtree::VarDeclaration* declaration = detail::declaration_in_force(tree, t, name);
+      const objtree::VarDeclaration* declaration = constants::detail::declaration_in_force(tree, t, name);
       // Globals are folded only when const; elsewhere static and protected vars are not folded.
       if (declaration != nullptr && !declaration->var_type.flags.is_const()) {
         if (t == NodeIndex::Root) continue;
         const ast::VarTypeFlags flags = declaration->var_type.flags;
         if (flags.is_static() || flags.is_protected()) continue;
       }
-      auto found = detail::fold_declared_var(tree, t, name, declaration, &context);
+      auto found = constants::detail::fold_declared_var(tree, t, name, declaration, &context);
       if (!found) {
         context.register_error(std::move(found.error()));
-      } else if (std::holds_alternative<VarLookup::Absent>(found->value)) {
+      } else if (std::holds_alternative<constants::VarLookup::Absent>(found->value)) {
         error::Location at = tree[t].vars.find(std::string_view(name))->second.value.location;
         context.register_error(
             error::DMError(at, fmt::format("undefined var '{}' on type '{}'", name, tree[t].path)));
@@ -218,4 +219,4 @@ void precompute_constants(objtree::ObjectTree& tree, error::Context& context) {
   }
 }
 
-}  // namespace quillet::constants
+}  // namespace quillet::completion
