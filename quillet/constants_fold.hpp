@@ -17,10 +17,6 @@
 #include "quillet/error.hpp"
 #include "quillet/objtree.hpp"
 
-namespace quillet::preprocessor {
-class DefineMap;
-}
-
 namespace quillet::constants {
 
 /// The most folds nested inside one another while one expression is folded, counting the
@@ -51,6 +47,18 @@ struct VarLookup {
   std::variant<Value, Absent> value;
 };
 
+/// What the folder sees of the macros in force while it folds an `#if` condition: whether a name
+/// is defined. The preprocessor's macro table is handed in through it by whoever decides the
+/// conditions, so that the folder needs nothing of the preprocessor.
+class DefinedNames {
+ public:
+  /// True when `name` is defined as a macro.
+  virtual bool is_defined(std::string_view name) const = 0;
+
+ protected:
+  ~DefinedNames() = default;
+};
+
 /// Folds expressions into constants. Built in place by each caller for one fold; nested folds of
 /// other vars build their own.
 struct ConstantFolder {
@@ -59,7 +67,7 @@ struct ConstantFolder {
   /// Present only while the environment is being completed; folded vars are stored in it.
   objtree::ObjectTree* tree = nullptr;
   /// Present only for `#if` conditions; `defined()` and `fexists()` fold only with it.
-  const preprocessor::DefineMap* defines = nullptr;
+  const DefinedNames* defines = nullptr;
   /// Where every error of the fold is reported.
   error::Location location;
   /// The type in whose scope names are looked up; the root is the global scope.

@@ -10,7 +10,6 @@
 #include "quillet/constants_fold.hpp"
 #include "quillet/constants_fold_detail.hpp"
 #include "quillet/paths.hpp"
-#include "quillet/preprocessor.hpp"
 
 namespace quillet::constants {
 
@@ -174,7 +173,7 @@ FoldResult ConstantFolder::call(const ast::Term::Call& c) {
     const ast::Term* arg = bare_term(args[0]);
     const auto* ident = arg != nullptr ? arg->get_if<ast::Term::Ident>() : nullptr;
     if (ident == nullptr) return fail(location, "malformed defined() call, argument given isn't an Ident.");
-    return Constant::number(defines->contains(ident->name) ? 1.0f : 0.0f);
+    return Constant::number(defines->is_defined(ident->name) ? 1.0f : 0.0f);
   }
   if (name == "fexists" && defines != nullptr && context != nullptr) {
     if (args.size() != 1) return fail(location, count_message("fexists", args.size()));

@@ -11,12 +11,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "quillet/builtins.hpp"
 #include "quillet/completion.hpp"
-#include "quillet/preprocessor.hpp"
 #include "quillet/test_support/ast_build.hpp"
 #include "quillet/test_support/stack.hpp"
 
@@ -245,7 +245,17 @@ TEST(ConstantFolder, FieldOfATypedNullWithoutATree) {
             "99:1: error: unknown typepath /nothing");
 }
 
-// `#if` folds: a macro table and the context, whose file list gives the directory of the
+// The macros in force, as the folder sees them.
+class DefinedSet final : public DefinedNames {
+ public:
+  explicit DefinedSet(std::set<std::string, std::less<>> names) : names_(std::move(names)) {}
+  bool is_defined(std::string_view name) const override { return names_.contains(name); }
+
+ private:
+  std::set<std::string, std::less<>> names_;
+};
+
+// `#if` folds: the defined macros and the context, whose file list gives the directory of the
 // condition's file.
 class ConditionFold : public ::testing::Test {
  protected:
@@ -255,7 +265,6 @@ class ConditionFold : public ::testing::Test {
     std::ofstream(dir_ / "sub" / "a.txt") << "x";
     file_ = ctx_.file_list().register_file(dir_ / "sub" / "code.dm");
     root_file_ = ctx_.file_list().register_file("/");
-    defines_.insert("FOO", {Location::builtins(), preprocessor::Define{preprocessor::Define::Constant{}}});
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
@@ -268,7 +277,7 @@ class ConditionFold : public ::testing::Test {
   error::Context ctx_;
   error::FileId file_ = 0;
   error::FileId root_file_ = 0;
-  preprocessor::DefineMap defines_;
+  DefinedSet defines_{{"FOO"}};
 };
 
 TEST_F(ConditionFold, DefinedAndFexists) {
