@@ -16,6 +16,7 @@
 
 #include "bench/generated_env.hpp"
 #include "quillet/completion.hpp"
+#include "quillet/environment.hpp"
 #include "quillet/error.hpp"
 #include "quillet/indents.hpp"
 #include "quillet/parser.hpp"
@@ -28,7 +29,7 @@ using bench_env::Environment;
 using quillet::lexer::LocatedToken;
 
 std::unique_ptr<quillet::lexer::TokenSource> stream(quillet::error::Context& context, const Environment& env) {
-  auto pp = quillet::preprocessor::Preprocessor::from_environment(context, env.env);
+  auto pp = quillet::preprocessor::Preprocessor::from_environment(context, env.env, quillet::evaluate_condition);
   if (!pp) return nullptr;
   return std::make_unique<quillet::indents::IndentProcessor>(
       context, std::make_unique<quillet::preprocessor::Preprocessor>(std::move(*pp)));

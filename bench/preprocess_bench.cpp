@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 
+#include "quillet/environment.hpp"
 #include "quillet/error.hpp"
 #include "quillet/indents.hpp"
 #include "quillet/preprocessor.hpp"
@@ -30,7 +31,7 @@ void preprocess(benchmark::State& state, const fs::path& path, std::size_t bytes
   std::size_t errors = 0;
   for (auto _ : state) {
     quillet::error::Context context;
-    auto pp = quillet::preprocessor::Preprocessor::from_environment(context, path);
+    auto pp = quillet::preprocessor::Preprocessor::from_environment(context, path, quillet::evaluate_condition);
     if (!pp) {
       state.SkipWithError("cannot read the generated environment");
       return;

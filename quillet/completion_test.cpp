@@ -11,6 +11,7 @@
 
 #include "quillet/builtins.hpp"
 #include "quillet/constants_fold.hpp"
+#include "quillet/environment.hpp"
 #include "quillet/indents.hpp"
 #include "quillet/parser.hpp"
 #include "quillet/preprocessor.hpp"
@@ -245,7 +246,7 @@ TEST(TreeCompletion, AfterAFatalParseOnlyParents) {
 // kept, in order.
 std::string completed_environment(const std::filesystem::path& env) {
   error::Context ctx;
-  auto pp = preprocessor::Preprocessor::from_environment(ctx, env);
+  auto pp = preprocessor::Preprocessor::from_environment(ctx, env, evaluate_condition);
   if (!pp) return pp.error().to_string();
   auto tokens = std::make_unique<indents::IndentProcessor>(ctx, std::make_unique<preprocessor::Preprocessor>(std::move(*pp)));
   parser::EnvironmentParse parsed = parser::Parser::parse_environment(ctx, std::move(tokens));

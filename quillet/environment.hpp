@@ -2,7 +2,9 @@
 
 // Loading a whole code environment: the configuration beside it, the environment file and
 // everything it includes through the preprocessor and the indentation processor, the parse into
-// the object-tree builder (after the built-ins), and tree completion.
+// the object-tree builder (after the built-ins), and tree completion. The load is the top of the
+// front end: it joins the stages, handing each what it cannot reach by itself (the preprocessor
+// its `#if` evaluation).
 
 #include <chrono>
 #include <expected>
@@ -11,7 +13,17 @@
 #include "quillet/error.hpp"
 #include "quillet/objtree.hpp"
 
+namespace quillet::preprocessor {
+struct ConditionInput;
+}
+
 namespace quillet {
+
+/// Decides an `#if` or `#elif` condition as a load does, for the preprocessor: the tokens are
+/// parsed as one expression (what follows it is ignored) by a throw-away parser and folded as a
+/// constant, with the macro table at hand for `defined()`; the condition holds when the constant
+/// is true. A parse or fold error is the result.
+std::expected<bool, error::DMError> evaluate_condition(preprocessor::ConditionInput input);
 
 /// Loads the environment at `environment` into a finished object tree. Every problem on the way
 /// is registered on `context` as it arises and loading goes on; a fatal parse error skips the

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "quillet/fatal.hpp"
 #include "quillet/paths.hpp"
 #include "quillet/utf8.hpp"
 
@@ -40,6 +41,13 @@ std::string_view suggestion(std::string_view name) {
   for (std::string_view d : DIRECTIVES)
     if (name.starts_with(d) && d.size() > best.size()) best = d;
   return best;
+}
+
+// A preprocessor cannot decide a condition by itself: one built without an evaluator is a bug of
+// its builder.
+ConditionEvaluator required(ConditionEvaluator evaluator) {
+  if (!evaluator) fatal("preprocessor: no evaluator of #if conditions");
+  return evaluator;
 }
 
 bool entry_exists(const std::filesystem::path& path) {
@@ -169,7 +177,7 @@ Preprocessor::Preprocessor(error::Context& context, std::filesystem::path env_fi
     : context_(&context),
       env_file_(std::move(env_file)),
       defines_(std::move(defines)),
-      evaluator_(std::move(evaluator)) {
+      evaluator_(required(std::move(evaluator))) {
   env_dir_ = paths::parent(env_file_);
   if (env_dir_) env_dir_parts_ = paths::components(env_dir_->native()).size();
   source_bytes_ = lexer.tracker().bytes().size();
@@ -191,6 +199,10 @@ std::expected<Preprocessor, DMError> Preprocessor::from_environment(error::Conte
   auto elapsed = std::chrono::steady_clock::now() - start;
   if (elapsed.count() > 0) context.add_io_time(elapsed);
   return Preprocessor(context, env_file, file, std::move(*bytes), std::move(evaluator));
+}
+
+void Preprocessor::set_condition_evaluator(ConditionEvaluator evaluator) {
+  evaluator_ = required(std::move(evaluator));
 }
 
 bool Preprocessor::in_environment() const {
@@ -601,7 +613,7 @@ bool Preprocessor::evaluate() {
   std::vector<LocatedToken> tokens = output_.take_all();
   if (inactive_ifdefs_ > 0) return false;
   ConditionInput input{std::move(tokens), defines_, condition_loc, *context_};
-  auto result = evaluator_ ? evaluator_(std::move(input)) : evaluate_condition(std::move(input));
+  auto result = evaluator_(std::move(input));
   if (!result) {
     report(std::move(result.error()));
     return false;

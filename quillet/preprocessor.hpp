@@ -222,13 +222,10 @@ struct ConditionInput {
 };
 
 /// Decides a condition: its truth value, or the diagnostic that made it fail (which the
-/// preprocessor registers, taking the condition as false).
+/// preprocessor registers, taking the condition as false). Deciding one takes the expression
+/// parser and the constant folder, which sit above the preprocessor: whoever builds a
+/// preprocessor hands it in (a load gives `quillet::evaluate_condition`).
 using ConditionEvaluator = std::function<std::expected<bool, error::DMError>(ConditionInput)>;
-
-/// The evaluation every preprocessor uses unless given another: the tokens are parsed as one
-/// expression (what follows it is ignored) and folded as a constant with the macro table for
-/// `defined()`; the condition holds when the constant is true. A parse or fold error is the result.
-std::expected<bool, error::DMError> evaluate_condition(ConditionInput input);
 
 /// One open conditional block.
 struct Ifdef {
@@ -309,23 +306,24 @@ class IncludeStack {
 /// The preprocessor over one environment.
 class Preprocessor final : public lexer::TokenSource, public error::HasLocation {
  public:
-  /// A preprocessor reading the environment file through `lexer`, with a macro table to start from.
+  /// A preprocessor reading the environment file through `lexer`, with a macro table to start from
+  /// and the evaluator of its `#if` and `#elif` conditions (an empty one is a fatal stop).
   Preprocessor(error::Context& context, std::filesystem::path env_file, lexer::Lexer lexer, DefineMap defines,
-               ConditionEvaluator evaluator = {});
+               ConditionEvaluator evaluator);
 
   /// A preprocessor over the environment file's bytes (a leading byte-order mark is skipped),
   /// starting from the predefined macros. This is what the environment loader builds.
   Preprocessor(error::Context& context, std::filesystem::path env_file, error::FileId file, std::string bytes,
-               ConditionEvaluator evaluator = {});
+               ConditionEvaluator evaluator);
 
   /// Registers the environment file, reads it whole (timing the read) and builds the preprocessor
   /// over it; the reading error when it cannot be read.
   static std::expected<Preprocessor, error::DMError> from_environment(error::Context& context,
                                                                        const std::filesystem::path& env_file,
-                                                                       ConditionEvaluator evaluator = {});
+                                                                       ConditionEvaluator evaluator);
 
-  /// Supplies the evaluator of `#if` and `#elif` conditions, in place of `evaluate_condition`.
-  void set_condition_evaluator(ConditionEvaluator evaluator) { evaluator_ = std::move(evaluator); }
+  /// Supplies another evaluator of `#if` and `#elif` conditions (an empty one is a fatal stop).
+  void set_condition_evaluator(ConditionEvaluator evaluator);
 
   std::optional<lexer::LocatedToken> next() override;
   bool next_into(lexer::LocatedToken& out) override;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "quillet/dump/modes.hpp"
+#include "quillet/environment.hpp"
 #include "quillet/indents.hpp"
 #include "quillet/paths.hpp"
 #include "quillet/test_support/golden.hpp"
@@ -173,7 +174,7 @@ struct Run {
 };
 
 // Preprocesses an environment file (no indentation processing).
-std::unique_ptr<Run> preprocess(const fs::path& env, ConditionEvaluator evaluator = {}) {
+std::unique_ptr<Run> preprocess(const fs::path& env, ConditionEvaluator evaluator = evaluate_condition) {
   auto run = std::make_unique<Run>();
   auto pp = Preprocessor::from_environment(run->context, env, std::move(evaluator));
   EXPECT_TRUE(pp.has_value());
@@ -183,7 +184,7 @@ std::unique_ptr<Run> preprocess(const fs::path& env, ConditionEvaluator evaluato
   return run;
 }
 
-std::unique_ptr<Run> preprocess_text(std::string_view source, ConditionEvaluator evaluator = {}) {
+std::unique_ptr<Run> preprocess_text(std::string_view source, ConditionEvaluator evaluator = evaluate_condition) {
   Scratch scratch;
   return preprocess(scratch.write("env.dme", source), std::move(evaluator));
 }
@@ -235,7 +236,7 @@ std::pair<std::unique_ptr<Run>, std::vector<std::size_t>> preprocess_file_counti
                                                                                    std::vector<std::string> words) {
   auto run = std::make_unique<Run>();
   std::vector<std::size_t> counts(words.size());
-  auto pp = Preprocessor::from_environment(run->context, env);
+  auto pp = Preprocessor::from_environment(run->context, env, evaluate_condition);
   EXPECT_TRUE(pp.has_value());
   if (pp) {
     while (auto t = pp->next()) {
@@ -385,7 +386,7 @@ TEST(Preprocessor, RecordsIncludedMapsInterfacesAndScripts) {
   scratch.write("s.dms", "");
   fs::path env = scratch.write("env.dme", "#include \"m.dmm\"\n#include \"sub\\i.dmf\"\n#include \"s.dms\"\n");
   error::Context context;
-  auto pp = Preprocessor::from_environment(context, env);
+  auto pp = Preprocessor::from_environment(context, env, evaluate_condition);
   ASSERT_TRUE(pp.has_value());
   while (pp->next()) {
   }
@@ -468,7 +469,7 @@ TEST(ConditionSeam, FailuresAreRegisteredAndCountAsFalse) {
   EXPECT_NE(run->text().find("yes"), std::string::npos);
 }
 
-// Without an evaluator of its own, a preprocessor parses and folds its conditions. Each case picks
+// With the load's evaluator, a preprocessor parses and folds its conditions. Each case picks
 // a branch ("yes" or "no"); the diagnostics of every case are pinned in one golden file.
 TEST(Conditions, TruthTable) {
   struct Case {
@@ -603,7 +604,7 @@ TEST(IndentProcessor, JoinedBlanksGiveTheSameStream) {
   auto stream = [](std::string_view text, bool join) {
     error::Context context;
     std::unique_ptr<lexer::TokenSource> source = std::make_unique<Preprocessor>(
-        context, "env.dme", context.file_list().register_file("env.dme"), std::string(text));
+        context, "env.dme", context.file_list().register_file("env.dme"), std::string(text), evaluate_condition);
     if (!join) source = std::make_unique<OneTokenABlank>(std::move(source));
     indents::IndentProcessor indented(context, std::move(source));
     std::string out;
@@ -666,7 +667,7 @@ TEST(FunctionMacro, ParametersFoundOnceOrAtEachUseExpandAlike) {
       map.insert("F", LocatedDefine{error::Location::builtins(), Define{std::move(f)}});
       error::Context context;
       lexer::Lexer lexer(context, context.file_list().register_file("env.dme"), std::string(c.use));
-      Preprocessor pp(context, "env.dme", std::move(lexer), std::move(map));
+      Preprocessor pp(context, "env.dme", std::move(lexer), std::move(map), evaluate_condition);
       while (auto t = pp.next()) forms[indexed] += debug::to_debug(t->token) + " ";
       for (const error::DMError& e : context.errors()) forms[indexed] += "\n" + e.to_string();
     }

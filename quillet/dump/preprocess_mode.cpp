@@ -7,6 +7,7 @@
 #include <string>
 
 #include "quillet/dump/modes.hpp"
+#include "quillet/environment.hpp"
 #include "quillet/error.hpp"
 #include "quillet/indents.hpp"
 #include "quillet/preprocessor.hpp"
@@ -15,7 +16,7 @@ namespace quillet::dump {
 
 std::optional<std::string> preprocess_text(error::Context& context, const std::filesystem::path& env) {
   context.load_config(env);
-  auto pp = preprocessor::Preprocessor::from_environment(context, env);
+  auto pp = preprocessor::Preprocessor::from_environment(context, env, evaluate_condition);
   if (!pp) {
     context.register_error(std::move(pp.error()));
     return std::nullopt;
