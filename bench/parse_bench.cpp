@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/generated_env.hpp"
+#include "quillet/builtins.hpp"
 #include "quillet/completion.hpp"
 #include "quillet/environment.hpp"
 #include "quillet/error.hpp"
@@ -44,7 +45,8 @@ std::optional<quillet::parser::EnvironmentParse> parse(benchmark::State& state, 
     state.SkipWithError("cannot read the generated environment");
     return std::nullopt;
   }
-  return quillet::parser::Parser::parse_environment(context, std::move(tokens));
+  return quillet::parser::Parser::parse_environment(context, std::move(tokens),
+                                                    quillet::builtins::environment_builder());
 }
 
 // Hands out tokens collected beforehand, so that the parser is timed alone.
@@ -121,7 +123,8 @@ void BM_ParserOnly(benchmark::State& state) {
   for (auto _ : state) {
     quillet::error::Context context;
     quillet::parser::EnvironmentParse parsed =
-        quillet::parser::Parser::parse_environment(context, std::make_unique<Replay>(tokens));
+        quillet::parser::Parser::parse_environment(context, std::make_unique<Replay>(tokens),
+                                                   quillet::builtins::environment_builder());
     benchmark::DoNotOptimize(parsed);
   }
   report(state, env);

@@ -202,6 +202,12 @@ void add_builtin_proc(ObjectTreeBuilder& builder, std::span<const std::string_vi
   add_proc(builder, context, elements, parameter_names);
 }
 
+ObjectTreeBuilder environment_builder() {
+  ObjectTreeBuilder builder;
+  register_builtins(builder);
+  return builder;
+}
+
 void register_builtins(ObjectTreeBuilder& builder) {
   // One throw-away context serves every proc row; the table raises no diagnostic, and a row that
   // would (a proc registered twice) stops the program below.

@@ -15,6 +15,10 @@ namespace quillet::builtins {
 /// Registers the whole built-in table, in order, on a builder that holds only the root.
 void register_builtins(objtree::ObjectTreeBuilder& builder);
 
+/// What an environment is parsed into: a builder with room reserved for a game's types (as
+/// `ObjectTreeBuilder()` has) and the whole built-in table registered.
+objtree::ObjectTreeBuilder environment_builder();
+
 /// A type-path constant: a Prefab whose Pop has `elements` as its path and no vars.
 constants::Constant path(std::span<const std::string_view> elements);
 

@@ -1,5 +1,5 @@
 // Tree completion on trees built through the builder, with the built-ins registered first as the
-// environment parse does: parent types, the cycles among them, which vars are folded and the
+// environment load does: parent types, the cycles among them, which vars are folded and the
 // order of the messages. Then whole environments (testdata/complete) parsed and completed.
 
 #include "quillet/completion.hpp"
@@ -249,7 +249,8 @@ std::string completed_environment(const std::filesystem::path& env) {
   auto pp = preprocessor::Preprocessor::from_environment(ctx, env, evaluate_condition);
   if (!pp) return pp.error().to_string();
   auto tokens = std::make_unique<indents::IndentProcessor>(ctx, std::make_unique<preprocessor::Preprocessor>(std::move(*pp)));
-  parser::EnvironmentParse parsed = parser::Parser::parse_environment(ctx, std::move(tokens));
+  parser::EnvironmentParse parsed =
+      parser::Parser::parse_environment(ctx, std::move(tokens), builtins::environment_builder());
   ObjectTree tree = completion::finish(std::move(parsed.builder), ctx, parsed.had_fatal_error);
 
   auto from_source = [](Location l) { return l.file != error::FILEID_BUILTINS; };

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "quillet/builtins.hpp"
 #include "quillet/completion.hpp"
 #include "quillet/constants_fold.hpp"
 #include "quillet/indents.hpp"
@@ -57,10 +58,13 @@ std::expected<objtree::ObjectTree, error::DMError> load_environment(error::Conte
 
   start = Clock::now();
   // The token pipeline (preprocessor with its macro table and histories, indentation processor)
-  // lives only for the parse.
+  // lives only for the parse. The built-ins are registered first, so that the source's
+  // declarations find them like their own.
   parser::EnvironmentParse parse = parser::Parser::parse_environment(
-      context, std::make_unique<indents::IndentProcessor>(
-                   context, std::make_unique<preprocessor::Preprocessor>(std::move(*preprocessor))));
+      context,
+      std::make_unique<indents::IndentProcessor>(
+          context, std::make_unique<preprocessor::Preprocessor>(std::move(*preprocessor))),
+      builtins::environment_builder());
   times.parse = Clock::now() - start;
 
   start = Clock::now();

@@ -4,7 +4,7 @@
 // everything it includes through the preprocessor and the indentation processor, the parse into
 // the object-tree builder (after the built-ins), and tree completion. The load is the top of the
 // front end: it joins the stages, handing each what it cannot reach by itself (the preprocessor
-// its `#if` evaluation).
+// its `#if` evaluation, the parser a builder holding the built-ins).
 
 #include <chrono>
 #include <expected>

@@ -183,7 +183,7 @@ struct TreePathRead {
 
 /// What the environment parse hands on to tree completion.
 struct EnvironmentParse {
-  /// Every declaration read, after the built-ins.
+  /// Every declaration read, after what the builder held before (the built-ins, in a load).
   objtree::ObjectTreeBuilder builder;
   /// The parse stopped on a parse error; constant evaluation is then skipped.
   bool had_fatal_error = false;
@@ -202,11 +202,12 @@ class Parser {
   static Parser from_tokens(error::Context& context, std::vector<lexer::LocatedToken> tokens,
                             error::Location location = {});
 
-  /// Parses a whole environment: the built-ins are registered into a fresh builder, then tree
-  /// entries are read under the root to the end of input. The first parse error ends the parse: it
-  /// is registered with the notes that say so and the fatal flag is set; what was declared before
-  /// it stays.
-  static EnvironmentParse parse_environment(error::Context& context, std::unique_ptr<lexer::TokenSource> tokens);
+  /// Parses a whole environment into `builder`, whose types come first (a load gives it the
+  /// built-ins): tree entries are read under the root to the end of input. The first parse error
+  /// ends the parse: it is registered with the notes that say so and the fatal flag is set; what
+  /// was declared before it stays.
+  static EnvironmentParse parse_environment(error::Context& context, std::unique_ptr<lexer::TokenSource> tokens,
+                                            objtree::ObjectTreeBuilder builder);
 
   // ---- primitives ----
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "quillet/builtins.hpp"
 #include "quillet/dump/modes.hpp"
 #include "quillet/indents.hpp"
 #include "quillet/test_support/golden.hpp"
@@ -64,10 +65,12 @@ std::vector<LocatedToken> tokens_of(error::Context& context, std::string_view te
   return out;
 }
 
-// The whole environment parse over a text, through the lexer and the indentation processor.
+// The whole environment parse over a text, through the lexer and the indentation processor, into
+// a builder holding the built-ins, as a load parses.
 EnvironmentParse parse_text(error::Context& context, std::string_view text) {
   auto lexer = std::make_unique<lexer::Lexer>(lexer::Lexer::with_location(context, error::Location{1, 1, 1}, text));
-  return Parser::parse_environment(context, std::make_unique<indents::IndentProcessor>(context, std::move(lexer)));
+  return Parser::parse_environment(context, std::make_unique<indents::IndentProcessor>(context, std::move(lexer)),
+                                   builtins::environment_builder());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -378,7 +381,7 @@ TEST(TreeEntries, ANestedBlockAtTheEndOfInputEndsQuietly) {
   EXPECT_TRUE(context.errors().size() == 1 && context.errors()[0].description() == "nested absolute path inside /a");
 }
 
-TEST(TreeEntries, TheEnvironmentParseRegistersTheBuiltinsFirst) {
+TEST(TreeEntries, TheSourceTypesFollowTheBuiltins) {
   error::Context context;
   EnvironmentParse parsed = parse_text(context, "/datum/thing\n");
   EXPECT_FALSE(parsed.had_fatal_error);

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "quillet/builtins.hpp"
 #include "quillet/parser.hpp"
 #include "quillet/parser_detail.hpp"
 
@@ -26,9 +25,9 @@ struct Parser::Entry {
   std::optional<error::Location> relative_mark;
 };
 
-EnvironmentParse Parser::parse_environment(error::Context& context, std::unique_ptr<lexer::TokenSource> tokens) {
-  Parser parser(context, std::move(tokens), objtree::ObjectTreeBuilder(), error::Location{});
-  builtins::register_builtins(parser.builder_);
+EnvironmentParse Parser::parse_environment(error::Context& context, std::unique_ptr<lexer::TokenSource> tokens,
+                                           objtree::ObjectTreeBuilder builder) {
+  Parser parser(context, std::move(tokens), std::move(builder), error::Location{});
   ParseOutcome<Unit> r = parser.tree_entries(NodeIndex::Root, std::nullopt, std::nullopt, true);
   bool fatal_error = false;
   if (!r.has_value()) {

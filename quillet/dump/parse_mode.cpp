@@ -112,7 +112,7 @@ void write_diagnostic(std::string& out, const error::DMError& e) {
   for (const error::DiagnosticNote& n : e.notes()) out += fmt::format("  - {}: {}\n", loc(n.location), n.description);
 }
 
-// How many types the built-ins make: the parse registers them before the first entry, so the
+// How many types the built-ins make: a load registers them before the first entry, so the
 // types from source follow them in index order.
 std::size_t builtin_type_count() {
   objtree::ObjectTreeBuilder b = objtree::ObjectTreeBuilder::without_reservation();
@@ -155,7 +155,8 @@ std::optional<std::string> parse_text(error::Context& context, const std::filesy
   }
   auto tokens =
       std::make_unique<indents::IndentProcessor>(context, std::make_unique<preprocessor::Preprocessor>(std::move(*pp)));
-  parser::EnvironmentParse parsed = parser::Parser::parse_environment(context, std::move(tokens));
+  parser::EnvironmentParse parsed =
+      parser::Parser::parse_environment(context, std::move(tokens), builtins::environment_builder());
   const std::size_t builtin_types = builtin_type_count();
   std::string out = fmt::format("builtins: {} types\n", builtin_types);
   out += tree_text(parsed.builder, builtin_types);
