@@ -23,7 +23,7 @@
 
 #include "quillet/box.hpp"
 #include "quillet/debug_form.hpp"
-#include "quillet/error.hpp"
+#include "quillet/location.hpp"
 
 namespace quillet::ast {
 

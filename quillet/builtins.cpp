@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "quillet/builtins_table.hpp"
+#include "quillet/context.hpp"
 #include "quillet/debug_form.hpp"
 #include "quillet/fatal.hpp"
 

@@ -8,6 +8,7 @@
 
 #include "quillet/constants_fold.hpp"
 #include "quillet/constants_fold_detail.hpp"
+#include "quillet/context.hpp"
 
 namespace quillet::completion {
 

@@ -7,7 +7,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "quillet/error.hpp"
+#include "quillet/config_load.hpp"
+#include "quillet/context.hpp"
 #include "quillet/test_support/golden.hpp"
 
 namespace quillet::config {
@@ -41,7 +42,7 @@ using test_support::InFixtureDir;
 std::string load_fixture(const std::string& name) {
   error::Context ctx;
   std::filesystem::path env = std::filesystem::path(name) / "env.dme";
-  ctx.load_config(env);
+  load_config(ctx, env);
   error::FileId id = ctx.file_list().register_file(env);
   std::string out = canonical_text(ctx.config());
   out += "environment: FileId(" + std::to_string(id) + ")\n";
@@ -67,7 +68,7 @@ TEST(ConfigFile, EnvironmentGivenAsABareName) {
   // With no directory part the configuration is looked for in the current directory.
   InFixtureDir in(test_support::source_dir() / "quillet/testdata/config/palaver_missing");
   error::Context ctx;
-  ctx.load_config("env.dme");
+  load_config(ctx, "env.dme");
   ASSERT_EQ(ctx.errors().size(), 1u);
   EXPECT_EQ(error::format_diagnostic(ctx.errors()[0], ctx, false),
             "Vantrel.toml, line 1, column 1:\n"
@@ -79,7 +80,7 @@ TEST(ConfigFile, EnvironmentGivenAsABareName) {
 TEST(ConfigFile, NoDirectoryMeansNoConfiguration) {
   for (const char* env : {"", "/"}) {
     error::Context ctx;
-    ctx.load_config(env);
+    load_config(ctx, env);
     EXPECT_TRUE(ctx.errors().empty()) << env;
     EXPECT_EQ(ctx.file_list().size(), 0u) << env;
   }

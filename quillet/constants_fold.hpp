@@ -14,8 +14,12 @@
 
 #include "quillet/ast.hpp"
 #include "quillet/constants.hpp"
-#include "quillet/error.hpp"
+#include "quillet/diagnostic.hpp"
 #include "quillet/objtree.hpp"
+
+namespace quillet::error {
+class Context;
+}
 
 namespace quillet::constants {
 

@@ -9,7 +9,7 @@
 
 #include "quillet/ast.hpp"
 #include "quillet/constants_fold.hpp"
-#include "quillet/error.hpp"
+#include "quillet/diagnostic.hpp"
 #include "quillet/objtree.hpp"
 
 namespace quillet::constants::detail {

@@ -6,6 +6,7 @@
 
 #include "quillet/constants_fold.hpp"
 #include "quillet/constants_fold_detail.hpp"
+#include "quillet/context.hpp"
 #include "quillet/lexer.hpp"
 #include "quillet/parser.hpp"
 

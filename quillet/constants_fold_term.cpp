@@ -9,6 +9,7 @@
 
 #include "quillet/constants_fold.hpp"
 #include "quillet/constants_fold_detail.hpp"
+#include "quillet/context.hpp"
 #include "quillet/paths.hpp"
 
 namespace quillet::constants {

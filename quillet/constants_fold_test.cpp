@@ -17,6 +17,7 @@
 
 #include "quillet/builtins.hpp"
 #include "quillet/completion.hpp"
+#include "quillet/context.hpp"
 #include "quillet/test_support/ast_build.hpp"
 #include "quillet/test_support/stack.hpp"
 

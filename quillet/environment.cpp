@@ -6,6 +6,7 @@
 
 #include "quillet/builtins.hpp"
 #include "quillet/completion.hpp"
+#include "quillet/config_load.hpp"
 #include "quillet/constants_fold.hpp"
 #include "quillet/indents.hpp"
 #include "quillet/parser.hpp"
@@ -49,7 +50,7 @@ std::expected<objtree::ObjectTree, error::DMError> load_environment(error::Conte
   using Clock = std::chrono::steady_clock;
   // The configuration is in force before the first source diagnostic; a failed read registers the
   // configuration file first, so the environment file then gets id 2.
-  context.load_config(environment);
+  config::load_config(context, environment);
 
   Clock::time_point start = Clock::now();
   auto preprocessor = preprocessor::Preprocessor::from_environment(context, environment, evaluate_condition);

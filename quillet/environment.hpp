@@ -10,7 +10,8 @@
 #include <expected>
 #include <filesystem>
 
-#include "quillet/error.hpp"
+#include "quillet/context.hpp"
+#include "quillet/diagnostic.hpp"
 #include "quillet/objtree.hpp"
 
 namespace quillet::preprocessor {

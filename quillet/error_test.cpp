@@ -1,4 +1,5 @@
-#include "quillet/error.hpp"
+// The base of the front end, namespace quillet::error: locations and the file list, the
+// diagnostic record, and the context through which diagnostics are re-levelled, printed and kept.
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,11 @@
 #include <optional>
 #include <string>
 
+#include "quillet/context.hpp"
+#include "quillet/debug_form.hpp"
+#include "quillet/diagnostic.hpp"
 #include "quillet/fatal.hpp"
+#include "quillet/location.hpp"
 #include "quillet/test_support/golden.hpp"
 
 namespace quillet::error {

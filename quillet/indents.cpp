@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "quillet/context.hpp"
+
 namespace quillet::indents {
 
 using error::DMError;

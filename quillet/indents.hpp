@@ -8,8 +8,12 @@
 #include <memory>
 #include <optional>
 
-#include "quillet/error.hpp"
 #include "quillet/lexer.hpp"
+#include "quillet/location.hpp"
+
+namespace quillet::error {
+class Context;
+}
 
 namespace quillet::indents {
 

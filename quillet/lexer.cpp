@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "quillet/context.hpp"
 #include "quillet/fatal.hpp"
 
 namespace quillet::lexer {

@@ -23,7 +23,13 @@
 
 #include "quillet/debug_form.hpp"
 #include "quillet/docs.hpp"
-#include "quillet/error.hpp"
+#include "quillet/diagnostic.hpp"
+#include "quillet/io_error.hpp"
+#include "quillet/location.hpp"
+
+namespace quillet::error {
+class Context;
+}
 
 namespace quillet::lexer {
 

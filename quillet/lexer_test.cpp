@@ -7,9 +7,10 @@
 
 #include <cstdio>
 #include <filesystem>
-
 #include <string>
 #include <vector>
+
+#include "quillet/context.hpp"
 
 namespace quillet::lexer {
 namespace {

@@ -1,5 +1,6 @@
 #include "quillet/objtree.hpp"
 
+#include "quillet/context.hpp"
 #include "quillet/fatal.hpp"
 
 namespace quillet::objtree {

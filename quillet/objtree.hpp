@@ -26,7 +26,12 @@
 #include "quillet/ast.hpp"
 #include "quillet/constants.hpp"
 #include "quillet/docs.hpp"
-#include "quillet/error.hpp"
+#include "quillet/diagnostic.hpp"
+#include "quillet/location.hpp"
+
+namespace quillet::error {
+class Context;
+}
 
 namespace quillet::objtree {
 

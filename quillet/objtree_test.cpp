@@ -7,6 +7,7 @@
 
 #include <fmt/ranges.h>
 
+#include "quillet/context.hpp"
 #include "quillet/fatal.hpp"
 #include "quillet/test_support/ast_build.hpp"
 #include "quillet/test_support/stack.hpp"

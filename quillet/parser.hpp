@@ -23,9 +23,14 @@
 
 #include "quillet/ast.hpp"
 #include "quillet/docs.hpp"
-#include "quillet/error.hpp"
+#include "quillet/diagnostic.hpp"
 #include "quillet/lexer.hpp"
+#include "quillet/location.hpp"
 #include "quillet/objtree.hpp"
+
+namespace quillet::error {
+class Context;
+}
 
 namespace quillet::parser {
 
@@ -376,7 +381,7 @@ class Parser {
   ParseOutcome<Unit> separated(lexer::Punctuation separator, lexer::Punctuation terminator, bool allow_empty,
                                Item&& item);
 
-  void report(error::DMError e) { context_->register_error(std::move(e)); }
+  void report(error::DMError e);
   void warn(error::Location at, std::string text, std::string_view id = {});
 
   // One description of what would have been accepted: a text that outlives the parser, or (with

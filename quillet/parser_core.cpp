@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "quillet/context.hpp"
 #include "quillet/fatal.hpp"
 #include "quillet/parser.hpp"
 #include "quillet/parser_detail.hpp"
@@ -276,6 +277,8 @@ ParseOutcome<Unit> Parser::statement_terminator() {
 }
 
 error::DMError Parser::too_deep() const { return error::DMError(location_, "expression nested too deeply"); }
+
+void Parser::report(error::DMError e) { context_->register_error(std::move(e)); }
 
 void Parser::warn(error::Location at, std::string text, std::string_view id) {
   error::DMError e(at, std::move(text));

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "quillet/context.hpp"
 #include "quillet/parser.hpp"
 #include "quillet/parser_detail.hpp"
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "quillet/context.hpp"
 #include "quillet/fatal.hpp"
 #include "quillet/paths.hpp"
 #include "quillet/utf8.hpp"
@@ -587,6 +588,8 @@ void Preprocessor::report(DMError e) {
   }
   context_->register_error(std::move(e));
 }
+
+void Preprocessor::report_budget(DMError e) { context_->register_error(std::move(e)); }
 
 bool Preprocessor::evaluate() {
   const Location condition_loc = last_input_loc_;

@@ -25,8 +25,13 @@
 
 #include "interval_tree/tree.hpp"
 #include "quillet/docs.hpp"
-#include "quillet/error.hpp"
+#include "quillet/diagnostic.hpp"
 #include "quillet/lexer.hpp"
+#include "quillet/location.hpp"
+
+namespace quillet::error {
+class Context;
+}
 
 namespace quillet::preprocessor {
 
@@ -379,7 +384,7 @@ class Preprocessor final : public lexer::TokenSource, public error::HasLocation 
   error::DMError error_here(std::string description) const { return error(std::move(description)); }
   void report(error::DMError e);
   // A limit of the current macro use met, reported once for the use: past its share of reports too.
-  void report_budget(error::DMError e) { context_->register_error(std::move(e)); }
+  void report_budget(error::DMError e);
 
   error::Context* context_;
   std::filesystem::path env_file_;

@@ -2,7 +2,8 @@
 # a file's #include "quillet/..." lines make its module depend on the modules of those headers.
 # The check fails on a cycle between modules (and names it), on an include that reaches a module
 # listed later than its own (the order below is the one the README's layout section draws), and
-# on a file that no module claims.
+# on a file that no module claims. error.hpp gathers the base for code outside the front end; no
+# file inside it includes that.
 #
 #   cmake -DSOURCE_DIR=<repository> -P scripts/check_include_graph.cmake
 #
@@ -17,6 +18,7 @@ set(MODULES
   config        # the configuration records and the reader of Vantrel.toml
   docs          # doc comments
   base          # locations and source files, diagnostics, the front-end context
+  config_load   # the configuration beside an environment, loaded into the context
   dmi           # icon metadata
   lexer         # tokens, DM literal text, source bytes, the lexer
   preprocessor
@@ -38,7 +40,8 @@ set(MODULES
 set(support_FILES box command_thread debug_form fatal io_error numeric paths stderr utf8)
 set(config_FILES config)
 set(docs_FILES docs)
-set(base_FILES error)
+set(base_FILES location diagnostic context error)
+set(config_load_FILES config_load)
 set(dmi_FILES dmi)
 set(lexer_FILES lexer lexer_source lexer_token)
 set(preprocessor_FILES preprocessor preprocessor_macros)
@@ -95,7 +98,9 @@ foreach(file IN LISTS files)
   foreach(line IN LISTS lines)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" header "${line}")
     module_of("${header}" to)
-    if(to STREQUAL "")
+    if(header STREQUAL "quillet/error.hpp")
+      list(APPEND failures "${file} includes quillet/error.hpp, which is for code outside quillet/: include the header it needs")
+    elseif(to STREQUAL "")
       list(APPEND failures "${file} includes ${header}, which belongs to no module")
     elseif(NOT to STREQUAL from)
       list(APPEND deps_${from} ${to})

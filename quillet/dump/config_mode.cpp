@@ -5,8 +5,9 @@
 #include <string>
 
 #include "quillet/config.hpp"
+#include "quillet/config_load.hpp"
+#include "quillet/context.hpp"
 #include "quillet/dump/modes.hpp"
-#include "quillet/error.hpp"
 
 namespace quillet::dump {
 
@@ -14,7 +15,7 @@ int run_config(std::span<char*> args) {
   std::filesystem::path environment(args[0]);
   error::Context context;
   context.set_print_severity(error::Severity::Error);
-  context.load_config(environment);
+  config::load_config(context, environment);
   error::FileId id = context.file_list().register_file(environment);
   std::string out = config::canonical_text(context.config());
   out += "environment: FileId(" + std::to_string(id) + ")\n";

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "quillet/error.hpp"
+#include "quillet/context.hpp"
 #include "quillet/objtree.hpp"
 
 namespace quillet::dump {

@@ -13,10 +13,11 @@
 
 #include "quillet/ast.hpp"
 #include "quillet/builtins.hpp"
+#include "quillet/config_load.hpp"
+#include "quillet/context.hpp"
 #include "quillet/debug_form.hpp"
 #include "quillet/dump/modes.hpp"
 #include "quillet/environment.hpp"
-#include "quillet/error.hpp"
 #include "quillet/indents.hpp"
 #include "quillet/lexer.hpp"
 #include "quillet/objtree.hpp"
@@ -147,7 +148,7 @@ std::string tree_text(const objtree::ObjectTreeBuilder& builder, std::size_t fir
 }
 
 std::optional<std::string> parse_text(error::Context& context, const std::filesystem::path& env) {
-  context.load_config(env);
+  config::load_config(context, env);
   auto pp = preprocessor::Preprocessor::from_environment(context, env, evaluate_condition);
   if (!pp) {
     context.register_error(std::move(pp.error()));

@@ -6,16 +6,17 @@
 #include <memory>
 #include <string>
 
+#include "quillet/config_load.hpp"
+#include "quillet/context.hpp"
 #include "quillet/dump/modes.hpp"
 #include "quillet/environment.hpp"
-#include "quillet/error.hpp"
 #include "quillet/indents.hpp"
 #include "quillet/preprocessor.hpp"
 
 namespace quillet::dump {
 
 std::optional<std::string> preprocess_text(error::Context& context, const std::filesystem::path& env) {
-  context.load_config(env);
+  config::load_config(context, env);
   auto pp = preprocessor::Preprocessor::from_environment(context, env, evaluate_condition);
   if (!pp) {
     context.register_error(std::move(pp.error()));

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "quillet/context.hpp"
 #include "quillet/dump/modes.hpp"
-#include "quillet/error.hpp"
 #include "quillet/lexer.hpp"
 
 namespace quillet::dump {
