@@ -5,7 +5,7 @@
 #include <bit>
 #include <cmath>
 
-#include "quillet/lexer.hpp"
+#include "quillet/lexer_literal.hpp"
 
 namespace quillet::constants {
 

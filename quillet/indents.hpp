@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "quillet/lexer.hpp"
+#include "quillet/lexer_token.hpp"
 #include "quillet/location.hpp"
 
 namespace quillet::error {

@@ -712,13 +712,4 @@ Token Lexer::read_number(int first) {
   return Token(Token::Float{parse_f32(text)});
 }
 
-std::optional<LocatedToken> WithoutLayout::next() {
-  for (;;) {
-    std::optional<LocatedToken> t = inner_->next();
-    if (!t || !(t->token.is(Punctuation::Newline) || t->token.is(Punctuation::Space) || t->token.is(Punctuation::Tab))) {
-      return t;
-    }
-  }
-}
-
 }  // namespace quillet::lexer

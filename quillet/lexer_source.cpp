@@ -1,5 +1,7 @@
 // Reading whole files, the byte location tracker, and the UTF-8-else-Latin-1 decoding.
 
+#include "quillet/lexer_source.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +9,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "quillet/lexer.hpp"
 #include "quillet/utf8.hpp"
 
 namespace quillet::lexer {

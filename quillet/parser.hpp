@@ -24,7 +24,7 @@
 #include "quillet/ast.hpp"
 #include "quillet/docs.hpp"
 #include "quillet/diagnostic.hpp"
-#include "quillet/lexer.hpp"
+#include "quillet/lexer_token.hpp"
 #include "quillet/location.hpp"
 #include "quillet/objtree.hpp"
 

@@ -15,6 +15,7 @@
 #include "quillet/builtins.hpp"
 #include "quillet/dump/modes.hpp"
 #include "quillet/indents.hpp"
+#include "quillet/lexer.hpp"
 #include "quillet/test_support/golden.hpp"
 #include "quillet/test_support/process.hpp"
 #include "quillet/test_support/stack.hpp"
