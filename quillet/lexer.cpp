@@ -48,6 +48,35 @@ constexpr std::array<std::array<std::uint8_t, 128>, 127> make_punct_pairs() {
 }
 constexpr auto PUNCT_PAIRS = make_punct_pairs();
 
+// What the longest-match scan relies on: the spellings are sorted by their bytes ("in", found
+// among identifiers, is last and left out), and every proper prefix of a spelling is one too.
+constexpr bool sorted_and_prefix_closed() {
+  for (std::size_t i = 0; i + 2 < PUNCTUATION_TABLE.size(); ++i)
+    if (!(PUNCTUATION_TABLE[i].text < PUNCTUATION_TABLE[i + 1].text)) return false;
+  if (PUNCTUATION_TABLE.back().kind != Punctuation::In) return false;
+  for (std::size_t i = 0; i + 1 < PUNCTUATION_TABLE.size(); ++i) {
+    std::string_view t = PUNCTUATION_TABLE[i].text;
+    for (std::size_t n = 1; n < t.size(); ++n) {
+      bool found = false;
+      for (const PunctEntry& e : PUNCTUATION_TABLE) found = found || e.text == t.substr(0, n);
+      if (!found) return false;
+    }
+  }
+  return true;
+}
+static_assert(sorted_and_prefix_closed());
+static_assert(SPEEDY_TABLE['\t'] == SpeedyRange{0, 1});
+static_assert(SPEEDY_TABLE['\n'] == SpeedyRange{1, 2});
+static_assert(SPEEDY_TABLE['!'] == SpeedyRange{3, 5});
+static_assert(SPEEDY_TABLE['.'] == SpeedyRange{29, 32});
+static_assert(SPEEDY_TABLE['/'] == SpeedyRange{32, 36});
+static_assert(SPEEDY_TABLE[':'] == SpeedyRange{36, 39});
+static_assert(SPEEDY_TABLE['<'] == SpeedyRange{40, 46});
+static_assert(SPEEDY_TABLE['{'] == SpeedyRange{60, 62});
+static_assert(SPEEDY_TABLE['|'] == SpeedyRange{62, 66});
+static_assert(SPEEDY_TABLE['~'] == SpeedyRange{67, 70});
+static_assert(SPEEDY_TABLE['i'] == SpeedyRange{0, 0});
+
 // What the lexer relies on to try identifiers before punctuation.
 constexpr bool no_spelling_starts_an_identifier() {
   for (int b = 0; b < 127; ++b)

@@ -1,8 +1,11 @@
 #pragma once
 
 // The lexer: the bytes of one DM source file (or one short text) become a stream of located
-// tokens (lexer_token.hpp), read through the byte tracker (lexer_source.hpp).
+// tokens (lexer_token.hpp), read through the byte tracker (lexer_source.hpp), with the tables it
+// matches punctuation by.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -22,6 +25,54 @@ class Context;
 
 namespace quillet::lexer {
 
+/// One row of PUNCTUATION_TABLE: a spelling and its kind.
+struct PunctEntry {
+  std::string_view text;
+  Punctuation kind;
+};
+
+namespace detail {
+constexpr std::array<PunctEntry, PUNCTUATION_COUNT - 1> make_punctuation_table() {
+  std::array<PunctEntry, PUNCTUATION_COUNT - 1> table{};
+  std::size_t n = 0;
+  for (std::size_t k = 0; k < PUNCTUATION_COUNT; ++k) {
+    // A close colon is a colon written against what follows: the lexer makes it from a Colon.
+    if (static_cast<Punctuation>(k) == Punctuation::CloseColon) continue;
+    table[n++] = PunctEntry{PUNCTUATION_ROWS[k].spelling, static_cast<Punctuation>(k)};
+  }
+  return table;
+}
+}  // namespace detail
+
+/// What the lexer matches: every kind but CloseColon, in kind order. Apart from the last entry
+/// ("in"), sorted by the bytes of the spellings; every proper prefix of a spelling is itself an
+/// entry (lexer.cpp checks both).
+inline constexpr std::array<PunctEntry, PUNCTUATION_COUNT - 1> PUNCTUATION_TABLE = detail::make_punctuation_table();
+
+/// A half-open range of PUNCTUATION_TABLE indices.
+struct SpeedyRange {
+  std::uint8_t start;
+  std::uint8_t end;
+  friend constexpr bool operator==(const SpeedyRange&, const SpeedyRange&) = default;
+};
+
+namespace detail {
+constexpr std::array<SpeedyRange, 127> make_speedy_table() {
+  std::array<SpeedyRange, 127> table{};
+  // The last entry ("in") is left out so that "in" is only ever found among identifiers.
+  for (std::size_t i = 0; i + 1 < PUNCTUATION_TABLE.size(); ++i) {
+    auto first = static_cast<unsigned char>(PUNCTUATION_TABLE[i].text[0]);
+    SpeedyRange& r = table[first];
+    if (r.start == r.end) r.start = static_cast<std::uint8_t>(i);
+    r.end = static_cast<std::uint8_t>(i + 1);
+  }
+  return table;
+}
+}  // namespace detail
+
+/// For each byte 0 to 126, the range of PUNCTUATION_TABLE entries whose spelling starts with it;
+/// (0, 0) for bytes that start none, "i" included.
+inline constexpr std::array<SpeedyRange, 127> SPEEDY_TABLE = detail::make_speedy_table();
 
 /// Whether the current line has started a directive, and how far.
 enum class DirectiveState : std::uint8_t { Start, AfterHash, InDirective, TextFollows };

@@ -11,122 +11,6 @@ namespace quillet::lexer {
 
 namespace {
 
-struct PunctInfo {
-  std::string_view name;
-  std::string_view spelling;
-  std::string_view quoted;
-};
-
-constexpr std::array<PunctInfo, PUNCTUATION_COUNT> PUNCT_INFO{{
-    {"Tab", "\t", "'\t'"},
-    {"Newline", "\n", "'\n'"},
-    {"Space", " ", "' '"},
-    {"Not", "!", "'!'"},
-    {"NotEq", "!=", "'!='"},
-    {"DoubleQuote", "\"", "'\"'"},
-    {"Hash", "#", "'#'"},
-    {"TokenPaste", "##", "'##'"},
-    {"Mod", "%", "'%'"},
-    {"FloatMod", "%%", "'%%'"},
-    {"FloatModAssign", "%%=", "'%%='"},
-    {"ModAssign", "%=", "'%='"},
-    {"BitAnd", "&", "'&'"},
-    {"And", "&&", "'&&'"},
-    {"AndAssign", "&&=", "'&&='"},
-    {"BitAndAssign", "&=", "'&='"},
-    {"SingleQuote", "'", "'''"},
-    {"LParen", "(", "'('"},
-    {"RParen", ")", "')'"},
-    {"Mul", "*", "'*'"},
-    {"Pow", "**", "'**'"},
-    {"MulAssign", "*=", "'*='"},
-    {"Add", "+", "'+'"},
-    {"PlusPlus", "++", "'++'"},
-    {"AddAssign", "+=", "'+='"},
-    {"Comma", ",", "','"},
-    {"Sub", "-", "'-'"},
-    {"MinusMinus", "--", "'--'"},
-    {"SubAssign", "-=", "'-='"},
-    {"Dot", ".", "'.'"},
-    {"Super", "..", "'..'"},
-    {"Ellipsis", "...", "'...'"},
-    {"Slash", "/", "'/'"},
-    {"BlockComment", "/*", "'/*'"},
-    {"LineComment", "//", "'//'"},
-    {"DivAssign", "/=", "'/='"},
-    {"Colon", ":", "':'"},
-    {"CloseColon", ":", "':'"},
-    {"Scope", "::", "'::'"},
-    {"AssignInto", ":=", "':='"},
-    {"Semicolon", ";", "';'"},
-    {"Less", "<", "'<'"},
-    {"LShift", "<<", "'<<'"},
-    {"LShiftAssign", "<<=", "'<<='"},
-    {"LessEq", "<=", "'<='"},
-    {"LessOrGreater", "<=>", "'<=>'"},
-    {"LessGreater", "<>", "'<>'"},
-    {"Assign", "=", "'='"},
-    {"Eq", "==", "'=='"},
-    {"Greater", ">", "'>'"},
-    {"GreaterEq", ">=", "'>='"},
-    {"RShift", ">>", "'>>'"},
-    {"RShiftAssign", ">>=", "'>>='"},
-    {"QuestionMark", "?", "'?'"},
-    {"SafeDot", "?.", "'?.'"},
-    {"SafeColon", "?:", "'?:'"},
-    {"SafeLBracket", "?[", "'?['"},
-    {"LBracket", "[", "'['"},
-    {"RBracket", "]", "']'"},
-    {"BitXor", "^", "'^'"},
-    {"BitXorAssign", "^=", "'^='"},
-    {"LBrace", "{", "'{'"},
-    {"BlockString", "{\"", "'{\"'"},
-    {"BitOr", "|", "'|'"},
-    {"BitOrAssign", "|=", "'|='"},
-    {"Or", "||", "'||'"},
-    {"OrAssign", "||=", "'||='"},
-    {"RBrace", "}", "'}'"},
-    {"BitNot", "~", "'~'"},
-    {"NotEquiv", "~!", "'~!'"},
-    {"Equiv", "~=", "'~='"},
-    {"In", "in", "'in'"},
-}};
-
-// The table of spellings must agree with the lexer's matching table and keep the properties that
-// the longest-match scan relies on.
-constexpr bool tables_agree() {
-  for (std::size_t i = 0; i < PUNCTUATION_TABLE.size(); ++i) {
-    auto kind = static_cast<std::size_t>(PUNCTUATION_TABLE[i].kind);
-    if (kind != (i < 37 ? i : i + 1)) return false;
-    if (PUNCT_INFO[kind].spelling != PUNCTUATION_TABLE[i].text) return false;
-  }
-  for (std::size_t i = 0; i + 2 < PUNCTUATION_TABLE.size(); ++i)
-    if (!(PUNCTUATION_TABLE[i].text < PUNCTUATION_TABLE[i + 1].text)) return false;
-  for (std::size_t i = 0; i + 1 < PUNCTUATION_TABLE.size(); ++i) {
-    std::string_view t = PUNCTUATION_TABLE[i].text;
-    for (std::size_t n = 1; n < t.size(); ++n) {
-      bool found = false;
-      for (const PunctEntry& e : PUNCTUATION_TABLE) found = found || e.text == t.substr(0, n);
-      if (!found) return false;
-    }
-  }
-  return true;
-}
-static_assert(tables_agree());
-static_assert(SPEEDY_TABLE['\t'] == SpeedyRange{0, 1});
-static_assert(SPEEDY_TABLE['\n'] == SpeedyRange{1, 2});
-static_assert(SPEEDY_TABLE['!'] == SpeedyRange{3, 5});
-static_assert(SPEEDY_TABLE['.'] == SpeedyRange{29, 32});
-static_assert(SPEEDY_TABLE['/'] == SpeedyRange{32, 36});
-static_assert(SPEEDY_TABLE[':'] == SpeedyRange{36, 39});
-static_assert(SPEEDY_TABLE['<'] == SpeedyRange{40, 46});
-static_assert(SPEEDY_TABLE['{'] == SpeedyRange{60, 62});
-static_assert(SPEEDY_TABLE['|'] == SpeedyRange{62, 66});
-static_assert(SPEEDY_TABLE['~'] == SpeedyRange{67, 70});
-static_assert(SPEEDY_TABLE['i'] == SpeedyRange{0, 0});
-
-const PunctInfo& info(Punctuation p) { return PUNCT_INFO[static_cast<std::size_t>(p)]; }
-
 void write_doc_text(std::string& out, const docs::DocComment& d) {
   using docs::DocCommentKind;
   using docs::DocCommentTarget;
@@ -143,9 +27,9 @@ void write_doc_text(std::string& out, const docs::DocComment& d) {
 
 }  // namespace
 
-std::string_view name(Punctuation p) { return info(p).name; }
-std::string_view spelling(Punctuation p) { return info(p).spelling; }
-std::string_view single_quoted(Punctuation p) { return info(p).quoted; }
+std::string_view name(Punctuation p) { return PUNCTUATION_ROWS[static_cast<std::size_t>(p)].name; }
+std::string_view spelling(Punctuation p) { return PUNCTUATION_ROWS[static_cast<std::size_t>(p)].spelling; }
+std::string_view single_quoted(Punctuation p) { return PUNCTUATION_ROWS[static_cast<std::size_t>(p)].quoted; }
 
 void debug_fmt(debug::Writer& w, Punctuation p) { w.raw(name(p)); }
 

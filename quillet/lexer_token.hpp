@@ -4,9 +4,9 @@
 // record that flows from the lexer through the preprocessor and the indentation processor to the
 // parser, and the token sources they are read through.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,24 +25,29 @@ namespace quillet::lexer {
 // ---------------------------------------------------------------------------------------------
 // Punctuation
 
-/// The 72 punctuation and operator kinds, numbered 0 to 71.
+/// The punctuation and operator kinds, numbered from 0 in the order of punctuation.def.
 enum class Punctuation : std::uint8_t {
-  Tab, Newline, Space, Not, NotEq, DoubleQuote,
-  Hash, TokenPaste, Mod, FloatMod, FloatModAssign, ModAssign,
-  BitAnd, And, AndAssign, BitAndAssign, SingleQuote, LParen,
-  RParen, Mul, Pow, MulAssign, Add, PlusPlus,
-  AddAssign, Comma, Sub, MinusMinus, SubAssign, Dot,
-  Super, Ellipsis, Slash, BlockComment, LineComment, DivAssign,
-  Colon, CloseColon, Scope, AssignInto, Semicolon, Less,
-  LShift, LShiftAssign, LessEq, LessOrGreater, LessGreater, Assign,
-  Eq, Greater, GreaterEq, RShift, RShiftAssign, QuestionMark,
-  SafeDot, SafeColon, SafeLBracket, LBracket, RBracket, BitXor,
-  BitXorAssign, LBrace, BlockString, BitOr, BitOrAssign, Or,
-  OrAssign, RBrace, BitNot, NotEquiv, Equiv, In,
+#define QUILLET_PUNCTUATION(kind, text) kind,
+#include "quillet/punctuation.def"
+#undef QUILLET_PUNCTUATION
+};
+
+/// One row of PUNCTUATION_ROWS: a kind's name, its spelling and the spelling between single quotes.
+struct PunctuationRow {
+  std::string_view name;
+  std::string_view spelling;
+  std::string_view quoted;
+};
+
+/// Every kind's row, indexed by the kind.
+inline constexpr PunctuationRow PUNCTUATION_ROWS[] = {
+#define QUILLET_PUNCTUATION(kind, text) {#kind, text, "'" text "'"},
+#include "quillet/punctuation.def"
+#undef QUILLET_PUNCTUATION
 };
 
 /// The number of punctuation kinds.
-inline constexpr std::size_t PUNCTUATION_COUNT = 72;
+inline constexpr std::size_t PUNCTUATION_COUNT = std::size(PUNCTUATION_ROWS);
 
 /// The kind's name, which is also its debug form ("LBracket", "CloseColon").
 std::string_view name(Punctuation p);
@@ -55,78 +60,6 @@ std::string_view spelling(Punctuation p);
 std::string_view single_quoted(Punctuation p);
 
 void debug_fmt(debug::Writer& w, Punctuation p);
-
-/// One row of PUNCTUATION_TABLE: a spelling and its kind.
-struct PunctEntry {
-  std::string_view text;
-  Punctuation kind;
-};
-
-/// Every kind but CloseColon, in kind order. Apart from the last entry ("in"), sorted by the bytes
-/// of the spellings; every proper prefix of a spelling is itself an entry.
-inline constexpr std::array<PunctEntry, 71> PUNCTUATION_TABLE{{
-    {"\t", Punctuation::Tab},         {"\n", Punctuation::Newline},
-    {" ", Punctuation::Space},        {"!", Punctuation::Not},
-    {"!=", Punctuation::NotEq},       {"\"", Punctuation::DoubleQuote},
-    {"#", Punctuation::Hash},         {"##", Punctuation::TokenPaste},
-    {"%", Punctuation::Mod},          {"%%", Punctuation::FloatMod},
-    {"%%=", Punctuation::FloatModAssign}, {"%=", Punctuation::ModAssign},
-    {"&", Punctuation::BitAnd},       {"&&", Punctuation::And},
-    {"&&=", Punctuation::AndAssign},  {"&=", Punctuation::BitAndAssign},
-    {"'", Punctuation::SingleQuote},  {"(", Punctuation::LParen},
-    {")", Punctuation::RParen},       {"*", Punctuation::Mul},
-    {"**", Punctuation::Pow},         {"*=", Punctuation::MulAssign},
-    {"+", Punctuation::Add},          {"++", Punctuation::PlusPlus},
-    {"+=", Punctuation::AddAssign},   {",", Punctuation::Comma},
-    {"-", Punctuation::Sub},          {"--", Punctuation::MinusMinus},
-    {"-=", Punctuation::SubAssign},   {".", Punctuation::Dot},
-    {"..", Punctuation::Super},       {"...", Punctuation::Ellipsis},
-    {"/", Punctuation::Slash},        {"/*", Punctuation::BlockComment},
-    {"//", Punctuation::LineComment}, {"/=", Punctuation::DivAssign},
-    {":", Punctuation::Colon},        {"::", Punctuation::Scope},
-    {":=", Punctuation::AssignInto},  {";", Punctuation::Semicolon},
-    {"<", Punctuation::Less},         {"<<", Punctuation::LShift},
-    {"<<=", Punctuation::LShiftAssign}, {"<=", Punctuation::LessEq},
-    {"<=>", Punctuation::LessOrGreater}, {"<>", Punctuation::LessGreater},
-    {"=", Punctuation::Assign},       {"==", Punctuation::Eq},
-    {">", Punctuation::Greater},      {">=", Punctuation::GreaterEq},
-    {">>", Punctuation::RShift},      {">>=", Punctuation::RShiftAssign},
-    {"?", Punctuation::QuestionMark}, {"?.", Punctuation::SafeDot},
-    {"?:", Punctuation::SafeColon},   {"?[", Punctuation::SafeLBracket},
-    {"[", Punctuation::LBracket},     {"]", Punctuation::RBracket},
-    {"^", Punctuation::BitXor},       {"^=", Punctuation::BitXorAssign},
-    {"{", Punctuation::LBrace},       {"{\"", Punctuation::BlockString},
-    {"|", Punctuation::BitOr},        {"|=", Punctuation::BitOrAssign},
-    {"||", Punctuation::Or},          {"||=", Punctuation::OrAssign},
-    {"}", Punctuation::RBrace},       {"~", Punctuation::BitNot},
-    {"~!", Punctuation::NotEquiv},    {"~=", Punctuation::Equiv},
-    {"in", Punctuation::In},
-}};
-
-/// A half-open range of PUNCTUATION_TABLE indices.
-struct SpeedyRange {
-  std::uint8_t start;
-  std::uint8_t end;
-  friend constexpr bool operator==(const SpeedyRange&, const SpeedyRange&) = default;
-};
-
-namespace detail {
-constexpr std::array<SpeedyRange, 127> make_speedy_table() {
-  std::array<SpeedyRange, 127> table{};
-  // The last entry ("in") is left out so that "in" is only ever found among identifiers.
-  for (std::size_t i = 0; i + 1 < PUNCTUATION_TABLE.size(); ++i) {
-    auto first = static_cast<unsigned char>(PUNCTUATION_TABLE[i].text[0]);
-    SpeedyRange& r = table[first];
-    if (r.start == r.end) r.start = static_cast<std::uint8_t>(i);
-    r.end = static_cast<std::uint8_t>(i + 1);
-  }
-  return table;
-}
-}  // namespace detail
-
-/// For each byte 0 to 126, the range of PUNCTUATION_TABLE entries whose spelling starts with it;
-/// (0, 0) for bytes that start none, "i" included.
-inline constexpr std::array<SpeedyRange, 127> SPEEDY_TABLE = detail::make_speedy_table();
 
 // ---------------------------------------------------------------------------------------------
 // Tokens
