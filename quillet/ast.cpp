@@ -24,38 +24,15 @@ constexpr std::array<OpText, 9> UNARY_OP_TABLE{{
     {"Dereference", "*"},
 }};
 
-constexpr std::array<OpText, BINARY_OP_COUNT> BINARY_OP_TABLE{{
-    {"Add", "+"},
-    {"Sub", "-"},
-    {"Mul", "*"},
-    {"Div", "/"},
-    {"Pow", "**"},
-    {"Mod", "%"},
-    {"FloatMod", "%%"},
-    {"Eq", "=="},
-    {"NotEq", "!="},
-    {"Less", "<"},
-    {"Greater", ">"},
-    {"LessEq", "<="},
-    {"GreaterEq", ">="},
-    {"LessOrGreater", "<=>"},
-    {"Equiv", "~="},
-    {"NotEquiv", "~!"},
-    {"BitAnd", "&"},
-    {"BitXor", "^"},
-    {"BitOr", "|"},
-    {"LShift", "<<"},
-    {"RShift", ">>"},
-    {"And", "&&"},
-    {"Or", "||"},
-    {"In", "in"},
-    {"To", "to"},
-}};
+constexpr OpText BINARY_OP_TABLE[] = {
+#define QUILLET_BINARY_OP(op, text, level, token) {#op, text},
+#define QUILLET_RANGE_OP(op, text) {#op, text},
+#include "quillet/operators.def"
+};
 
-constexpr std::array<std::string_view, 15> ASSIGN_OP_NAMES{
-    "Assign",       "AddAssign", "SubAssign",   "MulAssign",    "DivAssign",
-    "ModAssign",    "FloatModAssign", "AssignInto", "BitAndAssign", "AndAssign",
-    "BitOrAssign",  "OrAssign",  "BitXorAssign", "LShiftAssign", "RShiftAssign",
+constexpr std::string_view ASSIGN_OP_NAMES[] = {
+#define QUILLET_ASSIGN_OP(op, token) #op,
+#include "quillet/operators.def"
 };
 
 constexpr std::array<OpText, 3> PATH_OP_TABLE{{{"Slash", "/"}, {"Dot", "."}, {"Colon", ":"}}};

@@ -62,55 +62,25 @@ enum class UnaryOp : std::uint8_t {
   Dereference = 8,
 };
 
-/// A binary operator; `To` joins the two ends of a range (`x in 1 to 10`).
+/// A binary operator, numbered from 0 in the order of operators.def; `To` joins the two ends of a
+/// range (`x in 1 to 10`).
 enum class BinaryOp : std::uint8_t {
-  Add = 0,
-  Sub = 1,
-  Mul = 2,
-  Div = 3,
-  Pow = 4,
-  Mod = 5,
-  FloatMod = 6,
-  Eq = 7,
-  NotEq = 8,
-  Less = 9,
-  Greater = 10,
-  LessEq = 11,
-  GreaterEq = 12,
-  LessOrGreater = 13,
-  Equiv = 14,
-  NotEquiv = 15,
-  BitAnd = 16,
-  BitXor = 17,
-  BitOr = 18,
-  LShift = 19,
-  RShift = 20,
-  And = 21,
-  Or = 22,
-  In = 23,
-  To = 24,
+#define QUILLET_BINARY_OP(op, text, level, token) op,
+#define QUILLET_RANGE_OP(op, text) op,
+#include "quillet/operators.def"
 };
 
 /// The number of binary operators.
-inline constexpr std::size_t BINARY_OP_COUNT = 25;
+inline constexpr std::size_t BINARY_OP_COUNT = 0
+#define QUILLET_BINARY_OP(op, text, level, token) +1
+#define QUILLET_RANGE_OP(op, text) +1
+#include "quillet/operators.def"
+    ;
 
-/// An assignment operator (names only: the parser maps the punctuation).
+/// An assignment operator, numbered from 0 in the order of operators.def.
 enum class AssignOp : std::uint8_t {
-  Assign = 0,
-  AddAssign = 1,
-  SubAssign = 2,
-  MulAssign = 3,
-  DivAssign = 4,
-  ModAssign = 5,
-  FloatModAssign = 6,
-  AssignInto = 7,
-  BitAndAssign = 8,
-  AndAssign = 9,
-  BitOrAssign = 10,
-  OrAssign = 11,
-  BitXorAssign = 12,
-  LShiftAssign = 13,
-  RShiftAssign = 14,
+#define QUILLET_ASSIGN_OP(op, token) op,
+#include "quillet/operators.def"
 };
 
 /// The separator written before a type-path segment: "/", "." or ":".

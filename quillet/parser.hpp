@@ -47,9 +47,6 @@ inline constexpr std::size_t MAX_PATH_SEGMENTS = 256;
 /// Deeper input is the parse error "expression nested too deeply", never a stack overflow.
 inline constexpr std::size_t MAX_NESTING_DEPTH = ast::MAX_EXPRESSION_DEPTH;
 
-/// The binding-level limit that means "no limit" for `expression_ex`.
-inline constexpr std::uint8_t NO_LIMIT = 14;
-
 /// One pending operator of the expression parser: a binary operator, an assignment operator or
 /// the conditional operator.
 struct Op {
@@ -74,63 +71,54 @@ namespace detail {
 constexpr OperatorRow bin(ast::BinaryOp op, std::uint8_t level, lexer::Punctuation p) {
   return OperatorRow{Op{Op::Kind::Binary, op, ast::AssignOp::Assign}, level, p};
 }
-constexpr OperatorRow assign(ast::AssignOp op, lexer::Punctuation p) {
-  return OperatorRow{Op{Op::Kind::Assign, ast::BinaryOp::Add, op}, 12, p};
+
+// The binary operators a punctuation selects, at their levels, as operators.def gives them.
+inline constexpr OperatorRow BINARY_ROWS[] = {
+#define QUILLET_BINARY_OP(op, text, level, token) bin(ast::BinaryOp::op, level, lexer::Punctuation::token),
+#include "quillet/operators.def"
+};
+
+constexpr std::uint8_t level_of(ast::BinaryOp op) {
+  for (const OperatorRow& row : BINARY_ROWS) {
+    if (row.op.binary == op) return row.level;
+  }
+  return 0xFF;
 }
 }  // namespace detail
 
-/// The binary, conditional, assignment and `in` operators with their binding levels. Level 12
-/// (assignments) associates to the right, every other level to the left; `To` has no row (only
-/// the `to` of an `in` range makes it).
-inline constexpr std::array<OperatorRow, 41> BINARY_OPERATOR_TABLE{{
-    detail::bin(ast::BinaryOp::Pow, 0, lexer::Punctuation::Pow),
-    detail::bin(ast::BinaryOp::Mul, 1, lexer::Punctuation::Mul),
-    detail::bin(ast::BinaryOp::Div, 1, lexer::Punctuation::Slash),
-    detail::bin(ast::BinaryOp::Mod, 1, lexer::Punctuation::Mod),
-    detail::bin(ast::BinaryOp::FloatMod, 1, lexer::Punctuation::FloatMod),
-    detail::bin(ast::BinaryOp::Add, 2, lexer::Punctuation::Add),
-    detail::bin(ast::BinaryOp::Sub, 2, lexer::Punctuation::Sub),
-    detail::bin(ast::BinaryOp::Less, 3, lexer::Punctuation::Less),
-    detail::bin(ast::BinaryOp::Greater, 3, lexer::Punctuation::Greater),
-    detail::bin(ast::BinaryOp::LessEq, 3, lexer::Punctuation::LessEq),
-    detail::bin(ast::BinaryOp::GreaterEq, 3, lexer::Punctuation::GreaterEq),
-    detail::bin(ast::BinaryOp::LessOrGreater, 3, lexer::Punctuation::LessOrGreater),
-    detail::bin(ast::BinaryOp::LShift, 4, lexer::Punctuation::LShift),
-    detail::bin(ast::BinaryOp::RShift, 4, lexer::Punctuation::RShift),
-    detail::bin(ast::BinaryOp::Eq, 5, lexer::Punctuation::Eq),
-    detail::bin(ast::BinaryOp::NotEq, 5, lexer::Punctuation::NotEq),
-    detail::bin(ast::BinaryOp::NotEq, 5, lexer::Punctuation::LessGreater),
-    detail::bin(ast::BinaryOp::Equiv, 5, lexer::Punctuation::Equiv),
-    detail::bin(ast::BinaryOp::NotEquiv, 5, lexer::Punctuation::NotEquiv),
-    detail::bin(ast::BinaryOp::BitAnd, 6, lexer::Punctuation::BitAnd),
-    detail::bin(ast::BinaryOp::BitXor, 7, lexer::Punctuation::BitXor),
-    detail::bin(ast::BinaryOp::BitOr, 8, lexer::Punctuation::BitOr),
-    detail::bin(ast::BinaryOp::And, 9, lexer::Punctuation::And),
-    detail::bin(ast::BinaryOp::Or, 10, lexer::Punctuation::Or),
-    OperatorRow{Op{Op::Kind::Conditional, ast::BinaryOp::Add, ast::AssignOp::Assign}, 11,
-                lexer::Punctuation::QuestionMark},
-    detail::assign(ast::AssignOp::Assign, lexer::Punctuation::Assign),
-    detail::assign(ast::AssignOp::AddAssign, lexer::Punctuation::AddAssign),
-    detail::assign(ast::AssignOp::SubAssign, lexer::Punctuation::SubAssign),
-    detail::assign(ast::AssignOp::MulAssign, lexer::Punctuation::MulAssign),
-    detail::assign(ast::AssignOp::DivAssign, lexer::Punctuation::DivAssign),
-    detail::assign(ast::AssignOp::ModAssign, lexer::Punctuation::ModAssign),
-    detail::assign(ast::AssignOp::FloatModAssign, lexer::Punctuation::FloatModAssign),
-    detail::assign(ast::AssignOp::BitAndAssign, lexer::Punctuation::BitAndAssign),
-    detail::assign(ast::AssignOp::BitOrAssign, lexer::Punctuation::BitOrAssign),
-    detail::assign(ast::AssignOp::BitXorAssign, lexer::Punctuation::BitXorAssign),
-    detail::assign(ast::AssignOp::LShiftAssign, lexer::Punctuation::LShiftAssign),
-    detail::assign(ast::AssignOp::RShiftAssign, lexer::Punctuation::RShiftAssign),
-    detail::assign(ast::AssignOp::AssignInto, lexer::Punctuation::AssignInto),
-    detail::assign(ast::AssignOp::AndAssign, lexer::Punctuation::AndAssign),
-    detail::assign(ast::AssignOp::OrAssign, lexer::Punctuation::OrAssign),
-    detail::bin(ast::BinaryOp::In, 13, lexer::Punctuation::In),
-}};
-
-/// The binding level of the conditional operator.
+/// The binding level of `in`, the loosest: `x in a || b` tests membership in `a || b`.
+inline constexpr std::uint8_t IN_LEVEL = detail::level_of(ast::BinaryOp::In);
+/// The binding level of the conditional operator, looser than every binary operator but `in`.
 inline constexpr std::uint8_t CONDITIONAL_LEVEL = 11;
-/// The binding level of `in`.
-inline constexpr std::uint8_t IN_LEVEL = 13;
+/// The binding level of the assignment operators, between the conditional operator and `in`; the
+/// only level that associates to the right.
+inline constexpr std::uint8_t ASSIGN_LEVEL = 12;
+/// The binding-level limit that means "no limit" for `expression_ex`.
+inline constexpr std::uint8_t NO_LIMIT = IN_LEVEL + 1;
+
+namespace detail {
+constexpr bool levels_in_order() {
+  for (const OperatorRow& row : BINARY_ROWS) {
+    if (row.op.binary != ast::BinaryOp::In && row.level >= CONDITIONAL_LEVEL) return false;
+  }
+  return CONDITIONAL_LEVEL < ASSIGN_LEVEL && ASSIGN_LEVEL < IN_LEVEL;
+}
+static_assert(levels_in_order(), "the conditional and assignment levels lie between the binary ones and `in`");
+}  // namespace detail
+
+/// The binary, conditional, assignment and `in` operators with their binding levels, from
+/// operators.def: one row per punctuation that selects an operator. `To` has no row (only the
+/// `to` of an `in` range makes it).
+inline constexpr auto BINARY_OPERATOR_TABLE = std::to_array<OperatorRow>({
+#define QUILLET_BINARY_OP(op, text, level, token) detail::bin(ast::BinaryOp::op, level, lexer::Punctuation::token),
+#define QUILLET_BINARY_ALIAS(op, token) \
+  detail::bin(ast::BinaryOp::op, detail::level_of(ast::BinaryOp::op), lexer::Punctuation::token),
+#define QUILLET_ASSIGN_OP(op, token) \
+  OperatorRow{Op{Op::Kind::Assign, ast::BinaryOp::Add, ast::AssignOp::op}, ASSIGN_LEVEL, lexer::Punctuation::token},
+#include "quillet/operators.def"
+    OperatorRow{Op{Op::Kind::Conditional, ast::BinaryOp::Add, ast::AssignOp::Assign}, CONDITIONAL_LEVEL,
+                lexer::Punctuation::QuestionMark},
+});
 
 /// The row of a punctuation kind, or null when it is no operator here.
 const OperatorRow* operator_row_of(lexer::Punctuation p);

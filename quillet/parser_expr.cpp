@@ -172,7 +172,7 @@ ParseOutcome<Expression> Parser::expression_part(Expression lhs, const OperatorR
   }
   operands.push_back(std::move(right));
 
-  if (level == 12) {
+  if (level == ASSIGN_LEVEL) {
     Expression acc = std::move(operands.back());
     for (std::size_t i = ops.size(); i-- > 0;) acc = make_operation(ops[i], std::move(operands[i]), std::move(acc));
     return acc;
