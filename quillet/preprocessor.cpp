@@ -31,18 +31,15 @@ std::string unexpected(const Token& t, std::string_view expecting) {
   return fmt::format("unexpected token {}, expecting {}", debug::to_debug(t), expecting);
 }
 
-constexpr std::array<std::string_view, 12> DIRECTIVES = {
-    "if", "ifdef", "ifndef", "elif", "else", "endif", "include", "define", "undef", "warn", "error", "pragma",
+// How a directive is treated on a line of a branch being skipped.
+enum class WhenSkipping : std::uint8_t {
+  // Carried out: the conditionals open and close the blocks, skipped or not.
+  Run,
+  // Passed over; the rest of its line is skipped like any other.
+  Pass,
+  // Passed over with its whole line, so that a "#" in it starts no directive.
+  PassLine,
 };
-
-// The longest directive name that `name` begins with; names of one character or none get none.
-std::string_view suggestion(std::string_view name) {
-  std::string_view best;
-  if (name.size() < 2) return best;
-  for (std::string_view d : DIRECTIVES)
-    if (name.starts_with(d) && d.size() > best.size()) best = d;
-  return best;
-}
 
 // A preprocessor cannot decide a condition by itself: one built without an evaluator is a bug of
 // its builder.
@@ -350,6 +347,49 @@ std::optional<Ifdef> Preprocessor::pop_ifdef() {
 
 // ----- Directives ---------------------------------------------------------------------------
 
+/// One directive: its name, its handler, how a skipped branch treats it, and whether a line end
+/// is queued after it when it succeeds (the conditionals and #include queue their own).
+struct Preprocessor::Directive {
+  std::string_view name;
+  Result (Preprocessor::*run)(std::string_view name);
+  WhenSkipping when_skipping;
+  bool ends_line;
+};
+
+std::span<const Preprocessor::Directive> Preprocessor::directives() {
+  // In the order "did you mean" tries them.
+  static constexpr Directive TABLE[] = {
+      {"if", &Preprocessor::if_directive, WhenSkipping::Run, false},
+      {"ifdef", &Preprocessor::ifdef_directive, WhenSkipping::Run, false},
+      {"ifndef", &Preprocessor::ifndef_directive, WhenSkipping::Run, false},
+      {"elif", &Preprocessor::elif_directive, WhenSkipping::Run, false},
+      {"else", &Preprocessor::else_directive, WhenSkipping::Run, false},
+      {"endif", &Preprocessor::endif_directive, WhenSkipping::Run, false},
+      {"include", &Preprocessor::include_directive, WhenSkipping::Pass, false},
+      {"define", &Preprocessor::define_directive, WhenSkipping::PassLine, true},
+      {"undef", &Preprocessor::undef_directive, WhenSkipping::Pass, true},
+      {"warn", &Preprocessor::message_directive, WhenSkipping::Pass, true},
+      {"error", &Preprocessor::message_directive, WhenSkipping::Pass, true},
+      {"pragma", &Preprocessor::pragma_directive, WhenSkipping::Pass, true},
+  };
+  return TABLE;
+}
+
+const Preprocessor::Directive* Preprocessor::find_directive(std::string_view name) {
+  for (const Directive& d : directives())
+    if (d.name == name) return &d;
+  return nullptr;
+}
+
+// The longest directive name that `name` begins with; names of one character or none get none.
+std::string_view Preprocessor::directive_suggestion(std::string_view name) {
+  std::string_view best;
+  if (name.size() < 2) return best;
+  for (const Directive& d : directives())
+    if (name.starts_with(d.name) && d.name.size() > best.size()) best = d.name;
+  return best;
+}
+
 Preprocessor::Result Preprocessor::directive(bool skipping) {
   std::optional<LocatedToken> t = include_stack_.next();
   if (!t) return error_here("unexpected EOF");
@@ -358,73 +398,74 @@ Preprocessor::Result Preprocessor::directive(bool skipping) {
   // `t` lives to the end of the directive, and so does the name it holds.
   const std::string& name = ident->text;
 
-  if (name == "if" || name == "elif") {
-    std::optional<Ifdef> popped;
-    if (name == "elif") {
-      popped = pop_ifdef();
-      if (!popped) return DMError(last_input_loc_, "unmatched #elif");
-    }
-    bool result = evaluate();
-    if (popped && popped->branch_taken) {
-      push_ifdef(Ifdef{last_input_loc_, false, true});
-    } else {
-      push_ifdef(Ifdef{last_input_loc_, result, result});
-    }
-    push_output(Punctuation::Newline);
-    return std::nullopt;
-  }
-  if (name == "ifdef" || name == "ifndef") {
-    auto read = read_name_and_line_end();
-    if (!read) return std::move(read.error());
-    bool defined = is_defined(read->first);
-    if (name == "ifndef") defined = !defined;
-    push_ifdef(Ifdef{last_input_loc_, defined, defined});
-    push_output(Punctuation::Newline);
-    return std::nullopt;
-  }
-  if (name == "else") {
-    std::optional<Ifdef> popped = pop_ifdef();
-    if (!popped) return DMError(last_input_loc_, "unmatched #else");
-    push_ifdef(Ifdef{last_input_loc_, !popped->branch_taken, true});
-    push_output(Punctuation::Newline);
-    return std::nullopt;
-  }
-  if (name == "endif") {
-    if (!pop_ifdef()) return DMError(last_input_loc_, "unmatched #endif");
-    push_output(Punctuation::Newline);
-    return std::nullopt;
-  }
-  bool known = name == "include" || name == "define" || name == "undef" || name == "warn" || name == "error" ||
-               name == "pragma";
-  if (!known) {
-    std::string_view hint = suggestion(name);
+  const Directive* d = find_directive(name);
+  if (d == nullptr) {
+    std::string_view hint = directive_suggestion(name);
     return DMError(last_input_loc_, fmt::format("unknown directive: #{}{}{}", name, hint.empty() ? "" : ", did you mean #",
                                                 hint));
   }
-  if (skipping) {
-    if (name == "define") {
-      // The whole line goes, so that a "#" in the body starts no directive.
+  if (skipping && d->when_skipping != WhenSkipping::Run) {
+    if (d->when_skipping == WhenSkipping::PassLine) {
       for (;;) {
-        std::optional<LocatedToken> body = include_stack_.next();
-        if (!body) return error_here("unexpected EOF");
-        if (body->token.is(Punctuation::Newline)) break;
+        std::optional<LocatedToken> rest = include_stack_.next();
+        if (!rest) return error_here("unexpected EOF");
+        if (rest->token.is(Punctuation::Newline)) break;
       }
     }
     push_output(Punctuation::Newline);
     return std::nullopt;
   }
-  Result r;
-  if (name == "include") return include_directive();
-  if (name == "define") {
-    r = define_directive();
-  } else if (name == "undef") {
-    r = undef_directive();
-  } else if (name == "pragma") {
-    r = pragma_directive();
+  Result r = (this->*d->run)(name);
+  if (r || !d->ends_line) return r;
+  push_output(Punctuation::Newline);
+  return std::nullopt;
+}
+
+Preprocessor::Result Preprocessor::if_directive(std::string_view /*name*/) { return open_condition(std::nullopt); }
+
+Preprocessor::Result Preprocessor::elif_directive(std::string_view /*name*/) {
+  std::optional<Ifdef> popped = pop_ifdef();
+  if (!popped) return DMError(last_input_loc_, "unmatched #elif");
+  return open_condition(popped);
+}
+
+// The block of an #if, or of an #elif after the block it closes (`popped`). Every condition is
+// evaluated, even after a branch was taken.
+Preprocessor::Result Preprocessor::open_condition(std::optional<Ifdef> popped) {
+  bool result = evaluate();
+  if (popped && popped->branch_taken) {
+    push_ifdef(Ifdef{last_input_loc_, false, true});
   } else {
-    r = message_directive(name);
+    push_ifdef(Ifdef{last_input_loc_, result, result});
   }
-  if (r) return r;
+  push_output(Punctuation::Newline);
+  return std::nullopt;
+}
+
+Preprocessor::Result Preprocessor::ifdef_directive(std::string_view /*name*/) { return open_defined(true); }
+
+Preprocessor::Result Preprocessor::ifndef_directive(std::string_view /*name*/) { return open_defined(false); }
+
+// The block of an #ifdef (`wanted` true) or an #ifndef.
+Preprocessor::Result Preprocessor::open_defined(bool wanted) {
+  auto read = read_name_and_line_end();
+  if (!read) return std::move(read.error());
+  bool taken = is_defined(read->first) == wanted;
+  push_ifdef(Ifdef{last_input_loc_, taken, taken});
+  push_output(Punctuation::Newline);
+  return std::nullopt;
+}
+
+Preprocessor::Result Preprocessor::else_directive(std::string_view /*name*/) {
+  std::optional<Ifdef> popped = pop_ifdef();
+  if (!popped) return DMError(last_input_loc_, "unmatched #else");
+  push_ifdef(Ifdef{last_input_loc_, !popped->branch_taken, true});
+  push_output(Punctuation::Newline);
+  return std::nullopt;
+}
+
+Preprocessor::Result Preprocessor::endif_directive(std::string_view /*name*/) {
+  if (!pop_ifdef()) return DMError(last_input_loc_, "unmatched #endif");
   push_output(Punctuation::Newline);
   return std::nullopt;
 }
@@ -454,7 +495,7 @@ Preprocessor::Result Preprocessor::message_directive(std::string_view name) {
   return std::nullopt;
 }
 
-Preprocessor::Result Preprocessor::pragma_directive() {
+Preprocessor::Result Preprocessor::pragma_directive(std::string_view /*name*/) {
   std::optional<LocatedToken> t = include_stack_.next();
   if (!t) return error_here("unexpected EOF");
   const auto* ident = t->token.get_if<Token::Ident>();
@@ -463,7 +504,7 @@ Preprocessor::Result Preprocessor::pragma_directive() {
   return std::nullopt;
 }
 
-Preprocessor::Result Preprocessor::include_directive() {
+Preprocessor::Result Preprocessor::include_directive(std::string_view /*name*/) {
   std::optional<LocatedToken> t = include_stack_.next();
   if (!t) return error_here("unexpected EOF");
   const auto* str = t->token.get_if<Token::String>();

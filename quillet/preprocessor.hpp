@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -364,12 +365,26 @@ class Preprocessor final : public lexer::TokenSource, public error::HasLocation 
   bool end_of_input();
   void note_input(const lexer::LocatedToken& t);
   bool passes_unchanged(const lexer::Token& token, const LocatedDefine*& macro) const;
+  // The directives, each with its handler, in one table (preprocessor.cpp).
+  struct Directive;
+  static std::span<const Directive> directives();
+  static const Directive* find_directive(std::string_view name);
+  static std::string_view directive_suggestion(std::string_view name);
   Result directive(bool skipping);
-  Result include_directive();
-  Result define_directive();
-  Result undef_directive();
+  // The handlers, each given the directive's name.
+  Result if_directive(std::string_view name);
+  Result elif_directive(std::string_view name);
+  Result open_condition(std::optional<Ifdef> popped);
+  Result ifdef_directive(std::string_view name);
+  Result ifndef_directive(std::string_view name);
+  Result open_defined(bool wanted);
+  Result else_directive(std::string_view name);
+  Result endif_directive(std::string_view name);
+  Result include_directive(std::string_view name);
+  Result define_directive(std::string_view name);
+  Result undef_directive(std::string_view name);
   Result message_directive(std::string_view name);
-  Result pragma_directive();
+  Result pragma_directive(std::string_view name);
   Result expand_ident(lexer::Token::Ident ident);
   Result expand_found(lexer::Token::Ident&& ident, const LocatedDefine& found);
   Result expand_function(const std::string& name, const Define::Function& def);

@@ -104,7 +104,7 @@ const LocatedDefine* DefineMap::find(std::string_view name) const {
 
 // ----- #define and #undef -------------------------------------------------------------------
 
-Preprocessor::Result Preprocessor::define_directive() {
+Preprocessor::Result Preprocessor::define_directive(std::string_view /*name*/) {
   auto docs = std::make_shared<docs::DocCollection>();
   while (!docs_in_.empty()) {
     docs->push(std::move(docs_in_.front().second));
@@ -208,7 +208,7 @@ Preprocessor::Result Preprocessor::define_directive() {
   return std::nullopt;
 }
 
-Preprocessor::Result Preprocessor::undef_directive() {
+Preprocessor::Result Preprocessor::undef_directive(std::string_view /*name*/) {
   auto read = read_name_and_line_end();
   if (!read) return std::move(read.error());
   auto& [name, location] = *read;
