@@ -67,12 +67,12 @@ DMError DMError::with_severity(Severity severity) && {
   return std::move(*this);
 }
 
-DMError& DMError::with_errortype(std::string_view id) & {
-  errortype_ = id;
+DMError& DMError::with_errortype(DiagnosticId id) & {
+  errortype_ = id_text(id);
   return *this;
 }
-DMError DMError::with_errortype(std::string_view id) && {
-  errortype_ = id;
+DMError DMError::with_errortype(DiagnosticId id) && {
+  errortype_ = id_text(id);
   return std::move(*this);
 }
 

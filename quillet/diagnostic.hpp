@@ -3,6 +3,7 @@
 // The diagnostic record: where a problem stands, how grave it is, what it is, with its notes, its
 // cause and its id. Every stage makes them; the front-end context (context.hpp) takes them in.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -28,6 +29,23 @@ enum class Severity : std::uint8_t { Error = 1, Warning = 2, Info = 3, Hint = 4 
 /// "error", "warning", "info" or "hint".
 std::string_view severity_text(Severity s);
 void debug_fmt(debug::Writer& w, Severity s);
+
+/// The id of a diagnostic that carries one, numbered from 0 in the order of diagnostic_ids.def.
+enum class DiagnosticId : std::uint8_t {
+#define QUILLET_DIAGNOSTIC_ID(id, text) id,
+#include "quillet/diagnostic_ids.def"
+#undef QUILLET_DIAGNOSTIC_ID
+};
+
+/// Every id's text, indexed by the id.
+inline constexpr std::string_view DIAGNOSTIC_ID_TEXTS[] = {
+#define QUILLET_DIAGNOSTIC_ID(id, text) text,
+#include "quillet/diagnostic_ids.def"
+#undef QUILLET_DIAGNOSTIC_ID
+};
+
+/// The id's text, by which a configuration names it ("macro_redefined").
+constexpr std::string_view id_text(DiagnosticId id) { return DIAGNOSTIC_ID_TEXTS[static_cast<std::size_t>(id)]; }
 
 /// The tool that raised a diagnostic.
 enum class Component : std::uint8_t { Unspecified = 0, Lintwell = 1 };
@@ -79,9 +97,9 @@ class DMError {
   DMError with_cause(IoError io) &&;
   DMError& with_severity(Severity severity) &;
   DMError with_severity(Severity severity) &&;
-  /// Sets the diagnostic id, a static lower-snake-case text.
-  DMError& with_errortype(std::string_view id) &;
-  DMError with_errortype(std::string_view id) &&;
+  /// Sets the diagnostic id.
+  DMError& with_errortype(DiagnosticId id) &;
+  DMError with_errortype(DiagnosticId id) &&;
 
   Location location() const { return location_; }
   Severity severity() const { return severity_; }

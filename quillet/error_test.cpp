@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "quillet/context.hpp"
 #include "quillet/debug_form.hpp"
@@ -100,12 +102,27 @@ TEST(DMError, EachCauseLeavesItsNote) {
 }
 
 TEST(DMError, DebugForm) {
-  DMError e = DMError(Location{1, 2, 3}, "bad \"x\"").with_note(Location{1, 1, 1}, "n").with_errortype("macro_redefined");
+  DMError e = DMError(Location{1, 2, 3}, "bad \"x\"").with_note(Location{1, 1, 1}, "n").with_errortype(DiagnosticId::MacroRedefined);
   EXPECT_EQ(debug::to_debug(e),
             "DMError { location: Location { file: FileId(1), line: 2, column: 3 }, severity: Error, "
             "component: Unspecified, description: \"bad \\\"x\\\"\", notes: [DiagnosticNote { location: "
             "Location { file: FileId(1), line: 1, column: 1 }, description: \"n\" }], cause: None, "
             "errortype: Some(\"macro_redefined\") }");
+}
+
+// Every id is raised in some golden file, where the parse mode shows it after the severity
+// ("warning [macro_redefined]: ..."): an id that no fixture raises is one that no test watches.
+TEST(DiagnosticId, EachIsRaisedInAGolden) {
+  std::string goldens;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(test_support::source_dir() / "quillet/testdata")) {
+    const std::filesystem::path& p = e.path();
+    if (e.is_regular_file() && (p.filename() == "expected.txt" || p.extension() == ".expected")) {
+      goldens += test_support::read_file(p).value_or("");
+    }
+  }
+  for (std::string_view id : DIAGNOSTIC_ID_TEXTS) {
+    EXPECT_NE(goldens.find("[" + std::string(id) + "]"), std::string::npos) << id;
+  }
 }
 
 TEST(HasLocation, ErrorIsAtTheCurrentLocation) {
@@ -154,7 +171,7 @@ TEST(Context, RegisterErrorRelevelsFiltersPrintsAndKeeps) {
     Severity severity;
     std::optional<Severity> print;
     WarningLevel display;
-    std::optional<WarningLevel> id_level;  // the table entry for "some_id"; none: empty table
+    std::optional<WarningLevel> id_level;  // the table entry for the message's id; none: empty table
     bool printed, kept;
     Severity kept_as;
   } cases[] = {
@@ -179,12 +196,12 @@ TEST(Context, RegisterErrorRelevelsFiltersPrintsAndKeeps) {
     Context ctx;
     config::Config cfg;
     cfg.display.error_level = c.display;
-    if (c.id_level) cfg.diagnostics["some_id"] = *c.id_level;
+    if (c.id_level) cfg.diagnostics[std::string(id_text(DiagnosticId::MacroRedefined))] = *c.id_level;
     cfg.diagnostics["other_id"] = WarningLevel::Disabled;
     ctx.set_config(cfg);
     ctx.set_print_severity(c.print);
     testing::internal::CaptureStderr();
-    ctx.register_error(DMError(Location{0, 1, 1}, "message").with_severity(c.severity).with_errortype("some_id"));
+    ctx.register_error(DMError(Location{0, 1, 1}, "message").with_severity(c.severity).with_errortype(DiagnosticId::MacroRedefined));
     std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_EQ(!printed.empty(), c.printed) << c.name;
     ASSERT_EQ(ctx.errors().size(), c.kept ? 1u : 0u) << c.name;

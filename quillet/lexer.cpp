@@ -727,7 +727,7 @@ Token Lexer::read_number(int first) {
       if (shown != text) {
         report(DMError(loc, fmt::format("precision loss of integer constant: \"{}\" to {}", text, shown))
                    .with_severity(Severity::Warning)
-                   .with_errortype("integer_precision_loss"));
+                   .with_errortype(error::DiagnosticId::IntegerPrecisionLoss));
       }
       return Token(Token::Float{f});
     }

@@ -239,7 +239,7 @@ std::expected<RegisteredProc, error::DMError> ObjectTreeBuilder::register_proc(
         error::DMError(proc.values.front().location,
                        fmt::format("override of {}/{} precedes definition", ty.path, name))
             .with_severity(error::Severity::Hint)
-            .with_errortype("override_precedes_definition")
+            .with_errortype(error::DiagnosticId::OverridePrecedesDefinition)
             .with_note(location, fmt::format("{}/{}/{} is defined here", ty.path, *declaration, name)));
     proc.values.insert(proc.values.begin(), std::move(value));
     return RegisteredProc{previous, &proc.values.front()};

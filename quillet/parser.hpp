@@ -370,7 +370,7 @@ class Parser {
                                Item&& item);
 
   void report(error::DMError e);
-  void warn(error::Location at, std::string text, std::string_view id = {});
+  void warn(error::Location at, std::string text, std::optional<error::DiagnosticId> id = std::nullopt);
 
   // One description of what would have been accepted: a text that outlives the parser, or (with
   // `data` null) one built at run time and kept in `owned_expected_` at `offset`.

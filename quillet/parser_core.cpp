@@ -280,10 +280,10 @@ error::DMError Parser::too_deep() const { return error::DMError(location_, "expr
 
 void Parser::report(error::DMError e) { context_->register_error(std::move(e)); }
 
-void Parser::warn(error::Location at, std::string text, std::string_view id) {
+void Parser::warn(error::Location at, std::string text, std::optional<error::DiagnosticId> id) {
   error::DMError e(at, std::move(text));
   e.with_severity(error::Severity::Warning);
-  if (!id.empty()) e.with_errortype(id);
+  if (id) e.with_errortype(*id);
   report(std::move(e));
 }
 

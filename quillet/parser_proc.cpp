@@ -83,10 +83,10 @@ ParseOutcome<ast::Parameter> Parser::parameter() {
     segments.erase(segments.begin());
     report(error::DMError(first, "'var/' is unnecessary here")
                .with_severity(error::Severity::Hint)
-               .with_errortype("var_in_proc_parameter"));
+               .with_errortype(error::DiagnosticId::VarInProcParameter));
   }
   ast::VarTypeBuilder var_type = ast::VarTypeBuilder::from_segments(std::move(segments));
-  if (var_type.flags.is_static()) warn(first, "'static/' has no effect here", "static_in_proc_parameter");
+  if (var_type.flags.is_static()) warn(first, "'static/' has no effect here", error::DiagnosticId::StaticInProcParameter);
   const error::Location at = location_;
 
   ParseOutcome<ast::VarSuffix> suffix = var_suffix();
@@ -103,7 +103,7 @@ ParseOutcome<ast::Parameter> Parser::parameter() {
   if (spec.is_error()) return std::move(spec.error());
   if (exact(Punctuation::Semicolon).has_value()) {
     peek();
-    warn(location_, "Extraneous ';' in proc parameter", "semicolon_in_proc_parameter");
+    warn(location_, "Extraneous ';' in proc parameter", error::DiagnosticId::SemicolonInProcParameter);
   }
   return ast::Parameter{.var_type = std::move(var_type).build(),
                         .name = std::move(name),
@@ -196,7 +196,7 @@ ParseOutcome<std::pair<std::optional<ast::InputType>, std::optional<ast::Express
     if (auto e = require(*this, list)) return std::move(*e);
     spec.second = std::move(list.value());
     if (exact_ident("as").has_value()) {
-      warn(location_, "'as' clause should precede 'in' clause, and is being ignored", "in_precedes_as");
+      warn(location_, "'as' clause should precede 'in' clause, and is being ignored", error::DiagnosticId::InPrecedesAs);
       ParseOutcome<ast::InputType> ignored = input_type();
       if (auto e = require(*this, ignored)) return std::move(*e);
     }

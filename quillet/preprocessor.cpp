@@ -595,7 +595,7 @@ std::expected<IncludeFile, DMError> Preprocessor::prepare_include_file(const std
   if (again && !multiple_locations_.contains(id)) {
     return std::unexpected(DMError(last_input_loc_, fmt::format("duplicate #include {}", debug::to_debug(path.native())))
                                .with_severity(Severity::Warning)
-                               .with_errortype("duplicate_include")
+                               .with_errortype(error::DiagnosticId::DuplicateInclude)
                                .with_note(prev->second, "previously included here"));
   }
   auto lexer = lexer::Lexer::from_read(*context_, id, std::move(*input));

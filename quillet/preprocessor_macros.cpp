@@ -202,7 +202,7 @@ Preprocessor::Result Preprocessor::define_directive(std::string_view /*name*/) {
       previous && warn) {
     report(DMError(location, fmt::format("macro redefined: {}", shown))
                .with_severity(Severity::Warning)
-               .with_errortype("macro_redefined")
+               .with_errortype(error::DiagnosticId::MacroRedefined)
                .with_note(*previous, fmt::format("previous definition of {}", shown)));
   }
   return std::nullopt;
@@ -220,7 +220,7 @@ Preprocessor::Result Preprocessor::undef_directive(std::string_view /*name*/) {
   } else {
     report(DMError(location, fmt::format("macro undefined while not defined: {}", name))
                .with_severity(Severity::Warning)
-               .with_errortype("macro_undefined_no_definition"));
+               .with_errortype(error::DiagnosticId::MacroUndefinedNoDefinition));
   }
   return std::nullopt;
 }

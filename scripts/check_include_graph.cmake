@@ -40,7 +40,7 @@ set(MODULES
 set(support_FILES box command_thread debug_form fatal io_error numeric paths stderr utf8)
 set(config_FILES config)
 set(docs_FILES docs)
-set(base_FILES location diagnostic context error)
+set(base_FILES location diagnostic diagnostic_ids context error)
 set(config_load_FILES config_load)
 set(dmi_FILES dmi)
 set(lexer_FILES lexer lexer_literal lexer_source lexer_token punctuation)
