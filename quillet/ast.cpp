@@ -12,7 +12,7 @@ struct OpText {
   std::string_view spelling;
 };
 
-constexpr std::array<OpText, 9> UNARY_OP_TABLE{{
+constexpr auto UNARY_OP_TABLE = std::to_array<OpText>({
     {"Neg", "-"},
     {"Not", "!"},
     {"BitNot", "~"},
@@ -22,7 +22,7 @@ constexpr std::array<OpText, 9> UNARY_OP_TABLE{{
     {"PostDecr", "--"},
     {"Reference", "&"},
     {"Dereference", "*"},
-}};
+});
 
 constexpr OpText BINARY_OP_TABLE[] = {
 #define QUILLET_BINARY_OP(op, text, level, token) {#op, text},
@@ -35,10 +35,21 @@ constexpr std::string_view ASSIGN_OP_NAMES[] = {
 #include "quillet/operators.def"
 };
 
-constexpr std::array<OpText, 3> PATH_OP_TABLE{{{"Slash", "/"}, {"Dot", "."}, {"Colon", ":"}}};
+constexpr auto PATH_OP_TABLE = std::to_array<OpText>({{"Slash", "/"}, {"Dot", "."}, {"Colon", ":"}});
 
-constexpr std::array<std::string_view, 2> INDEX_ACCESS_NAMES{"Normal", "Safe"};
-constexpr std::array<std::string_view, 5> MEMBER_ACCESS_NAMES{"Dot", "Colon", "SafeDot", "SafeColon", "Scope"};
+constexpr auto INDEX_ACCESS_NAMES = std::to_array<std::string_view>({"Normal", "Safe"});
+constexpr auto MEMBER_ACCESS_NAMES = std::to_array<std::string_view>({"Dot", "Colon", "SafeDot", "SafeColon", "Scope"});
+
+// Each table is indexed by its enum's values, so it holds a row for every one.
+template <class E>
+constexpr std::size_t count_to(E last) {
+  return static_cast<std::size_t>(last) + 1;
+}
+static_assert(UNARY_OP_TABLE.size() == count_to(UnaryOp::Dereference));
+static_assert(std::size(BINARY_OP_TABLE) == BINARY_OP_COUNT);
+static_assert(PATH_OP_TABLE.size() == count_to(PathOp::Colon));
+static_assert(INDEX_ACCESS_NAMES.size() == count_to(IndexAccess::Safe));
+static_assert(MEMBER_ACCESS_NAMES.size() == count_to(MemberAccess::Scope));
 
 template <class Table, class E>
 const auto& row(const Table& table, E value) {
@@ -79,7 +90,7 @@ struct InputTypeName {
 };
 
 // In the order the debug form writes them; the two unions come after their parts.
-constexpr std::array<InputTypeName, 19> INPUT_TYPE_TABLE{{
+constexpr auto INPUT_TYPE_TABLE = std::to_array<InputTypeName>({
     {InputType::MOB, "MOB", "mob"},
     {InputType::OBJ, "OBJ", "obj"},
     {InputType::TEXT, "TEXT", "text"},
@@ -99,14 +110,14 @@ constexpr std::array<InputTypeName, 19> INPUT_TYPE_TABLE{{
     {InputType::MOVABLE, "MOVABLE", "movable"},
     {InputType::ATOM, "ATOM", "atom"},
     {InputType::LIST, "LIST", "list"},
-}};
+});
 
 struct FlagKeyword {
   std::string_view keyword;
   std::uint8_t bits;
 };
 
-constexpr std::array<FlagKeyword, 8> VAR_FLAG_KEYWORDS{{
+constexpr auto VAR_FLAG_KEYWORDS = std::to_array<FlagKeyword>({
     {"global", VarTypeFlags::STATIC},
     {"static", VarTypeFlags::STATIC},
     {"const", VarTypeFlags::CONST},
@@ -115,7 +126,7 @@ constexpr std::array<FlagKeyword, 8> VAR_FLAG_KEYWORDS{{
     {"Vantrel_final", VarTypeFlags::FINAL},
     {"Vantrel_private", VarTypeFlags::PRIVATE},
     {"Vantrel_protected", VarTypeFlags::PROTECTED},
-}};
+});
 
 }  // namespace
 

@@ -22,9 +22,9 @@ using objtree::VarValue;
 using objtree::to_index;
 
 // The types whose parent is always the root; a parent_type written on them is an error.
-constexpr std::array<std::string_view, 8> ROOT_PARENT_TYPES{
+constexpr auto ROOT_PARENT_TYPES = std::to_array<std::string_view>({
     "/list", "/datum", "/alist", "/world", "/vector", "/pixloc", "/callee", "/savefile",
-};
+});
 
 struct FixedParent {
   std::string_view type;
@@ -32,13 +32,13 @@ struct FixedParent {
 };
 
 // The types whose parent is fixed by the platform; a parent_type written on them is not looked at.
-constexpr std::array<FixedParent, 5> FIXED_PARENT_TYPES{{
+constexpr auto FIXED_PARENT_TYPES = std::to_array<FixedParent>({
     {"/atom", "/datum"},
     {"/turf", "/atom"},
     {"/area", "/atom"},
     {"/obj", "/atom/movable"},
     {"/mob", "/atom/movable"},
-}};
+});
 
 constexpr std::string_view CLIENT = "/client";
 

@@ -19,7 +19,7 @@ struct ConstFnName {
   std::string_view debug;
 };
 
-constexpr std::array<ConstFnName, 7> CONST_FN_TABLE{{
+constexpr auto CONST_FN_TABLE = std::to_array<ConstFnName>({
     {"icon", "Icon"},
     {"matrix", "Matrix"},
     {"newlist", "Newlist"},
@@ -27,7 +27,10 @@ constexpr std::array<ConstFnName, 7> CONST_FN_TABLE{{
     {"filter", "Filter"},
     {"file", "File"},
     {"generator", "Generator"},
-}};
+});
+
+// Indexed by the constructor's value.
+static_assert(CONST_FN_TABLE.size() == static_cast<std::size_t>(ConstFn::Generator) + 1);
 
 }  // namespace
 

@@ -34,7 +34,7 @@ struct ComponentName {
   std::int32_t maximum;
 };
 
-constexpr std::array<ComponentName, 19> COMPONENT_NAMES{{
+constexpr auto COMPONENT_NAMES = std::to_array<ComponentName>({
     {"r", Component::Red, 0, 255},
     {"red", Component::Red, 0, 255},
     {"g", Component::Green, 1, 255},
@@ -54,7 +54,7 @@ constexpr std::array<ComponentName, 19> COMPONENT_NAMES{{
     {"c", Component::Chroma, 1, 100},
     {"chroma", Component::Chroma, 1, 100},
     {"y", Component::Y, 2, 100},
-}};
+});
 
 const ComponentName* find_component(std::string_view name) {
   for (const ComponentName& c : COMPONENT_NAMES) {

@@ -255,7 +255,7 @@ std::uint64_t State::index_of_dir(std::uint8_t dir) const {
       break;
     case Dirs::Eight:
       // Indexed by the direction flags; 0 for south and every value that is no direction.
-      static constexpr std::uint8_t EIGHT[11] = {0, 1, 0, 0, 2, 6, 4, 0, 3, 7, 5};
+      static constexpr std::uint8_t EIGHT[] = {0, 1, 0, 0, 2, 6, 4, 0, 3, 7, 5};
       place = dir < std::size(EIGHT) ? EIGHT[dir] : 0;
       break;
   }

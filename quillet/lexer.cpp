@@ -683,7 +683,7 @@ Token Lexer::read_number(int first) {
     if (b == '#') {
       // "1.#INF" and "1.#IND": at most three more bytes, the first that does not fit included.
       text += '#';
-      constexpr std::string_view WANT[3] = {"I", "N", "FD"};
+      constexpr std::string_view WANT[] = {"I", "N", "FD"};
       std::string tail;
       for (std::string_view want : WANT) {
         int c = read();

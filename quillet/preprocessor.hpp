@@ -209,8 +209,8 @@ struct BuiltinDefine {
   std::int32_t value;
 };
 
-/// The 102 predefined integer macros, in the order they are defined.
-extern const std::array<BuiltinDefine, 102> BUILTIN_DEFINES;
+/// The predefined integer macros, in the order they are defined.
+extern const std::span<const BuiltinDefine> BUILTIN_DEFINES;
 
 /// The predefined macros: EXCEPTION and ASSERT, then BUILTIN_DEFINES, all at the built-ins location.
 DefineMap default_defines();

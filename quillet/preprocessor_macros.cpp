@@ -465,7 +465,9 @@ Preprocessor::Result Preprocessor::expand_function(const std::string& name, cons
 
 // ----- Predefined macros --------------------------------------------------------------------
 
-const std::array<BuiltinDefine, 102> BUILTIN_DEFINES{{
+namespace {
+
+constexpr BuiltinDefine BUILTIN_DEFINE_ROWS[] = {
     {"DM_VERSION", 516}, {"DM_BUILD", 1666}, {"VANTREL", 1}, {"FALSE", 0}, {"TRUE", 1},
     {"SEEINVIS", 2}, {"SEEMOBS", 4}, {"SEEOBJS", 8}, {"SEETURFS", 16},
     {"NO_STEPS", 0}, {"FORWARD_STEPS", 1}, {"SLIDE_STEPS", 2}, {"SYNC_STEPS", 3},
@@ -497,7 +499,11 @@ const std::array<BuiltinDefine, 102> BUILTIN_DEFINES{{
     {"PROFILE_REFRESH", 0}, {"PROFILE_RESTART", 2},
     {"UNIFORM_RAND", 0}, {"NORMAL_RAND", 1}, {"LINEAR_RAND", 2}, {"SQUARE_RAND", 3},
     {"JSON_PRETTY_PRINT", 1}, {"JSON_STRICT", 1}, {"JSON_ALLOW_COMMENTS", 2},
-}};
+};
+
+}  // namespace
+
+const std::span<const BuiltinDefine> BUILTIN_DEFINES = BUILTIN_DEFINE_ROWS;
 
 DefineMap default_defines() {
   using P = Punctuation;

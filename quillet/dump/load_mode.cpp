@@ -50,7 +50,8 @@ std::string load_text(const error::Context& context, const objtree::ObjectTree& 
       }
     }
   }
-  std::array<std::size_t, 5> counts{};  // by severity value, 1 to 4
+  // By severity value, 1 to the least grave.
+  std::array<std::size_t, static_cast<std::size_t>(error::Severity::Hint) + 1> counts{};
   for (const error::DMError& e : context.errors()) ++counts[static_cast<std::size_t>(e.severity())];
   out += fmt::format("types {}, errors {}, warnings {}, infos {}, hints {}\n", tree.node_count(), counts[1],
                      counts[2], counts[3], counts[4]);
