@@ -24,7 +24,7 @@ for target in "${targets[@]}"; do
   limits=()
   case "$target" in
     eval | eval-threads | expr)
-      seeds=(--seed-lines quillet/testdata/eval/cases.txt --seed-lines quillet/testdata/parse/expressions.txt) ;;
+      seeds=(--seed-lines quillet/testdata/eval/cases.txt --seed-lines quillet/testdata/expressions/cases.txt) ;;
     load | lex)
       mapfile -t seeds < <(find quillet/testdata demo -type f \( -name '*.dm' -o -name '*.dme' \) -printf '--seeds\n%p\n')
       # A load may spend a macro use's whole budget, up to half a second in a release build and

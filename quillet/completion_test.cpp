@@ -272,15 +272,11 @@ std::string completed_environment(const std::filesystem::path& env) {
 }
 
 TEST(TreeCompletion, Environments) {
-  for (const char* name : {"parents", "consts", "fatal"}) {
-    const auto dir = test_support::source_dir() / "quillet/testdata/complete" / name;
-    std::string out;
-    {
-      test_support::InFixtureDir in(dir);
-      out = completed_environment("env.dme");
-    }
-    test_support::expect_golden(dir / "expected.txt", out);
-  }
+  const auto root = test_support::source_dir() / "quillet/testdata/complete";
+  test_support::expect_fixture_goldens(root, 3, [&](const std::string& name) {
+    test_support::InFixtureDir in(root / name);
+    return completed_environment("env.dme");
+  });
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "quillet/config_load.hpp"
 #include "quillet/context.hpp"
+#include "quillet/test_support/diagnostics.hpp"
 #include "quillet/test_support/golden.hpp"
 
 namespace quillet::config {
@@ -46,22 +47,13 @@ std::string load_fixture(const std::string& name) {
   error::FileId id = ctx.file_list().register_file(env);
   std::string out = canonical_text(ctx.config());
   out += "environment: FileId(" + std::to_string(id) + ")\n";
-  out += "--- diagnostics ---\n";
-  for (const error::DMError& e : ctx.errors()) out += error::format_diagnostic(e, ctx, false);
-  return out;
+  return test_support::with_diagnostics(std::move(out), ctx);
 }
 
 TEST(ConfigFile, Fixtures) {
   const auto root = test_support::source_dir() / "quillet/testdata/config";
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(root)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  ASSERT_GT(names.size(), 30u);
   InFixtureDir in(root);
-  for (const std::string& name : names) {
-    SCOPED_TRACE(name);
-    test_support::expect_golden(root / name / "expected.txt", load_fixture(name));
-  }
+  test_support::expect_fixture_goldens(root, 31, load_fixture);
 }
 
 TEST(ConfigFile, EnvironmentGivenAsABareName) {

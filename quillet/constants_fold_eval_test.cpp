@@ -24,8 +24,7 @@ std::string describe(const FoldResult& r) {
 }
 
 TEST(EvaluateStr, GoldenTable) {
-  const auto dir = test_support::source_dir() / "quillet/testdata/eval";
-  test_support::expect_case_table(dir / "cases.txt", dir / "expected.txt", [](std::string_view line, std::string& out) {
+  test_support::expect_case_table(test_support::source_dir() / "quillet/testdata/eval", [](std::string_view line, std::string& out) {
     out += "> " + std::string(line) + "\n";
     dump::eval_text(line, out);
   });

@@ -7,10 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +16,7 @@
 #include "quillet/completion.hpp"
 #include "quillet/context.hpp"
 #include "quillet/test_support/ast_build.hpp"
+#include "quillet/test_support/scratch_dir.hpp"
 #include "quillet/test_support/stack.hpp"
 
 namespace quillet::constants {
@@ -261,20 +259,17 @@ class DefinedSet final : public DefinedNames {
 class ConditionFold : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("quillet-fexists-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_ / "sub");
-    std::ofstream(dir_ / "sub" / "a.txt") << "x";
-    file_ = ctx_.file_list().register_file(dir_ / "sub" / "code.dm");
+    scratch_.write("sub/a.txt", "x");
+    file_ = ctx_.file_list().register_file(scratch_.path() / "sub" / "code.dm");
     root_file_ = ctx_.file_list().register_file("/");
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   std::string fold(const ast::Expression& e, error::FileId file) {
     ConstantFolder folder{.context = &ctx_, .defines = &defines_, .location = Location{file, 3, 1}};
     return describe(folder.expr(e));
   }
 
-  std::filesystem::path dir_;
+  test_support::ScratchDir scratch_;
   error::Context ctx_;
   error::FileId file_ = 0;
   error::FileId root_file_ = 0;

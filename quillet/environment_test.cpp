@@ -9,6 +9,7 @@
 
 #include "bench/generated_env.hpp"
 #include "quillet/dump/modes.hpp"
+#include "quillet/test_support/diagnostics.hpp"
 #include "quillet/test_support/golden.hpp"
 #include "quillet/test_support/process.hpp"
 #include "quillet/test_support/scratch_dir.hpp"
@@ -26,21 +27,14 @@ std::size_t count(const error::Context& context, error::Severity severity) {
 // Each fixture's tree (the types and vars the sources give), the counts, and every kept diagnostic.
 TEST(LoadEnvironment, Fixtures) {
   const fs::path root = test_support::source_dir() / "quillet/testdata/load";
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(root)) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  ASSERT_GE(names.size(), 5u);
   test_support::InFixtureDir in(root);
-  for (const std::string& name : names) {
-    SCOPED_TRACE(name);
+  test_support::expect_fixture_goldens(root, 5, [](const std::string& name) {
     error::Context context;
     auto tree = load_environment(context, fs::path(name) / "env.dme");
-    ASSERT_TRUE(tree.has_value()) << tree.error().to_string();
-    std::string out = dump::load_text(context, *tree, true, true);
-    out += "--- diagnostics ---\n";
-    for (const error::DMError& e : context.errors()) out += error::format_diagnostic(e, context, false);
-    test_support::expect_golden(root / name / "expected.txt", out);
-  }
+    EXPECT_TRUE(tree.has_value()) << tree.error().to_string();
+    if (!tree) return std::string();
+    return test_support::with_diagnostics(dump::load_text(context, *tree, true, true), context);
+  });
 }
 
 TEST(LoadEnvironment, AFailedConfigurationIsRegisteredFirst) {
@@ -84,9 +78,7 @@ TEST(LoadEnvironment, TheDemoLoadsCleanly) {
   error::Context context;
   auto tree = load_environment(context, test_support::source_dir() / "demo/marrowick.dme");
   ASSERT_TRUE(tree.has_value());
-  std::string diagnostics;
-  for (const error::DMError& e : context.errors()) diagnostics += error::format_diagnostic(e, context, false);
-  EXPECT_EQ(diagnostics, "");
+  EXPECT_EQ(test_support::printed_diagnostics(context), "");
   EXPECT_GT(tree->node_count(), 60u);
   auto lantern = tree->expect("/obj/item/lantern");
   ASSERT_TRUE(lantern.has_value());
@@ -130,7 +122,7 @@ TEST(LoadTreeGoldens, TheDemo) {
                                      test_support::source_dir() / "demo");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "parsing marrowick.dme\n");
-  test_support::expect_golden(test_support::source_dir() / "quillet/testdata/load_tree/demo.expected", r.out);
+  test_support::expect_golden(test_support::source_dir() / "quillet/testdata/load_tree/demo/expected.txt", r.out);
 }
 
 TEST(LoadTreeGoldens, AGeneratedEnvironment) {
@@ -141,7 +133,8 @@ TEST(LoadTreeGoldens, AGeneratedEnvironment) {
   auto r = test_support::run_process("'" QUILLET_DUMP_PATH "' load --tree environment.dme", dir.path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "parsing environment.dme\n");
-  test_support::expect_golden(test_support::source_dir() / "quillet/testdata/load_tree/generated.expected", r.out);
+  test_support::expect_golden(test_support::source_dir() / "quillet/testdata/load_tree/generated/expected.txt",
+                              r.out);
 }
 
 }  // namespace

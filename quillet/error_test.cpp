@@ -116,7 +116,7 @@ TEST(DiagnosticId, EachIsRaisedInAGolden) {
   std::string goldens;
   for (const auto& e : std::filesystem::recursive_directory_iterator(test_support::source_dir() / "quillet/testdata")) {
     const std::filesystem::path& p = e.path();
-    if (e.is_regular_file() && (p.filename() == "expected.txt" || p.extension() == ".expected")) {
+    if (e.is_regular_file() && p.filename() == test_support::EXPECTED) {
       goldens += test_support::read_file(p).value_or("");
     }
   }
@@ -235,7 +235,7 @@ std::string print_sample() {
 }
 
 TEST(Context, PrintsWithoutColour) {
-  const auto golden = test_support::source_dir() / "quillet/testdata/diagnostics/plain.txt";
+  const auto golden = test_support::source_dir() / "quillet/testdata/diagnostics/plain/expected.txt";
   struct Case {
     const char* name;
     std::optional<std::string> term, no_color;
@@ -260,7 +260,8 @@ TEST(Context, PrintsTheSeverityWordInColour) {
   EnvVar term("TERM", "xterm-256color");
   EnvVar no_color("NO_COLOR", std::nullopt);
   EXPECT_TRUE(colour_enabled());
-  test_support::expect_golden(test_support::source_dir() / "quillet/testdata/diagnostics/coloured.txt", print_sample());
+  test_support::expect_golden(test_support::source_dir() / "quillet/testdata/diagnostics/coloured/expected.txt",
+                              print_sample());
 }
 
 }  // namespace

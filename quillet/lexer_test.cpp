@@ -3,17 +3,31 @@
 #include "quillet/lexer.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "quillet/context.hpp"
+#include "quillet/dump/modes.hpp"
+#include "quillet/test_support/diagnostics.hpp"
+#include "quillet/test_support/golden.hpp"
+#include "quillet/test_support/scratch_dir.hpp"
 
 namespace quillet::lexer {
 namespace {
+
+// Each fixture's tokens as quillet-dump's tokens mode prints them, then its diagnostics.
+TEST(Goldens, LexerFixtures) {
+  const std::filesystem::path root = test_support::source_dir() / "quillet/testdata/lex";
+  test_support::expect_fixture_goldens(root, 15, [&](const std::string& name) {
+    test_support::InFixtureDir in(root / name);
+    error::Context context;
+    std::optional<std::string> out = dump::tokens_text(context, name + ".dm");
+    return test_support::with_diagnostics(out, context);
+  });
+}
 
 struct Lexed {
   std::vector<LocatedToken> tokens;
@@ -395,14 +409,9 @@ TEST(Decoding, UtfEightElseLatinOne) {
 }
 
 TEST(BufferFile, ReadsWholeFilesAndLocatesItsErrors) {
-  auto dir = std::filesystem::temp_directory_path() / ("quillet-buffer-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  {
-    std::FILE* f = std::fopen((dir / "a.dm").c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fputs("abc\n", f);
-    std::fclose(f);
-  }
+  test_support::ScratchDir scratch;
+  const std::filesystem::path& dir = scratch.path();
+  scratch.write("a.dm", "abc\n");
   auto ok = buffer_file(3, dir / "a.dm");
   ASSERT_TRUE(ok.has_value());
   EXPECT_EQ(*ok, "abc\n");
@@ -420,7 +429,6 @@ TEST(BufferFile, ReadsWholeFilesAndLocatesItsErrors) {
   // The C library would test the shorter path before the NUL byte.
   auto nul = buffer_file(3, std::filesystem::path(std::string((dir / "a.dm").native()) + std::string("\0x", 2)));
   EXPECT_FALSE(nul.has_value());
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

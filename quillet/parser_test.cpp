@@ -78,46 +78,21 @@ EnvironmentParse parse_text(error::Context& context, std::string_view text) {
 // Golden files
 
 TEST(ParserGoldens, ExpressionCaseTable) {
-  const fs::path dir = test_support::source_dir() / "quillet/testdata/parse";
-  std::optional<std::string> cases = test_support::read_file(dir / "expressions.txt");
-  ASSERT_TRUE(cases.has_value());
-  std::string out;
-  std::size_t start = 0;
-  while (start < cases->size()) {
-    std::size_t end = cases->find('\n', start);
-    if (end == std::string::npos) end = cases->size();
-    std::string_view line(cases->data() + start, end - start);
-    start = end + 1;
-    if (line.starts_with("#")) {
-      out += std::string(line) + "\n";
-      continue;
-    }
-    out += "> " + std::string(line) + "\n" + dump::expr_text(line);
-  }
-  test_support::expect_golden(dir / "expressions.expected", out);
-}
-
-std::vector<fs::path> fixture_dirs(const fs::path& root) {
-  std::vector<fs::path> names;
-  for (const auto& e : fs::directory_iterator(root)) {
-    if (e.is_directory()) names.push_back(e.path().filename());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
+  test_support::expect_case_table(test_support::source_dir() / "quillet/testdata/expressions",
+                                  [](std::string_view line, std::string& out) {
+                                    out += "> " + std::string(line) + "\n" + dump::expr_text(line);
+                                  });
 }
 
 TEST(ParserGoldens, EnvironmentFixtures) {
   const fs::path root = test_support::source_dir() / "quillet/testdata/parse";
-  auto names = fixture_dirs(root);
-  ASSERT_GE(names.size(), 10u);
-  for (const fs::path& name : names) {
-    SCOPED_TRACE(name.string());
+  test_support::expect_fixture_goldens(root, 10, [&](const std::string& name) {
     test_support::InFixtureDir in(root / name);
     error::Context context;
     std::optional<std::string> out = dump::parse_text(context, "env.dme");
-    ASSERT_TRUE(out.has_value());
-    test_support::expect_golden(root / name / "expected.txt", *out);
-  }
+    EXPECT_TRUE(out.has_value());
+    return out.value_or("");
+  });
 }
 
 // Braces and semicolons written out, and the same entries laid out by indentation, give the same

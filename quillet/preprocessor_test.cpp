@@ -1,5 +1,5 @@
-// The preprocessor and the indentation processor: golden outputs of quillet-dump's tokens and
-// preprocess modes over the fixtures, the adversarial inputs, and the #if condition seam.
+// The preprocessor: golden outputs of quillet-dump's preprocess mode over the fixtures, the
+// adversarial inputs, and the #if condition seam.
 
 #include "quillet/preprocessor.hpp"
 
@@ -20,8 +20,10 @@
 #include "quillet/environment.hpp"
 #include "quillet/indents.hpp"
 #include "quillet/paths.hpp"
+#include "quillet/test_support/diagnostics.hpp"
 #include "quillet/test_support/golden.hpp"
 #include "quillet/test_support/process.hpp"
+#include "quillet/test_support/scratch_dir.hpp"
 #include "quillet/test_support/stack.hpp"
 
 namespace quillet::preprocessor {
@@ -32,61 +34,14 @@ using lexer::LocatedToken;
 using lexer::Punctuation;
 using lexer::Token;
 
-// A dump's output followed by every kept diagnostic as it is printed (without colour); the tool
-// itself prints only the errors.
-std::string with_diagnostics(const std::optional<std::string>& out, const error::Context& context) {
-  std::string text = out.value_or("(no output)\n");
-  text += "--- diagnostics ---\n";
-  for (const error::DMError& e : context.errors()) text += error::format_diagnostic(e, context, false);
-  return text;
-}
-
-std::vector<fs::path> entries(const fs::path& dir, std::string_view extension) {
-  std::vector<fs::path> names;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    if (extension.empty() ? e.is_directory() : e.path().extension() == extension) names.push_back(e.path().filename());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-TEST(Goldens, LexerFixtures) {
-  const fs::path root = test_support::source_dir() / "quillet/testdata/lex";
-  test_support::InFixtureDir in(root);
-  auto names = entries(root, ".dm");
-  ASSERT_GE(names.size(), 15u);
-  for (const fs::path& name : names) {
-    SCOPED_TRACE(name.string());
-    error::Context context;
-    std::optional<std::string> out = dump::tokens_text(context, name);
-    test_support::expect_golden(root / (name.stem().string() + ".expected"), with_diagnostics(out, context));
-  }
-}
-
 TEST(Goldens, PreprocessorFixtures) {
   const fs::path root = test_support::source_dir() / "quillet/testdata/pp";
   test_support::InFixtureDir in(root);
-  auto names = entries(root, "");
-  ASSERT_GE(names.size(), 6u);
-  for (const fs::path& name : names) {
-    SCOPED_TRACE(name.string());
+  test_support::expect_fixture_goldens(root, 6, [](const std::string& name) {
     error::Context context;
-    std::optional<std::string> out = dump::preprocess_text(context, name / "env.dme");
-    test_support::expect_golden(root / name / "expected.txt", with_diagnostics(out, context));
-  }
-}
-
-TEST(Goldens, IndentationFixtures) {
-  const fs::path root = test_support::source_dir() / "quillet/testdata/indent";
-  test_support::InFixtureDir in(root);
-  auto names = entries(root, ".dme");
-  ASSERT_GE(names.size(), 10u);
-  for (const fs::path& name : names) {
-    SCOPED_TRACE(name.string());
-    error::Context context;
-    std::optional<std::string> out = dump::preprocess_text(context, name);
-    test_support::expect_golden(root / (name.stem().string() + ".expected"), with_diagnostics(out, context));
-  }
+    std::optional<std::string> out = dump::preprocess_text(context, fs::path(name) / "env.dme");
+    return test_support::with_diagnostics(out, context);
+  });
 }
 
 // The built tool prints the same stream on stdout and the errors (only) on stderr.
@@ -102,14 +57,11 @@ TEST(QuilletDumpEndToEnd, PreprocessAndTokens) {
   }
   ASSERT_TRUE(out.has_value());
   EXPECT_EQ(r.out, *out);
-  std::string errors;
-  for (const error::DMError& e : context.errors())
-    if (e.severity() == error::Severity::Error) errors += error::format_diagnostic(e, context, false);
-  EXPECT_EQ(r.err, errors);
+  EXPECT_EQ(r.err, test_support::printed_diagnostics(context, error::Severity::Error));
   EXPECT_NE(r.err.find("unknown directive: #iff, did you mean #if"), std::string::npos) << r.err;
 
   const fs::path lex = test_support::source_dir() / "quillet/testdata/lex";
-  auto t = test_support::run_process("'" QUILLET_DUMP_PATH "' tokens no_eol.dm", lex);
+  auto t = test_support::run_process("'" QUILLET_DUMP_PATH "' tokens no_eol.dm", lex / "no_eol");
   EXPECT_EQ(t.status, 0);
   EXPECT_EQ(t.out, "1:1 Ident(\"abc\", false)\n1:4 Punct(Newline)\n");
   EXPECT_EQ(t.err, "");
@@ -123,32 +75,7 @@ TEST(QuilletDumpEndToEnd, PreprocessAndTokens) {
 
 // ----- In-memory environments ---------------------------------------------------------------
 
-// A scratch directory of source files, removed afterwards.
-class Scratch {
- public:
-  Scratch() : dir_(fs::temp_directory_path() / ("quillet-pp-" + std::to_string(::getpid()) + "-" + std::to_string(count_++))) {
-    fs::create_directories(dir_);
-  }
-  ~Scratch() { fs::remove_all(dir_); }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-
-  fs::path write(const std::string& name, std::string_view text) const {
-    fs::path p = dir_ / name;
-    fs::create_directories(p.parent_path());
-    std::FILE* f = std::fopen(p.c_str(), "wb");
-    EXPECT_NE(f, nullptr) << p;
-    if (f != nullptr) {
-      std::fwrite(text.data(), 1, text.size(), f);
-      std::fclose(f);
-    }
-    return p;
-  }
-
- private:
-  static inline int count_ = 0;
-  fs::path dir_;
-};
+using Scratch = test_support::ScratchDir;
 
 struct Run {
   error::Context context;
@@ -522,7 +449,7 @@ TEST(Conditions, TruthTable) {
     EXPECT_EQ(yes ? "yes" : "no", c.taken) << run->diagnostics();
     all += std::string(c.condition) + "\n" + run->diagnostics() + "\n";
   }
-  test_support::expect_golden(test_support::source_dir() / "quillet/testdata/pp/conditions.expected", all);
+  test_support::expect_golden(test_support::source_dir() / "quillet/testdata/conditions/expected.txt", all);
 }
 
 TEST(Conditions, ElifChainsAndInactiveBranches) {
@@ -587,44 +514,6 @@ TEST(DefaultDefines, AssertNamesFileLineAndExpression) {
   EXPECT_NE(text.find("if ( ! ( x > 1 ) ) { CRASH ( \"[ \"" + path + "\" ]:[ 7 ]:Assertion Failed: [ \"x > 1\" ]\" ) }"),
             std::string::npos)
       << text;
-}
-
-// The indentation processor asks its source to join the blanks that start a line; a source that
-// ignores the request, handing out one token a blank, must give the same stream and diagnostics.
-TEST(IndentProcessor, JoinedBlanksGiveTheSameStream) {
-  class OneTokenABlank final : public lexer::TokenSource {
-   public:
-    explicit OneTokenABlank(std::unique_ptr<lexer::TokenSource> inner) : inner_(std::move(inner)) {}
-    std::optional<LocatedToken> next() override { return inner_->next(); }
-    bool next_into(LocatedToken& out) override { return inner_->next_into(out); }
-
-   private:
-    std::unique_ptr<lexer::TokenSource> inner_;
-  };
-  auto stream = [](std::string_view text, bool join) {
-    error::Context context;
-    std::unique_ptr<lexer::TokenSource> source = std::make_unique<Preprocessor>(
-        context, "env.dme", context.file_list().register_file("env.dme"), std::string(text), evaluate_condition);
-    if (!join) source = std::make_unique<OneTokenABlank>(std::move(source));
-    indents::IndentProcessor indented(context, std::move(source));
-    std::string out;
-    while (auto t = indented.next()) {
-      out += fmt::format("{}@{}:{} ", debug::to_debug(t->token), t->location.line, t->location.column);
-    }
-    for (const error::DMError& e : context.errors()) out += "\n" + e.to_string();
-    return out;
-  };
-  const std::string_view texts[] = {
-      "/a\n\tvar/x = 1\n\t/b\n\t\tvar/y = 2\n/c\n",
-      "/a\n  \tx = 1\n   y = 2\n\t \t z = 3\n",
-      "/a\n\t\t\tx = 1\n\ty = 2\n",
-      "/a\n\tf(1,\n\t\t\t2)\n\t{\n\t\tg()\n\t}\n",
-      "#define X 1\n/a\n\t#ifdef X\n\t\tx = X\n\t#endif\n\t\t\n\ty = 2\n",
-      "/a\n    x = 1\n      y = 2\n",
-  };
-  for (std::string_view text : texts) {
-    EXPECT_EQ(stream(text, true), stream(text, false)) << debug::to_debug(std::string(text));
-  }
 }
 
 // A function-like macro finds the parameters its substitution names when it is defined; one

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "quillet/test_support/process.hpp"
+#include "quillet/test_support/scratch_dir.hpp"
 
 namespace {
 
@@ -61,15 +61,13 @@ TEST(QuilletDump, NestingBelowTheDepthLimitLoads) {
       {.name = "condition", .text = "#if " + parens + "\n#endif\n"},
       {.name = "interpolations", .text = "var/x = " + interpolations + "\n"},
   };
-  auto dir = std::filesystem::temp_directory_path() / ("quillet-dump-deep-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  test_support::ScratchDir dir;
   for (const Case& c : cases) {
-    std::ofstream(dir / "env.dme", std::ios::binary | std::ios::trunc) << c.text;
-    ProcessResult r = dump("load env.dme", dir);
+    dir.write("env.dme", c.text);
+    ProcessResult r = dump("load env.dme", dir.path());
     EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err.substr(0, 2000);
     EXPECT_EQ(r.out, "types 28, errors 0, warnings 0, infos 0, hints 0\n") << c.name;
   }
-  std::filesystem::remove_all(dir);
 }
 
 TEST(QuilletDump, BadUsage) {

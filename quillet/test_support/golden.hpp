@@ -2,9 +2,16 @@
 
 // Golden files: byte-exact expected outputs kept in testdata/. Run the tests with
 // TESSMAP_UPDATE_GOLDENS=1 to rewrite them after an intended change, then review the diff.
+//
+// The front end's golden suites are all laid out alike: a suite is a folder of testdata/ with one
+// folder per case, holding the case's inputs and its expected output, expected.txt
+// (`expect_fixture_goldens` walks them). A case table is a suite of its own: cases.txt, one case a
+// line, and expected.txt (`expect_case_table`).
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace test_support {
 
@@ -61,6 +69,32 @@ inline void expect_golden(const std::filesystem::path& golden, std::string_view 
   EXPECT_EQ(*expected, actual) << "golden file " << golden;
 }
 
+/// The name of a case's golden file.
+inline constexpr std::string_view EXPECTED = "expected.txt";
+
+/// The cases of a suite: the names of its folders, in byte order.
+inline std::vector<std::string> fixture_cases(const std::filesystem::path& suite) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(suite)) {
+    if (entry.is_directory()) names.push_back(entry.path().filename());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+/// Checks every case of a suite against its golden file, `run(name)` giving the case's output. A
+/// suite of fewer than `at_least` cases fails, so that one which lost its folders is noticed.
+template <class Run>
+void expect_fixture_goldens(const std::filesystem::path& suite, std::size_t at_least, Run run) {
+  const std::vector<std::string> names = fixture_cases(suite);
+  ASSERT_GE(names.size(), at_least) << suite;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::string out = run(name);
+    expect_golden(suite / name / EXPECTED, out);
+  }
+}
+
 /// A table of one-line cases: every line of the file `cases` that is neither empty nor a "#"
 /// comment is handed to `run(line, out)`, which appends its result to `out`; the other lines are
 /// copied to `out` as they are. `out` is then checked against the golden file `expected`.
@@ -83,6 +117,12 @@ void expect_case_table(const std::filesystem::path& cases, const std::filesystem
     }
   }
   expect_golden(expected, out);
+}
+
+/// The case table of a suite: its cases.txt against its expected.txt.
+template <class Run>
+void expect_case_table(const std::filesystem::path& suite, Run run) {
+  expect_case_table(suite / "cases.txt", suite / EXPECTED, run);
 }
 
 }  // namespace test_support

@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "quillet/test_support/golden.hpp"
+#include "quillet/test_support/scratch_dir.hpp"
 
 namespace test_support {
 
@@ -26,17 +26,10 @@ struct ProcessResult {
 /// unset, feeding `input` on standard input.
 inline ProcessResult run_process(const std::string& command, const std::filesystem::path& dir,
                                  const std::string& input = "") {
-  static std::atomic<int> counter{0};
-  auto base = std::filesystem::temp_directory_path() /
-              ("tessmap-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  auto in_path = base.string() + ".in";
-  auto err_path = base.string() + ".err";
-  {
-    FILE* f = std::fopen(in_path.c_str(), "wb");
-    if (f == nullptr) return {"", "cannot write " + in_path, -1};
-    std::fwrite(input.data(), 1, input.size(), f);
-    std::fclose(f);
-  }
+  // Standard input and error go through files of a scratch directory.
+  const ScratchDir scratch;
+  const std::string in_path = scratch.write("in", input).string();
+  const std::string err_path = (scratch.path() / "err").string();
   std::string cmd = "cd '" + dir.string() + "' && env -u TERM -u NO_COLOR " + command + " <'" + in_path + "' 2>'" +
                     err_path + "'";
   ProcessResult r;
@@ -48,8 +41,6 @@ inline ProcessResult run_process(const std::string& command, const std::filesyst
   int status = ::pclose(p);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.err = read_file(err_path).value_or("");
-  std::filesystem::remove(in_path);
-  std::filesystem::remove(err_path);
   return r;
 }
 
