@@ -17,6 +17,6 @@ inline constexpr std::size_t COMMAND_STACK_SIZE = std::size_t{64} << 20;
 
 /// Runs `body` on a new thread with a stack of `stack_size` bytes and gives its result once it
 /// has finished, or the reason the thread could not be started.
-std::expected<int, std::string> run_on_thread(std::size_t stack_size, const std::function<int()>& body);
+[[nodiscard]] std::expected<int, std::string> run_on_thread(std::size_t stack_size, const std::function<int()>& body);
 
 }  // namespace quillet

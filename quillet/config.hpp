@@ -78,9 +78,9 @@ struct Config {
   MapRenderer map_renderer;
 
   /// Reads a configuration file whole.
-  static std::expected<Config, Error> read_file(const std::filesystem::path& path);
+  [[nodiscard]] static std::expected<Config, Error> read_file(const std::filesystem::path& path);
   /// Reads configuration text (already known to be UTF-8, byte-order mark removed).
-  static std::expected<Config, Error> read_text(std::string_view text);
+  [[nodiscard]] static std::expected<Config, Error> read_text(std::string_view text);
 };
 
 /// The canonical multi-line text of a configuration (maps sorted by key).

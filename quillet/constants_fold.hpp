@@ -82,48 +82,48 @@ struct ConstantFolder {
 
   /// Folds an expression. `type_hint` is the declared type path of the var being folded, when it
   /// names one: a bare `null` becomes a null of that type and `__IMPLIED_TYPE__` that type.
-  FoldResult expr(const ast::Expression& expression, const ast::TreePath* type_hint = nullptr);
+  [[nodiscard]] FoldResult expr(const ast::Expression& expression, const ast::TreePath* type_hint = nullptr);
 
   /// One binary operator on two folded operands; `location` is given to its error.
-  static FoldResult binary(error::Location location, Constant lhs, Constant rhs, ast::BinaryOp op);
+  [[nodiscard]] static FoldResult binary(error::Location location, Constant lhs, Constant rhs, ast::BinaryOp op);
 
   /// Applies one follow-up (unary operator, field of a typed null, `::` lookup) to a constant.
-  FoldResult follow(Constant value, const ast::Follow& follow_up);
+  [[nodiscard]] FoldResult follow(Constant value, const ast::Follow& follow_up);
 
   /// Folds one term: literals, names, type paths, `new`, `list()` and the constant calls.
-  FoldResult term(const ast::Term& term, const ast::TreePath* type_hint = nullptr);
+  [[nodiscard]] FoldResult term(const ast::Term& term, const ast::TreePath* type_hint = nullptr);
 
   /// Folds call arguments into elements; `name = value` gives the key "name" unlooked-up.
-  std::expected<Elements, error::DMError> arguments(std::span<const ast::Expression> args);
+  [[nodiscard]] std::expected<Elements, error::DMError> arguments(std::span<const ast::Expression> args);
 
   /// `sin`, `cos`, `arcsin`, `arccos`: one numeric argument, `f` applied in single precision.
-  FoldResult trig_op(std::span<const ast::Expression> args, float (*f)(float));
+  [[nodiscard]] FoldResult trig_op(std::span<const ast::Expression> args, float (*f)(float));
 
   /// The colour text of an `rgb()` call: "#rrggbb", or "#rrggbbaa" with an alpha.
-  std::expected<std::string, error::DMError> rgb(std::span<const ast::Expression> args);
+  [[nodiscard]] std::expected<std::string, error::DMError> rgb(std::span<const ast::Expression> args);
 
   /// The value of a var for type `type`: from the nearest type at or above it with an entry of its
   /// own, folded on demand. Errors of the lookup are given the folder's location.
-  FoldResult recursive_lookup(objtree::NodeIndex type, std::string_view name, bool must_be_const);
+  [[nodiscard]] FoldResult recursive_lookup(objtree::NodeIndex type, std::string_view name, bool must_be_const);
 
   /// A `::name()` proc reference from type `type`: `type`'s path, "proc" or "verb" as declared,
   /// then the name.
-  static FoldResult proc_ref_lookup(const objtree::ObjectTree& tree, error::Location location,
+  [[nodiscard]] static FoldResult proc_ref_lookup(const objtree::ObjectTree& tree, error::Location location,
                                     objtree::NodeIndex type, std::string_view name);
 
   /// A type path as written in code, with its var block folded; relative paths are resolved
   /// against the tree from the current type.
-  std::expected<Pop, error::DMError> prefab(const ast::Prefab& prefab);
+  [[nodiscard]] std::expected<Pop, error::DMError> prefab(const ast::Prefab& prefab);
 
  private:
-  [[gnu::noinline]] FoldResult fold_base(const ast::Expression::Base& base, const ast::TreePath* type_hint);
-  [[gnu::noinline]] FoldResult fold_followed(const ast::Expression::Base& base);
-  [[gnu::noinline]] FoldResult fold_binary(const ast::Expression::BinaryOp& op);
-  [[gnu::noinline]] FoldResult fold_ternary(const ast::Expression::TernaryOp& ternary, const ast::TreePath* type_hint);
-  [[gnu::noinline]] FoldResult composite_term(const ast::Term& term);
-  [[gnu::noinline]] FoldResult other_term(const ast::Term& term, const ast::TreePath* type_hint);
-  [[gnu::noinline]] FoldResult call(const ast::Term::Call& call);
-  [[gnu::noinline]] std::expected<Element, error::DMError> named_argument(const ast::Expression::AssignOp& assign);
+  [[nodiscard]] [[gnu::noinline]] FoldResult fold_base(const ast::Expression::Base& base, const ast::TreePath* type_hint);
+  [[nodiscard]] [[gnu::noinline]] FoldResult fold_followed(const ast::Expression::Base& base);
+  [[nodiscard]] [[gnu::noinline]] FoldResult fold_binary(const ast::Expression::BinaryOp& op);
+  [[nodiscard]] [[gnu::noinline]] FoldResult fold_ternary(const ast::Expression::TernaryOp& ternary, const ast::TreePath* type_hint);
+  [[nodiscard]] [[gnu::noinline]] FoldResult composite_term(const ast::Term& term);
+  [[nodiscard]] [[gnu::noinline]] FoldResult other_term(const ast::Term& term, const ast::TreePath* type_hint);
+  [[nodiscard]] [[gnu::noinline]] FoldResult call(const ast::Term::Call& call);
+  [[nodiscard]] [[gnu::noinline]] std::expected<Element, error::DMError> named_argument(const ast::Expression::AssignOp& assign);
   [[gnu::cold, gnu::noinline]] FoldResult nested_too_deep() const;
   [[gnu::cold, gnu::noinline]] FoldResult assignment_error() const;
 };
@@ -133,7 +133,7 @@ struct ConstantFolder {
 /// has no value of its own. Whether a var may be folded follows the nearest declaration at or
 /// above `type`; with `must_be_const` only a var declared const is given. Errors are located at
 /// the var's value; a failure stores nothing, so asking again folds again.
-std::expected<VarLookup, error::DMError> constant_ident_lookup(objtree::ObjectTree& tree, objtree::NodeIndex type,
+[[nodiscard]] std::expected<VarLookup, error::DMError> constant_ident_lookup(objtree::ObjectTree& tree, objtree::NodeIndex type,
                                                                std::string_view name, bool must_be_const,
                                                                const error::Context* context);
 
@@ -141,6 +141,6 @@ std::expected<VarLookup, error::DMError> constant_ident_lookup(objtree::ObjectTr
 /// folded without an object tree; `location` is where the first byte stands. Text beyond the
 /// token after the expression is the error "leftover: ". Builds and drops all it uses, so map
 /// values may be evaluated on many threads at once.
-FoldResult evaluate_str(error::Location location, std::string_view text);
+[[nodiscard]] FoldResult evaluate_str(error::Location location, std::string_view text);
 
 }  // namespace quillet::constants

@@ -30,8 +30,7 @@ FoldResult evaluate_str(error::Location location, std::string_view text) {
   {
     parser::Parser p(context, std::move(source), location);
     parser::ParseOutcome<ast::Expression> parsed = p.expression_ex(parser::NO_LIMIT, false);
-    if (parsed.is_error()) return std::unexpected(std::move(parsed.error()));
-    if (parsed.is_no_match()) return std::unexpected(p.describe_parse_error());
+    if (auto ok = p.require(parsed); !ok) return std::unexpected(std::move(ok.error()));
     expression = std::move(parsed.value());
 
     // The token read after the expression counts as taken; anything beyond it is left over.

@@ -126,6 +126,6 @@ struct Metadata {
 
 /// Parses a Description text. An empty text gives the default metadata (32 by 32, no states).
 /// Fails on a wrong header and on every malformed line, with a message naming the line.
-std::expected<Metadata, error::IoError> parse_metadata(std::string_view text);
+[[nodiscard]] std::expected<Metadata, error::IoError> parse_metadata(std::string_view text);
 
 }  // namespace quillet::dmi

@@ -33,8 +33,7 @@ std::expected<bool, error::DMError> evaluate_condition(preprocessor::ConditionIn
   // the load's context like any other.
   parser::Parser parser = parser::Parser::from_tokens(input.context, std::move(input.tokens), input.location);
   parser::ParseOutcome<ast::Expression> parsed = parser.expression_ex(parser::NO_LIMIT, false);
-  if (parsed.is_error()) return std::unexpected(std::move(parsed.error()));
-  if (parsed.is_no_match()) return std::unexpected(parser.describe_parse_error());
+  if (auto ok = parser.require(parsed); !ok) return std::unexpected(std::move(ok.error()));
 
   const DefinedMacros defines(input.defines);
   constants::ConstantFolder folder{

@@ -24,13 +24,13 @@ namespace quillet {
 /// parsed as one expression (what follows it is ignored) by a throw-away parser and folded as a
 /// constant, with the macro table at hand for `defined()`; the condition holds when the constant
 /// is true. A parse or fold error is the result.
-std::expected<bool, error::DMError> evaluate_condition(preprocessor::ConditionInput input);
+[[nodiscard]] std::expected<bool, error::DMError> evaluate_condition(preprocessor::ConditionInput input);
 
 /// Loads the environment at `environment` into a finished object tree. Every problem on the way
 /// is registered on `context` as it arises and loading goes on; a fatal parse error skips the
 /// constant folding. The one failure is an environment file that cannot be read: its error is the
 /// result, and nothing was parsed.
-std::expected<objtree::ObjectTree, error::DMError> load_environment(error::Context& context,
+[[nodiscard]] std::expected<objtree::ObjectTree, error::DMError> load_environment(error::Context& context,
                                                                      const std::filesystem::path& environment);
 
 /// Where a load spent its time.
@@ -44,7 +44,7 @@ struct LoadTimes {
 };
 
 /// `load_environment`, also giving where the time went.
-std::expected<objtree::ObjectTree, error::DMError> load_environment(error::Context& context,
+[[nodiscard]] std::expected<objtree::ObjectTree, error::DMError> load_environment(error::Context& context,
                                                                      const std::filesystem::path& environment,
                                                                      LoadTimes& times);
 

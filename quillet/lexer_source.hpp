@@ -81,7 +81,7 @@ class LocationTracker {
 class InputFile {
  public:
   /// Opens a file; the operating system's error on failure. A path holding a NUL byte is refused.
-  static std::expected<InputFile, error::IoError> open(const std::filesystem::path& path);
+  [[nodiscard]] static std::expected<InputFile, error::IoError> open(const std::filesystem::path& path);
   InputFile(InputFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   InputFile& operator=(InputFile&& other) noexcept;
   InputFile(const InputFile&) = delete;
@@ -93,7 +93,7 @@ class InputFile {
   /// Appends everything up to the end of the file; the operating system's error on failure (what
   /// was read before it stays appended). Stops early once `out` holds more than `limit` bytes, so
   /// that a caller with a size limit never reads an endless file (a device, a growing log) whole.
-  std::expected<void, error::IoError> read_all(std::string& out,
+  [[nodiscard]] std::expected<void, error::IoError> read_all(std::string& out,
                                                std::size_t limit = std::numeric_limits<std::size_t>::max());
 
  private:
@@ -103,7 +103,7 @@ class InputFile {
 
 /// Reads a whole file. Errors: "i/o error opening file" at (file, 1, 1), "i/o error reading file"
 /// where the bytes read so far end; both carry the operating system's error as cause.
-std::expected<std::string, error::DMError> buffer_file(error::FileId file, const std::filesystem::path& path);
+[[nodiscard]] std::expected<std::string, error::DMError> buffer_file(error::FileId file, const std::filesystem::path& path);
 
 /// Decodes bytes as ISO 8859-1 into UTF-8.
 std::string from_latin1(std::string_view bytes);

@@ -231,7 +231,7 @@ class ObjectTree {
 
   /// The type of a full path the caller requires, or the error "type not found: " and the quoted
   /// path when the environment does not define it.
-  std::expected<TypeRef, error::DMError> expect(std::string_view path) const;
+  [[nodiscard]] std::expected<TypeRef, error::DMError> expect(std::string_view path) const;
 
   /// The root for the empty text, else the type of that full path, when there is one.
   std::optional<TypeRef> find_type(std::string_view path) const;
@@ -287,7 +287,7 @@ class ObjectTreeBuilder {
   /// proc. A second declaration registers "duplicate definition of ..."; a declaration after an
   /// override registers the hint `override_precedes_definition` and goes to the front of the
   /// values. Never fails in this system; the caller fills the returned value's docs.
-  std::expected<RegisteredProc, error::DMError> register_proc(
+  [[nodiscard]] std::expected<RegisteredProc, error::DMError> register_proc(
       error::Context& context, error::Location location, NodeIndex type, std::string_view name,
       std::optional<ast::ProcDeclBuilder> declaration, std::vector<ast::Parameter> parameters,
       ast::ProcReturnType return_type, std::optional<std::pair<error::Location, error::Location>> body_range);
@@ -297,7 +297,7 @@ class ObjectTreeBuilder {
   /// the segment reached, with `it` just after it; an empty path is the error "cannot register
   /// root path".
   template <class It>
-  std::expected<std::pair<NodeIndex, std::string_view>, error::DMError> get_from_path(It& it, It end,
+  [[nodiscard]] std::expected<std::pair<NodeIndex, std::string_view>, error::DMError> get_from_path(It& it, It end,
                                                                                      std::uint64_t depth);
 
   /// The tree as it stands, without completion (no parent types, nothing folded); tree

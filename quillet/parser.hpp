@@ -131,7 +131,7 @@ using Unit = std::monostate;
 
 /// The three outcomes of a parsing operation: a value, no match, or a parse error.
 template <class T>
-class ParseOutcome {
+class [[nodiscard]] ParseOutcome {
  public:
   /// A value, moved in: taken by reference, so that handing a value on through the layers of
   /// the parser moves it once per layer, not twice.
@@ -235,6 +235,15 @@ class Parser {
   /// Matches the end of a statement: a ";" (consumed) or a "}" (left for its block).
   ParseOutcome<Unit> statement_terminator();
 
+  /// For a construct that is required: nothing when it was read, else its error, or the standard
+  /// parse error when it is absent.
+  template <class T>
+  [[nodiscard]] std::expected<void, error::DMError> require(ParseOutcome<T>& outcome) {
+    if (outcome.is_error()) return std::unexpected(std::move(outcome.error()));
+    if (outcome.is_no_match()) return std::unexpected(describe_parse_error());
+    return {};
+  }
+
   // ---- expressions ----
 
   /// One whole expression; operators looser than `limit` (0..13, or NO_LIMIT) are left unread.
@@ -321,7 +330,7 @@ class Parser {
                                              std::vector<std::pair<error::Location, ast::UnaryOp>>& prefix,
                                              std::vector<std::string>& chain_names, bool in_ternary);
   ParseOutcome<ast::Expression> expression_part(ast::Expression lhs, const OperatorRow& row, bool in_ternary);
-  std::optional<error::DMError> follow_ups(std::vector<ast::Spanned<ast::Follow>>& follow,
+  [[nodiscard]] std::expected<void, error::DMError> follow_ups(std::vector<ast::Spanned<ast::Follow>>& follow,
                                            std::vector<std::string>& chain_names, bool in_ternary);
   ParseOutcome<ast::Expression> close_conditionals(std::vector<ast::Expression> operands, ast::Expression last);
 
@@ -350,9 +359,9 @@ class Parser {
   struct Entry;
   ParseOutcome<Unit> tree_entry(objtree::NodeIndex parent, const std::optional<ast::ProcDeclBuilder>& proc_builder,
                                 const std::optional<ast::VarTypeBuilder>& var_type);
-  std::optional<error::DMError> apply_segment(Entry& entry, const std::string& segment, bool absolute,
+  [[nodiscard]] std::expected<void, error::DMError> apply_segment(Entry& entry, const std::string& segment, bool absolute,
                                               std::size_t path_len);
-  std::expected<objtree::NodeIndex, error::DMError> subtype(objtree::NodeIndex parent, const std::string& name,
+  [[nodiscard]] std::expected<objtree::NodeIndex, error::DMError> subtype(objtree::NodeIndex parent, const std::string& name,
                                                             std::size_t path_len);
   void gather_enclosing_docs(docs::DocCollection& docs);
   ParseOutcome<Unit> block_entry(Entry& entry, const std::string& name, bool absolute, std::size_t path_len);

@@ -1,7 +1,6 @@
 #pragma once
 
-// What the parser's source files share and no caller needs: the nesting counter's guard and
-// the reading of required constructs.
+// What the parser's source files share and no caller needs: the nesting counter's guard.
 
 #include "quillet/parser.hpp"
 
@@ -27,14 +26,5 @@ class Parser::Nesting {
   Parser& parser_;
   std::size_t added_ = 0;
 };
-
-/// For a construct that is required: its error, or the standard parse error when it is absent;
-/// nothing when it was read.
-template <class T>
-std::optional<error::DMError> require(Parser& parser, ParseOutcome<T>& outcome) {
-  if (outcome.is_error()) return std::move(outcome.error());
-  if (outcome.is_no_match()) return parser.describe_parse_error();
-  return std::nullopt;
-}
 
 }  // namespace quillet::parser

@@ -112,8 +112,7 @@ ParseOutcome<Expression> Parser::expression_ex(std::uint8_t limit, bool in_terna
     advance();
     ParseOutcome<Expression> rest =
         expression_part(std::move(lhs), *row, in_ternary || row->level == CONDITIONAL_LEVEL);
-    if (rest.is_error()) return std::move(rest.error());
-    if (rest.is_no_match()) return describe_parse_error();
+    if (auto ok = require(rest); !ok) return std::move(ok.error());
     lhs = std::move(rest.value());
   }
 }
@@ -148,8 +147,7 @@ ParseOutcome<Expression> Parser::expression_part(Expression lhs, const OperatorR
     if (row->level < level) {
       ParseOutcome<Expression> tighter =
           expression_part(std::move(right), *row, in_ternary || row->level == CONDITIONAL_LEVEL);
-      if (tighter.is_error()) return std::move(tighter.error());
-      if (tighter.is_no_match()) return describe_parse_error();
+      if (auto ok = require(tighter); !ok) return std::move(ok.error());
       right = std::move(tighter.value());
       continue;
     }
@@ -166,8 +164,7 @@ ParseOutcome<Expression> Parser::expression_part(Expression lhs, const OperatorR
 
   if (level == IN_LEVEL && exact_ident("to").has_value()) {
     ParseOutcome<Expression> end = expression_ex(IN_LEVEL, in_ternary);
-    if (end.is_error()) return std::move(end.error());
-    if (end.is_no_match()) return describe_parse_error();
+    if (auto ok = require(end); !ok) return std::move(ok.error());
     right = Expression::BinaryOp{ast::BinaryOp::To, std::move(right), std::move(end.value())};
   }
   operands.push_back(std::move(right));
@@ -212,7 +209,7 @@ ParseOutcome<std::string> Parser::member_name() {
 }
 
 // Out of line, so that its locals take no room in the frames of the recursion through `term`.
-[[gnu::noinline]] std::optional<error::DMError> Parser::follow_ups(std::vector<ast::Spanned<ast::Follow>>& follow,
+[[gnu::noinline]] std::expected<void, error::DMError> Parser::follow_ups(std::vector<ast::Spanned<ast::Follow>>& follow,
                                                                    std::vector<std::string>& chain_names,
                                                                    bool in_ternary) {
   for (;;) {
@@ -231,26 +228,24 @@ ParseOutcome<std::string> Parser::member_name() {
       chain_names.clear();
       // An index is a level of nesting of its own, like an argument list.
       Nesting nesting(*this);
-      if (!nesting.deeper()) return too_deep();
+      if (!nesting.deeper()) return std::unexpected(too_deep());
       ParseOutcome<Expression> index = expression_ex();
-      if (index.is_error()) return std::move(index.error());
-      if (index.is_no_match()) return describe_parse_error();
+      if (auto ok = require(index); !ok) return ok;
       ParseOutcome<Unit> close = exact(Punctuation::RBracket);
-      if (close.is_error()) return std::move(close.error());
-      if (close.is_no_match()) return describe_parse_error();
+      if (auto ok = require(close); !ok) return ok;
       follow.push_back(ast::Spanned<ast::Follow>{at, ast::Follow::Index{access, std::move(index.value())}});
       continue;
     }
     std::optional<ast::MemberAccess> access = member_operator(peek());
-    if (!access) return std::nullopt;
+    if (!access) return {};
     // Inside a conditional, a ":" written against the next name ends the if arm unless it
     // continues a plain chain of names.
-    if (*access == ast::MemberAccess::Colon && in_ternary && chain_names.empty()) return std::nullopt;
+    if (*access == ast::MemberAccess::Colon && in_ternary && chain_names.empty()) return {};
     advance();
     ParseOutcome<std::string> name = member_name();
-    if (name.is_error()) return std::move(name.error());
+    if (name.is_error()) return std::unexpected(std::move(name.error()));
     ParseOutcome<ast::Args> args = arguments(chain_names, name.value());
-    if (args.is_error()) return std::move(args.error());
+    if (args.is_error()) return std::unexpected(std::move(args.error()));
     if (args.is_no_match()) {
       if (!chain_names.empty()) chain_names.push_back(name.value());
       if (*access == ast::MemberAccess::Scope) {
@@ -294,7 +289,7 @@ ParseOutcome<Expression> Parser::group(bool in_ternary) {
     ast::Spanned<ast::Term> term, std::vector<std::pair<error::Location, ast::UnaryOp>>& prefix,
     std::vector<std::string>& chain_names, bool in_ternary) {
   std::vector<ast::Spanned<ast::Follow>> follow;
-  if (std::optional<error::DMError> e = follow_ups(follow, chain_names, in_ternary)) return std::move(*e);
+  if (auto ok = follow_ups(follow, chain_names, in_ternary); !ok) return std::move(ok.error());
   // Prefix operators apply after the postfix follow-ups, the one nearest the term first.
   for (std::size_t i = prefix.size(); i-- > 0;) push_unary(follow, prefix[i].first, prefix[i].second);
   return Expression(Expression::Base{std::move(term), std::move(follow)});

@@ -39,7 +39,7 @@ ParseOutcome<Unit> Parser::proc_params_and_body(objtree::NodeIndex type,
       continue;
     }
     ParseOutcome<ast::Parameter> p = parameter();
-    if (auto e = require(*this, p)) return std::move(*e);
+    if (auto ok = require(p); !ok) return std::move(ok.error());
     parameters.push_back(std::move(p.value()));
     just_read = true;
   }
@@ -70,7 +70,7 @@ ParseOutcome<ast::Parameter> Parser::parameter() {
   peek();
   const error::Location first = location_;
   ParseOutcome<TreePathRead> read = tree_path(true);
-  if (auto e = require(*this, read)) return std::move(*e);
+  if (auto ok = require(read); !ok) return std::move(ok.error());
   std::vector<std::string>& segments = read.value().segments;
   std::string name;
   if (segments.empty()) {
@@ -96,7 +96,7 @@ ParseOutcome<ast::Parameter> Parser::parameter() {
   std::optional<ast::Expression> default_value;
   if (exact(Punctuation::Assign).has_value()) {
     ParseOutcome<ast::Expression> value = expression_ex();
-    if (auto e = require(*this, value)) return std::move(*e);
+    if (auto ok = require(value); !ok) return std::move(ok.error());
     default_value = std::move(value.value());
   }
   auto spec = input_specifier();
@@ -121,10 +121,10 @@ ParseOutcome<ast::ProcReturnType> Parser::return_type(bool has_proc_builder) {
   if (types.has_value()) return ast::ProcReturnType{ast::ProcReturnType::Input{types.value()}};
   ast::TreePath path;
   ParseOutcome<Unit> slash = exact(Punctuation::Slash);
-  if (auto e = require(*this, slash)) return std::move(*e);
+  if (auto ok = require(slash); !ok) return std::move(ok.error());
   do {
     ParseOutcome<std::string> segment = ident();
-    if (auto e = require(*this, segment)) return std::move(*e);
+    if (auto ok = require(segment); !ok) return std::move(ok.error());
     path.push_back(std::move(segment.value()));
   } while (exact(Punctuation::Slash).has_value());
   return ast::ProcReturnType{ast::ProcReturnType::Path{std::move(path)}};
@@ -168,7 +168,7 @@ ParseOutcome<Unit> Parser::capture_body(docs::DocCollection& docs) {
       }
       if (exact(Punctuation::RBrace).has_value()) break;
       ParseOutcome<Unit> tree = read_any_tt_into(nullptr);
-      if (auto e = require(*this, tree)) return std::move(*e);
+      if (auto ok = require(tree); !ok) return std::move(ok.error());
     }
     return Unit{};
   }
@@ -179,7 +179,7 @@ ParseOutcome<Unit> Parser::capture_body(docs::DocCollection& docs) {
     }
     if (statement_terminator().has_value()) break;
     ParseOutcome<Unit> tree = read_any_tt_into(nullptr);
-    if (auto e = require(*this, tree)) return std::move(*e);
+    if (auto ok = require(tree); !ok) return std::move(ok.error());
   }
   return Unit{};
 }
@@ -188,17 +188,17 @@ ParseOutcome<std::pair<std::optional<ast::InputType>, std::optional<ast::Express
   std::pair<std::optional<ast::InputType>, std::optional<ast::Expression>> spec;
   if (exact_ident("as").has_value()) {
     ParseOutcome<ast::InputType> types = input_type();
-    if (auto e = require(*this, types)) return std::move(*e);
+    if (auto ok = require(types); !ok) return std::move(ok.error());
     spec.first = types.value();
   }
   if (exact(Punctuation::In).has_value()) {
     ParseOutcome<ast::Expression> list = expression_ex();
-    if (auto e = require(*this, list)) return std::move(*e);
+    if (auto ok = require(list); !ok) return std::move(ok.error());
     spec.second = std::move(list.value());
     if (exact_ident("as").has_value()) {
       warn(location_, "'as' clause should precede 'in' clause, and is being ignored", error::DiagnosticId::InPrecedesAs);
       ParseOutcome<ast::InputType> ignored = input_type();
-      if (auto e = require(*this, ignored)) return std::move(*e);
+      if (auto ok = require(ignored); !ok) return std::move(ok.error());
     }
   }
   return spec;
@@ -207,7 +207,7 @@ ParseOutcome<std::pair<std::optional<ast::InputType>, std::optional<ast::Express
 ParseOutcome<ast::InputType> Parser::input_type() {
   if (exact(Punctuation::LParen).has_value()) {
     ParseOutcome<Unit> close = exact(Punctuation::RParen);
-    if (auto e = require(*this, close)) return std::move(*e);
+    if (auto ok = require(close); !ok) return std::move(ok.error());
     return ast::InputType{};
   }
   ParseOutcome<std::string> word = ident();
@@ -223,7 +223,7 @@ ParseOutcome<ast::InputType> Parser::input_type() {
   add(word.value());
   while (exact(Punctuation::BitOr).has_value()) {
     ParseOutcome<std::string> next = ident();
-    if (auto e = require(*this, next)) return std::move(*e);
+    if (auto ok = require(next); !ok) return std::move(ok.error());
     add(next.value());
   }
   return set;
@@ -255,7 +255,7 @@ ParseOutcome<Unit> Parser::try_read_operator_name(std::string& name) {
   }
   if (exact(Punctuation::LBracket).has_value()) {
     ParseOutcome<Unit> close = exact(Punctuation::RBracket);
-    if (auto e = require(*this, close)) return std::move(*e);
+    if (auto ok = require(close); !ok) return std::move(ok.error());
     name += "[]";
     if (exact(Punctuation::Assign).has_value()) name += "=";
     return Unit{};

@@ -29,7 +29,7 @@ ParseOutcome<Unit> Parser::separated(Punctuation separator, Punctuation terminat
     }
     if (after_item) return describe_parse_error();
     auto r = item();
-    if (auto e = require(*this, r)) return std::move(*e);
+    if (auto ok = require(r); !ok) return std::move(ok.error());
     after_item = true;
   }
 }
@@ -53,7 +53,7 @@ ParseOutcome<Args> Parser::arguments(std::vector<std::string>& /*chain_names*/, 
     }
     if (after_item) return describe_parse_error();
     ParseOutcome<Expression> e = expression_ex();
-    if (auto err = require(*this, e)) return std::move(*err);
+    if (auto ok = require(e); !ok) return std::move(ok.error());
     args.push_back(std::move(e.value()));
     after_item = true;
   }
@@ -64,10 +64,10 @@ ParseOutcome<std::vector<std::pair<std::optional<Expression>, Expression>>> Pars
   std::vector<std::pair<std::optional<Expression>, Expression>> entries;
   ParseOutcome<Unit> list = separated(Punctuation::Comma, Punctuation::RParen, false, [&]() -> ParseOutcome<Unit> {
     auto first = expression_ex();
-    if (auto e = require(*this, first)) return std::move(*e);
+    if (auto ok = require(first); !ok) return std::move(ok.error());
     if (exact(Punctuation::Semicolon).has_value()) {
       auto value = expression_ex();
-      if (auto e = require(*this, value)) return std::move(*e);
+      if (auto ok = require(value); !ok) return std::move(ok.error());
       entries.emplace_back(std::move(first.value()), std::move(value.value()));
     } else {
       entries.emplace_back(std::nullopt, std::move(first.value()));
@@ -109,11 +109,11 @@ ParseOutcome<Box<ast::Prefab>> Parser::prefab_ex(std::vector<std::pair<ast::Path
     ParseOutcome<Unit> block =
         separated(Punctuation::Semicolon, Punctuation::RBrace, true, [&]() -> ParseOutcome<Unit> {
           auto name = ident();
-          if (auto e = require(*this, name)) return std::move(*e);
+          if (auto ok = require(name); !ok) return std::move(ok.error());
           auto assign = exact(Punctuation::Assign);
-          if (auto e = require(*this, assign)) return std::move(*e);
+          if (auto ok = require(assign); !ok) return std::move(ok.error());
           auto value = expression_ex();
-          if (auto e = require(*this, value)) return std::move(*e);
+          if (auto ok = require(value); !ok) return std::move(ok.error());
           prefab.vars.emplace_back(std::move(name.value()), std::move(value.value()));
           return Unit{};
         });
@@ -180,14 +180,14 @@ ParseOutcome<Term> Parser::literal_term(Term term) {
 [[gnu::noinline]] ParseOutcome<Term> Parser::parent_call_term(std::vector<std::string>& chain_names) {
   advance();
   ParseOutcome<Args> args = arguments(chain_names, "..");
-  if (auto e = require(*this, args)) return std::move(*e);
+  if (auto ok = require(args); !ok) return std::move(ok.error());
   return Term(Term::ParentCall{std::move(args.value())});
 }
 
 [[gnu::noinline]] ParseOutcome<Term> Parser::global_term(std::vector<std::string>& chain_names) {
   advance();
   ParseOutcome<std::string> name = ident();
-  if (auto e = require(*this, name)) return std::move(*e);
+  if (auto ok = require(name); !ok) return std::move(ok.error());
   ParseOutcome<Args> args = arguments(chain_names, "::");
   if (args.is_error()) return std::move(args.error());
   if (args.is_no_match()) return Term(Term::GlobalIdent{std::move(name.value())});
@@ -196,7 +196,7 @@ ParseOutcome<Term> Parser::literal_term(Term term) {
 
 [[gnu::noinline]] ParseOutcome<Term> Parser::prefab_term() {
   ParseOutcome<Box<ast::Prefab>> prefab = prefab_ex({});
-  if (auto e = require(*this, prefab)) return std::move(*e);
+  if (auto ok = require(prefab); !ok) return std::move(ok.error());
   return Term(Term::Prefab{std::move(prefab.value())});
 }
 
@@ -229,9 +229,9 @@ ParseOutcome<Term> Parser::literal_term(Term term) {
     return Term(Term::Null{});
   }
   auto inner = expression_ex();
-  if (auto e = require(*this, inner)) return std::move(*e);
+  if (auto ok = require(inner); !ok) return std::move(ok.error());
   auto close = exact(Punctuation::RParen);
-  if (auto e = require(*this, close)) return std::move(*e);
+  if (auto ok = require(close); !ok) return std::move(ok.error());
   return Term(Term::Expr{std::move(inner.value())});
 }
 
@@ -241,7 +241,7 @@ ParseOutcome<Term> Parser::literal_term(Term term) {
   if (name.is_error()) return std::move(name.error());
   if (name.has_value()) {
     auto prefab = prefab_ex({{ast::PathOp::Dot, std::move(name.value())}});
-    if (auto e = require(*this, prefab)) return std::move(*e);
+    if (auto ok = require(prefab); !ok) return std::move(ok.error());
     return Term(Term::Prefab{std::move(prefab.value())});
   }
   ParseOutcome<Args> args = arguments(chain_names, ".");
@@ -284,12 +284,12 @@ ParseOutcome<Term> Parser::keyword_or_name(std::vector<std::string>& chain_names
 [[gnu::noinline]] ParseOutcome<Term> Parser::as_term() {
   advance();
   ParseOutcome<Unit> open = exact(Punctuation::LParen);
-  if (auto e = require(*this, open)) return std::move(*e);
+  if (auto ok = require(open); !ok) return std::move(ok.error());
   ParseOutcome<ast::InputType> types = input_type();
   if (types.is_error()) return std::move(types.error());
   ast::InputType set = types.has_value() ? types.value() : ast::InputType{};
   ParseOutcome<Unit> close = exact(Punctuation::RParen);
-  if (auto e = require(*this, close)) return std::move(*e);
+  if (auto ok = require(close); !ok) return std::move(ok.error());
   return Term(Term::As{set});
 }
 
@@ -315,9 +315,9 @@ ParseOutcome<Term> Parser::keyword_or_name(std::vector<std::string>& chain_names
 [[gnu::noinline]] ParseOutcome<Term> Parser::call_term(std::vector<std::string>& chain_names) {
   advance();
   ParseOutcome<Args> target = arguments(chain_names, "call");
-  if (auto e = require(*this, target)) return std::move(*e);
+  if (auto ok = require(target); !ok) return std::move(ok.error());
   ParseOutcome<Args> args = arguments(chain_names, "call*");
-  if (auto e = require(*this, args)) return std::move(*e);
+  if (auto ok = require(args); !ok) return std::move(ok.error());
   return Term(Term::DynamicCall{std::move(target.value()), std::move(args.value())});
 }
 
@@ -354,7 +354,7 @@ ParseOutcome<Term> Parser::keyword_or_name(std::vector<std::string>& chain_names
     if (name.is_error()) return std::move(name.error());
     if (name.has_value()) {
       auto prefab = prefab_ex({{ast::PathOp::Dot, std::move(name.value())}});
-      if (auto e = require(*this, prefab)) return std::move(*e);
+      if (auto ok = require(prefab); !ok) return std::move(ok.error());
       return with_args([&](std::optional<Args> a) {
         return ParseOutcome<Term>(Term(Term::NewPrefab{std::move(prefab.value()), std::move(a)}));
       });
@@ -419,7 +419,7 @@ ParseOutcome<Term> Parser::keyword_or_name(std::vector<std::string>& chain_names
   if (exact(Punctuation::In).has_value()) {
     if (list.size() >= 2) warn(start, "bad 'locate(x, y, z) in'");
     auto in = expression_ex();
-    if (auto e = require(*this, in)) return std::move(*e);
+    if (auto ok = require(in); !ok) return std::move(ok.error());
     in_list.emplace(std::move(in.value()));
   }
   return Term(Term::Locate{std::move(list), std::move(in_list)});
@@ -428,19 +428,19 @@ ParseOutcome<Term> Parser::keyword_or_name(std::vector<std::string>& chain_names
 [[gnu::noinline]] ParseOutcome<Term> Parser::call_ext_term(std::vector<std::string>& chain_names) {
   advance();
   auto open = exact(Punctuation::LParen);
-  if (auto e = require(*this, open)) return std::move(*e);
+  if (auto ok = require(open); !ok) return std::move(ok.error());
   auto first = expression_ex();
-  if (auto e = require(*this, first)) return std::move(*e);
+  if (auto ok = require(first); !ok) return std::move(ok.error());
   std::optional<Expression> second;
   if (exact(Punctuation::Comma).has_value()) {
     auto next = expression_ex();
-    if (auto e = require(*this, next)) return std::move(*e);
+    if (auto ok = require(next); !ok) return std::move(ok.error());
     second = std::move(next.value());
   }
   auto close = exact(Punctuation::RParen);
-  if (auto e = require(*this, close)) return std::move(*e);
+  if (auto ok = require(close); !ok) return std::move(ok.error());
   auto args = arguments(chain_names, "call_ext*");
-  if (auto e = require(*this, args)) return std::move(*e);
+  if (auto ok = require(args); !ok) return std::move(ok.error());
   if (second) {
     return Term(
         Term::ExternalCall{Box<Expression>(std::move(first.value())), std::move(*second), std::move(args.value())});

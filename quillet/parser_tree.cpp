@@ -31,8 +31,8 @@ EnvironmentParse Parser::parse_environment(error::Context& context, std::unique_
   Parser parser(context, std::move(tokens), std::move(builder), error::Location{});
   ParseOutcome<Unit> r = parser.tree_entries(NodeIndex::Root, std::nullopt, std::nullopt, true);
   bool fatal_error = false;
-  if (!r.has_value()) {
-    error::DMError e = r.is_error() ? std::move(r.error()) : parser.describe_parse_error();
+  if (auto ok = parser.require(r); !ok) {
+    error::DMError e = std::move(ok.error());
     e.set_severity(error::Severity::Error);
     const error::Location at = e.location();
     e.with_note(at, "fatal error: the parser cannot continue");
@@ -75,8 +75,7 @@ ParseOutcome<Unit> Parser::tree_entries(NodeIndex parent, std::optional<ast::Pro
       continue;
     }
     ParseOutcome<Unit> entry = tree_entry(parent, proc_builder, var_type);
-    if (entry.is_error()) return std::move(entry.error());
-    if (entry.is_no_match()) return describe_parse_error();
+    if (auto ok = require(entry); !ok) return std::move(ok.error());
   }
 }
 
@@ -110,7 +109,7 @@ std::expected<NodeIndex, error::DMError> Parser::subtype(NodeIndex parent, const
   return builder_.subtype_or_add(location_, parent, name, mention_depth(builder_, parent, path_len));
 }
 
-std::optional<error::DMError> Parser::apply_segment(Entry& entry, const std::string& segment, bool absolute,
+std::expected<void, error::DMError> Parser::apply_segment(Entry& entry, const std::string& segment, bool absolute,
                                                     std::size_t path_len) {
   if (segment == "var") {
     entry.var_type = VarTypeBuilder{};
@@ -130,13 +129,13 @@ std::optional<error::DMError> Parser::apply_segment(Entry& entry, const std::str
     }
   } else {
     std::expected<NodeIndex, error::DMError> type = subtype(entry.current, segment, path_len);
-    if (!type) return std::move(type.error());
+    if (!type) return std::unexpected(std::move(type.error()));
     entry.current = *type;
     if (!absolute && context_->config().code_standards.disallow_relative_type_definitions) {
       entry.relative_mark = location_;
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 ParseOutcome<Unit> Parser::tree_entry(NodeIndex parent, const std::optional<ast::ProcDeclBuilder>& proc_builder,
@@ -165,8 +164,7 @@ ParseOutcome<Unit> Parser::tree_entry(NodeIndex parent, const std::optional<ast:
 
   const std::size_t path_len = path.segments.size();
   for (std::size_t i = 0; i + 1 < path_len; ++i) {
-    if (std::optional<error::DMError> e = apply_segment(entry, path.segments[i], path.absolute, path_len))
-      return std::move(*e);
+    if (auto ok = apply_segment(entry, path.segments[i], path.absolute, path_len); !ok) return std::move(ok.error());
   }
 
   std::string name = std::move(path.segments.back());
@@ -189,7 +187,7 @@ ParseOutcome<Unit> Parser::tree_entry(NodeIndex parent, const std::optional<ast:
   if (t.is(Punctuation::LParen)) {
     ParseOutcome<Unit> r = proc_params_and_body(entry.current, entry.proc_builder, std::move(name), entry.start,
                                                 path.absolute, std::move(entry.docs));
-    if (auto e = require(*this, r)) return std::move(*e);
+    if (auto ok = require(r); !ok) return std::move(ok.error());
     return Unit{};
   }
   if (t.is(Punctuation::LBrace)) {
@@ -204,7 +202,7 @@ ParseOutcome<Unit> Parser::tree_entry(NodeIndex parent, const std::optional<ast:
 }
 
 ParseOutcome<Unit> Parser::block_entry(Entry& entry, const std::string& name, bool absolute, std::size_t path_len) {
-  if (std::optional<error::DMError> e = apply_segment(entry, name, absolute, path_len)) return std::move(*e);
+  if (auto ok = apply_segment(entry, name, absolute, path_len); !ok) return std::move(ok.error());
   if (entry.relative_mark) warn(*entry.relative_mark, "relatively pathed type defined here");
   peek();
   const error::Location block_location = location_;
@@ -223,12 +221,12 @@ ParseOutcome<Unit> Parser::value_entry(Entry& entry, const std::string& name, as
   if (entry.relative_mark) warn(*entry.relative_mark, "relatively pathed type defined here");
   const error::Location at = location_;
   ParseOutcome<ast::Expression> value = expression_ex();
-  if (auto e = require(*this, value)) return std::move(*e);
+  if (auto ok = require(value); !ok) return std::move(ok.error());
   auto spec = input_specifier();
   if (spec.is_error()) return std::move(spec.error());
   gather_enclosing_docs(entry.docs);
   ParseOutcome<Unit> end = statement_terminator();
-  if (auto e = require(*this, end)) return std::move(*e);
+  if (auto ok = require(end); !ok) return std::move(ok.error());
 
   if (!entry.var_type) {
     builder_.insert_var(entry.current, name,
@@ -372,7 +370,7 @@ ParseOutcome<ast::VarSuffix> Parser::var_suffix() {
       suffix.dimensions.emplace_back(std::nullopt);
     }
     ParseOutcome<Unit> close = exact(Punctuation::RBracket);
-    if (auto e = require(*this, close)) return std::move(*e);
+    if (auto ok = require(close); !ok) return std::move(ok.error());
   }
   return suffix;
 }

@@ -249,10 +249,10 @@ std::optional<LocatedToken> Preprocessor::next() { return next_via_into(); }
   if (macro != nullptr) {
     // A macro name met with nothing queued, no doc comment held and no branch skipped: the
     // expansion `real_next` would come to, without looking the name up again.
-    if (Result e = expand_found(std::move(*out.token.get_if<Token::Ident>()), *macro)) report(std::move(*e));
+    if (Result r = expand_found(std::move(*out.token.get_if<Token::Ident>()), *macro); !r) report(std::move(r.error()));
     return;
   }
-  if (Result e = real_next(std::move(out.token), false)) report(std::move(*e));
+  if (Result r = real_next(std::move(out.token), false); !r) report(std::move(r.error()));
 }
 
 [[gnu::noinline]] bool Preprocessor::end_of_input() {
@@ -291,31 +291,31 @@ bool Preprocessor::next_into(LocatedToken& out) {
 Preprocessor::Result Preprocessor::real_next(Token token, bool in_condition) {
   if (!in_condition && inactive_ifdefs_ > 0) {
     if (token.is(Punctuation::Hash)) return directive(true);
-    return std::nullopt;
+    return {};
   }
   switch (token.kind()) {
     case lexer::TokenKind::Punct:
       if (token.is(Punctuation::Hash)) return directive(false);
       if (!is_layout(token)) flush_docs();
       push_output(std::move(token));
-      return std::nullopt;
+      return {};
     case lexer::TokenKind::Ident:
       flush_docs();
       return expand_ident(std::move(*token.get_if<Token::Ident>()));
     case lexer::TokenKind::DocComment: {
       if (token.doc_target() == docs::DocCommentTarget::FollowingItem) {
         docs_in_.emplace_back(last_input_loc_, token.take_doc_comment());
-        return std::nullopt;
+        return {};
       }
       flush_docs();
       push_output(std::move(token));
-      return std::nullopt;
+      return {};
     }
-    case lexer::TokenKind::Eof: push_output(std::move(token)); return std::nullopt;
+    case lexer::TokenKind::Eof: push_output(std::move(token)); return {};
     default:
       flush_docs();
       push_output(std::move(token));
-      return std::nullopt;
+      return {};
   }
 }
 
@@ -392,40 +392,40 @@ std::string_view Preprocessor::directive_suggestion(std::string_view name) {
 
 Preprocessor::Result Preprocessor::directive(bool skipping) {
   std::optional<LocatedToken> t = include_stack_.next();
-  if (!t) return error_here("unexpected EOF");
+  if (!t) return std::unexpected(error_here("unexpected EOF"));
   const auto* ident = t->token.get_if<Token::Ident>();
-  if (ident == nullptr) return error_here(unexpected(t->token, "Token::Ident(ident, _)"));
+  if (ident == nullptr) return std::unexpected(error_here(unexpected(t->token, "Token::Ident(ident, _)")));
   // `t` lives to the end of the directive, and so does the name it holds.
   const std::string& name = ident->text;
 
   const Directive* d = find_directive(name);
   if (d == nullptr) {
     std::string_view hint = directive_suggestion(name);
-    return DMError(last_input_loc_, fmt::format("unknown directive: #{}{}{}", name, hint.empty() ? "" : ", did you mean #",
-                                                hint));
+    return std::unexpected(DMError(last_input_loc_, fmt::format("unknown directive: #{}{}{}", name, hint.empty() ? "" : ", did you mean #",
+                                                hint)));
   }
   if (skipping && d->when_skipping != WhenSkipping::Run) {
     if (d->when_skipping == WhenSkipping::PassLine) {
       for (;;) {
         std::optional<LocatedToken> rest = include_stack_.next();
-        if (!rest) return error_here("unexpected EOF");
+        if (!rest) return std::unexpected(error_here("unexpected EOF"));
         if (rest->token.is(Punctuation::Newline)) break;
       }
     }
     push_output(Punctuation::Newline);
-    return std::nullopt;
+    return {};
   }
   Result r = (this->*d->run)(name);
-  if (r || !d->ends_line) return r;
+  if (!r || !d->ends_line) return r;
   push_output(Punctuation::Newline);
-  return std::nullopt;
+  return {};
 }
 
 Preprocessor::Result Preprocessor::if_directive(std::string_view /*name*/) { return open_condition(std::nullopt); }
 
 Preprocessor::Result Preprocessor::elif_directive(std::string_view /*name*/) {
   std::optional<Ifdef> popped = pop_ifdef();
-  if (!popped) return DMError(last_input_loc_, "unmatched #elif");
+  if (!popped) return std::unexpected(DMError(last_input_loc_, "unmatched #elif"));
   return open_condition(popped);
 }
 
@@ -439,7 +439,7 @@ Preprocessor::Result Preprocessor::open_condition(std::optional<Ifdef> popped) {
     push_ifdef(Ifdef{last_input_loc_, result, result});
   }
   push_output(Punctuation::Newline);
-  return std::nullopt;
+  return {};
 }
 
 Preprocessor::Result Preprocessor::ifdef_directive(std::string_view /*name*/) { return open_defined(true); }
@@ -449,25 +449,25 @@ Preprocessor::Result Preprocessor::ifndef_directive(std::string_view /*name*/) {
 // The block of an #ifdef (`wanted` true) or an #ifndef.
 Preprocessor::Result Preprocessor::open_defined(bool wanted) {
   auto read = read_name_and_line_end();
-  if (!read) return std::move(read.error());
+  if (!read) return std::unexpected(std::move(read.error()));
   bool taken = is_defined(read->first) == wanted;
   push_ifdef(Ifdef{last_input_loc_, taken, taken});
   push_output(Punctuation::Newline);
-  return std::nullopt;
+  return {};
 }
 
 Preprocessor::Result Preprocessor::else_directive(std::string_view /*name*/) {
   std::optional<Ifdef> popped = pop_ifdef();
-  if (!popped) return DMError(last_input_loc_, "unmatched #else");
+  if (!popped) return std::unexpected(DMError(last_input_loc_, "unmatched #else"));
   push_ifdef(Ifdef{last_input_loc_, !popped->branch_taken, true});
   push_output(Punctuation::Newline);
-  return std::nullopt;
+  return {};
 }
 
 Preprocessor::Result Preprocessor::endif_directive(std::string_view /*name*/) {
-  if (!pop_ifdef()) return DMError(last_input_loc_, "unmatched #endif");
+  if (!pop_ifdef()) return std::unexpected(DMError(last_input_loc_, "unmatched #endif"));
   push_output(Punctuation::Newline);
-  return std::nullopt;
+  return {};
 }
 
 std::expected<std::pair<std::string, Location>, DMError> Preprocessor::read_name_and_line_end() {
@@ -485,34 +485,34 @@ std::expected<std::pair<std::string, Location>, DMError> Preprocessor::read_name
 
 Preprocessor::Result Preprocessor::message_directive(std::string_view name) {
   std::optional<LocatedToken> t = include_stack_.next();
-  if (!t) return error_here("unexpected EOF");
+  if (!t) return std::unexpected(error_here("unexpected EOF"));
   const auto* text = t->token.get_if<Token::String>();
-  if (text == nullptr) return error_here(unexpected(t->token, "Token::String(text)"));
+  if (text == nullptr) return std::unexpected(error_here(unexpected(t->token, "Token::String(text)")));
   std::string_view shown = text->text;
   while (!shown.empty() && (shown.back() == '\r' || shown.back() == '\n')) shown.remove_suffix(1);
   report(DMError(last_input_loc_, fmt::format("#{} {}", name, shown))
              .with_severity(name == "warn" ? Severity::Warning : Severity::Error));
-  return std::nullopt;
+  return {};
 }
 
 Preprocessor::Result Preprocessor::pragma_directive(std::string_view /*name*/) {
   std::optional<LocatedToken> t = include_stack_.next();
-  if (!t) return error_here("unexpected EOF");
+  if (!t) return std::unexpected(error_here("unexpected EOF"));
   const auto* ident = t->token.get_if<Token::Ident>();
-  if (ident == nullptr) return error_here(unexpected(t->token, "Token::Ident(text, _)"));
+  if (ident == nullptr) return std::unexpected(error_here(unexpected(t->token, "Token::Ident(text, _)")));
   if (ident->text == "multiple") multiple_locations_[t->location.file] = t->location;
-  return std::nullopt;
+  return {};
 }
 
 Preprocessor::Result Preprocessor::include_directive(std::string_view /*name*/) {
   std::optional<LocatedToken> t = include_stack_.next();
-  if (!t) return error_here("unexpected EOF");
+  if (!t) return std::unexpected(error_here("unexpected EOF"));
   const auto* str = t->token.get_if<Token::String>();
-  if (str == nullptr) return error_here(unexpected(t->token, "Token::String(path_str)"));
+  if (str == nullptr) return std::unexpected(error_here(unexpected(t->token, "Token::String(path_str)")));
   std::string text = str->text;
   std::optional<LocatedToken> end = include_stack_.next();
-  if (!end) return error_here("unexpected EOF");
-  if (!end->token.is(Punctuation::Newline)) return error_here(unexpected(end->token, "Token::Punct(Punctuation::Newline)"));
+  if (!end) return std::unexpected(error_here("unexpected EOF"));
+  if (!end->token.is(Punctuation::Newline)) return std::unexpected(error_here(unexpected(end->token, "Token::Punct(Punctuation::Newline)")));
 
   std::replace(text.begin(), text.end(), '\\', '/');
   std::filesystem::path rel(text);
@@ -530,48 +530,48 @@ Preprocessor::Result Preprocessor::include_directive(std::string_view /*name*/) 
   }
   if (!found) {
     report(DMError(last_input_loc_, fmt::format("failed to find #include {}", debug::to_debug(text))));
-    return std::nullopt;
+    return {};
   }
   std::optional<std::string_view> ext = paths::extension(found->native());
   if (!ext || !utf8::is_valid(*ext)) {
     report(DMError(last_input_loc_, "filename has no extension"));
-    return std::nullopt;
+    return {};
   }
   if (*ext == "dmm") {
     maps_.push_back(*found);
-    return std::nullopt;
+    return {};
   }
   if (*ext == "dmf") {
     interface_.push_back(*found);
-    return std::nullopt;
+    return {};
   }
   if (*ext == "dms") {
     scripts_.push_back(*found);
-    return std::nullopt;
+    return {};
   }
   if (*ext != "dm" && *ext != "dme") {
     report(DMError(last_input_loc_, fmt::format("unknown extension {}", debug::to_debug(*ext))));
-    return std::nullopt;
+    return {};
   }
   if (include_stack_.file_count() >= MAX_INCLUDE_DEPTH) {
     report(DMError(last_input_loc_, fmt::format("#include {} would nest more than {} files",
                                                 debug::to_debug(found->native()), MAX_INCLUDE_DEPTH)));
-    return std::nullopt;
+    return {};
   }
   if (includes_ >= MAX_INCLUDES) {
     report(DMError(last_input_loc_, fmt::format("#include {} would exceed {} file inclusions",
                                                 debug::to_debug(found->native()), MAX_INCLUDES)));
-    return std::nullopt;
+    return {};
   }
   auto file = prepare_include_file(*found);
   if (!file) {
     report(std::move(file.error()));
-    return std::nullopt;
+    return {};
   }
   ++includes_;
   push_output(Punctuation::Newline);
   include_stack_.push(std::move(*file));
-  return std::nullopt;
+  return {};
 }
 
 std::expected<IncludeFile, DMError> Preprocessor::prepare_include_file(const std::filesystem::path& path) {
@@ -651,7 +651,7 @@ bool Preprocessor::evaluate() {
   }
   ++open_conditions_;
   while (std::optional<LocatedToken> t = line_token()) {
-    if (Result e = real_next(std::move(t->token), true)) report(std::move(*e));
+    if (Result r = real_next(std::move(t->token), true); !r) report(std::move(r.error()));
   }
   --open_conditions_;
   std::vector<LocatedToken> tokens = output_.take_all();

@@ -324,7 +324,7 @@ class Preprocessor final : public lexer::TokenSource, public error::HasLocation 
 
   /// Registers the environment file, reads it whole (timing the read) and builds the preprocessor
   /// over it; the reading error when it cannot be read.
-  static std::expected<Preprocessor, error::DMError> from_environment(error::Context& context,
+  [[nodiscard]] static std::expected<Preprocessor, error::DMError> from_environment(error::Context& context,
                                                                        const std::filesystem::path& env_file,
                                                                        ConditionEvaluator evaluator);
 
@@ -357,9 +357,11 @@ class Preprocessor final : public lexer::TokenSource, public error::HasLocation 
   }
 
  private:
-  using Result = std::optional<error::DMError>;
+  // What a step of the preprocessor gives: nothing, or the error that stopped it (which the
+  // token loop registers, and goes on).
+  using Result = std::expected<void, error::DMError>;
 
-  Result real_next(lexer::Token token, bool in_condition);
+  [[nodiscard]] Result real_next(lexer::Token token, bool in_condition);
   bool next_into_loop(lexer::LocatedToken& out);
   void take_input(lexer::LocatedToken& out, const LocatedDefine* macro);
   bool end_of_input();
@@ -370,27 +372,27 @@ class Preprocessor final : public lexer::TokenSource, public error::HasLocation 
   static std::span<const Directive> directives();
   static const Directive* find_directive(std::string_view name);
   static std::string_view directive_suggestion(std::string_view name);
-  Result directive(bool skipping);
+  [[nodiscard]] Result directive(bool skipping);
   // The handlers, each given the directive's name.
-  Result if_directive(std::string_view name);
-  Result elif_directive(std::string_view name);
-  Result open_condition(std::optional<Ifdef> popped);
-  Result ifdef_directive(std::string_view name);
-  Result ifndef_directive(std::string_view name);
-  Result open_defined(bool wanted);
-  Result else_directive(std::string_view name);
-  Result endif_directive(std::string_view name);
-  Result include_directive(std::string_view name);
-  Result define_directive(std::string_view name);
-  Result undef_directive(std::string_view name);
-  Result message_directive(std::string_view name);
-  Result pragma_directive(std::string_view name);
-  Result expand_ident(lexer::Token::Ident ident);
-  Result expand_found(lexer::Token::Ident&& ident, const LocatedDefine& found);
-  Result expand_function(const std::string& name, const Define::Function& def);
+  [[nodiscard]] Result if_directive(std::string_view name);
+  [[nodiscard]] Result elif_directive(std::string_view name);
+  [[nodiscard]] Result open_condition(std::optional<Ifdef> popped);
+  [[nodiscard]] Result ifdef_directive(std::string_view name);
+  [[nodiscard]] Result ifndef_directive(std::string_view name);
+  [[nodiscard]] Result open_defined(bool wanted);
+  [[nodiscard]] Result else_directive(std::string_view name);
+  [[nodiscard]] Result endif_directive(std::string_view name);
+  [[nodiscard]] Result include_directive(std::string_view name);
+  [[nodiscard]] Result define_directive(std::string_view name);
+  [[nodiscard]] Result undef_directive(std::string_view name);
+  [[nodiscard]] Result message_directive(std::string_view name);
+  [[nodiscard]] Result pragma_directive(std::string_view name);
+  [[nodiscard]] Result expand_ident(lexer::Token::Ident ident);
+  [[nodiscard]] Result expand_found(lexer::Token::Ident&& ident, const LocatedDefine& found);
+  [[nodiscard]] Result expand_function(const std::string& name, const Define::Function& def);
   bool evaluate();
-  std::expected<IncludeFile, error::DMError> prepare_include_file(const std::filesystem::path& path);
-  std::expected<std::pair<std::string, error::Location>, error::DMError> read_name_and_line_end();
+  [[nodiscard]] std::expected<IncludeFile, error::DMError> prepare_include_file(const std::filesystem::path& path);
+  [[nodiscard]] std::expected<std::pair<std::string, error::Location>, error::DMError> read_name_and_line_end();
   void push_expansion(std::string_view name, IncludeExpansion expansion, std::size_t cost);
   void push_ifdef(Ifdef ifdef);
   std::optional<Ifdef> pop_ifdef();

@@ -111,10 +111,10 @@ Preprocessor::Result Preprocessor::define_directive(std::string_view /*name*/) {
     docs_in_.pop_front();
   }
   std::optional<LocatedToken> t = include_stack_.next();
-  if (!t) return error_here("unexpected EOF");
+  if (!t) return std::unexpected(error_here("unexpected EOF"));
   auto* name_token = t->token.get_if<Token::Ident>();
   if (name_token == nullptr)
-    return error_here(fmt::format("unexpected token {}, expecting Token::Ident(define_name, ws)", debug::to_debug(t->token)));
+    return std::unexpected(error_here(fmt::format("unexpected token {}, expecting Token::Ident(define_name, ws)", debug::to_debug(t->token))));
   std::string name = std::move(name_token->text);
   const bool whitespace = name_token->whitespace;
   const Location location = t->location;
@@ -144,26 +144,26 @@ Preprocessor::Result Preprocessor::define_directive(std::string_view /*name*/) {
   };
 
   t = include_stack_.next();
-  if (!t) return error_here("unexpected EOF");
+  if (!t) return std::unexpected(error_here("unexpected EOF"));
   bool body = true;
   if (t->token.is(Punctuation::Newline)) {
     body = false;
   } else if (t->token.is(Punctuation::LParen) && !whitespace) {
     for (;;) {
       std::optional<LocatedToken> p = include_stack_.next();
-      if (!p) return error_here("unexpected EOF");
+      if (!p) return std::unexpected(error_here("unexpected EOF"));
       if (const std::string* param = ident_text(p->token)) {
         params.push_back(*param);
       } else if (p->token.is(Punctuation::Ellipsis)) {
         params.emplace_back("__VA_ARGS__");
         variadic = true;
       } else {
-        return error_here("malformed macro parameters, expected name");
+        return std::unexpected(error_here("malformed macro parameters, expected name"));
       }
       std::optional<LocatedToken> sep = include_stack_.next();
-      if (!sep) return error_here("unexpected EOF");
+      if (!sep) return std::unexpected(error_here("unexpected EOF"));
       if (sep->token.is(Punctuation::Comma)) {
-        if (variadic) return error_here("only the last parameter of a macro may be variadic");
+        if (variadic) return std::unexpected(error_here("only the last parameter of a macro may be variadic"));
         continue;
       }
       if (sep->token.is(Punctuation::RParen)) break;
@@ -171,17 +171,17 @@ Preprocessor::Result Preprocessor::define_directive(std::string_view /*name*/) {
         variadic = true;
         std::optional<LocatedToken> close = include_stack_.next();
         if (!close || !close->token.is(Punctuation::RParen))
-          return error_here("only the last parameter of a macro may be variadic");
+          return std::unexpected(error_here("only the last parameter of a macro may be variadic"));
         break;
       }
-      return error_here("malformed macro parameters, expected comma");
+      return std::unexpected(error_here("malformed macro parameters, expected comma"));
     }
   } else {
     add(std::move(t->token));
   }
   while (body) {
     std::optional<LocatedToken> b = include_stack_.next();
-    if (!b) return error_here("unexpected EOF");
+    if (!b) return std::unexpected(error_here("unexpected EOF"));
     if (b->token.is(Punctuation::Newline)) break;
     add(std::move(b->token));
   }
@@ -195,7 +195,7 @@ Preprocessor::Result Preprocessor::define_directive(std::string_view /*name*/) {
     define.value = std::move(function);
   }
   // DEBUG can only be defined by the environment file itself.
-  if (name == "DEBUG" && !in_environment()) return std::nullopt;
+  if (name == "DEBUG" && !in_environment()) return {};
   const bool warn = name != "FILE_DIR";
   std::string shown = warn ? name : std::string();
   if (std::optional<Location> previous = defines_.insert(std::move(name), LocatedDefine{location, std::move(define)});
@@ -205,12 +205,12 @@ Preprocessor::Result Preprocessor::define_directive(std::string_view /*name*/) {
                .with_errortype(error::DiagnosticId::MacroRedefined)
                .with_note(*previous, fmt::format("previous definition of {}", shown)));
   }
-  return std::nullopt;
+  return {};
 }
 
 Preprocessor::Result Preprocessor::undef_directive(std::string_view /*name*/) {
   auto read = read_name_and_line_end();
-  if (!read) return std::move(read.error());
+  if (!read) return std::unexpected(std::move(read.error()));
   auto& [name, location] = *read;
   if (std::optional<LocatedDefine> popped = defines_.remove(name)) {
     Location a = std::min(popped->first, last_input_loc_);
@@ -222,7 +222,7 @@ Preprocessor::Result Preprocessor::undef_directive(std::string_view /*name*/) {
                .with_severity(Severity::Warning)
                .with_errortype(error::DiagnosticId::MacroUndefinedNoDefinition));
   }
-  return std::nullopt;
+  return {};
 }
 
 // ----- Expansion ----------------------------------------------------------------------------
@@ -265,12 +265,12 @@ Preprocessor::Result Preprocessor::expand_ident(Token::Ident ident) {
   if (ident.text == "__FILE__") {
     const IncludeFile* f = include_stack_.innermost_file();
     push_output(Token::String{f == nullptr ? std::string() : paths::display(f->path)});
-    return std::nullopt;
+    return {};
   }
   if (ident.text == "__LINE__") {
     auto line = std::min<std::uint32_t>(last_input_loc_.line, std::numeric_limits<std::int32_t>::max());
     push_output(Token::Int{static_cast<std::int32_t>(line)});
-    return std::nullopt;
+    return {};
   }
   // The operand of defined(...) is never expanded. The output holds earlier tokens of the line
   // only while an #if condition is being collected.
@@ -278,13 +278,13 @@ Preprocessor::Result Preprocessor::expand_ident(Token::Ident ident) {
     const std::string* before = ident_text(output_[n - 2].token);
     if (before != nullptr && *before == "defined") {
       push_output(std::move(ident));
-      return std::nullopt;
+      return {};
     }
   }
   const LocatedDefine* found = defines_.get(ident.text);
   if (found == nullptr) {
     push_output(std::move(ident));
-    return std::nullopt;
+    return {};
   }
   return expand_found(std::move(ident), *found);
 }
@@ -297,16 +297,16 @@ Preprocessor::Result Preprocessor::expand_found(Token::Ident&& ident, const Loca
                                            debug::to_debug(ident.text), MAX_EXPANSION_DEPTH)));
     }
     push_output(std::move(ident));
-    return std::nullopt;
+    return {};
   }
   if (expansion_exhausted_) {
     push_output(std::move(ident));
-    return std::nullopt;
+    return {};
   }
   if (const auto* constant = std::get_if<Define::Constant>(&found.second.value)) {
     const std::vector<Token>& subst = constant->subst.get();
     push_expansion(ident.text, IncludeExpansion{last_input_loc_, {}, 0, constant->subst.share()}, subst.size());
-    return std::nullopt;
+    return {};
   }
   // Raw reads handle no directives, so the table and this definition stay as they are while the
   // arguments are collected.
@@ -315,12 +315,12 @@ Preprocessor::Result Preprocessor::expand_found(Token::Ident&& ident, const Loca
 
 Preprocessor::Result Preprocessor::expand_function(const std::string& name, const Define::Function& def) {
   std::optional<LocatedToken> t = include_stack_.next();
-  if (!t) return error_here("unexpected EOF");
+  if (!t) return std::unexpected(error_here("unexpected EOF"));
   if (!t->token.is(Punctuation::LParen)) {
     // Not a call: the name stands for itself, and the token after it is passed on as it is.
     push_output(Token::ident(name, false));
     push_output(std::move(t->token));
-    return std::nullopt;
+    return {};
   }
   // The argument lists in use are the first `count` of `args`, which keep their storage.
   std::vector<std::vector<Token>>& args = macro_args_;
@@ -332,7 +332,7 @@ Preprocessor::Result Preprocessor::expand_function(const std::string& name, cons
   new_arg();
   std::size_t depth = 0;
   for (;;) {
-    if (!include_stack_.next_into(arg_slot_)) return error_here("unexpected EOF");
+    if (!include_stack_.next_into(arg_slot_)) return std::unexpected(error_here("unexpected EOF"));
     Token& tok = arg_slot_.token;
     if (depth == 0 && tok.is(Punctuation::Comma)) {
       new_arg();
@@ -359,7 +359,7 @@ Preprocessor::Result Preprocessor::expand_function(const std::string& name, cons
       new_arg();
     }
   }
-  if (count != n) return error_here("wrong number of arguments to macro call");
+  if (count != n) return std::unexpected(error_here("wrong number of arguments to macro call"));
 
   // The parameter each substitution token names was found when the macro was defined.
   std::vector<std::uint32_t> fresh_slots;
@@ -400,13 +400,13 @@ Preprocessor::Result Preprocessor::expand_function(const std::string& name, cons
       continue;
     }
     if (tok.is(Punctuation::Hash)) {
-      if (i + 1 >= subst.size()) return DMError(last_input_loc_, "can't stringify EOF");
+      if (i + 1 >= subst.size()) return std::unexpected(DMError(last_input_loc_, "can't stringify EOF"));
       const Token& operand = subst[++i];
       const std::string* text = ident_text(operand);
-      if (text == nullptr) return DMError(last_input_loc_, fmt::format("can't stringify non-ident '{}'", operand));
+      if (text == nullptr) return std::unexpected(DMError(last_input_loc_, fmt::format("can't stringify non-ident '{}'", operand)));
       const std::vector<Token>* arg = param_of(i);
       if (arg == nullptr)
-        return DMError(last_input_loc_, fmt::format("can't stringify non-argument ident {}", debug::to_debug(*text)));
+        return std::unexpected(DMError(last_input_loc_, fmt::format("can't stringify non-argument ident {}", debug::to_debug(*text))));
       std::string joined;
       for (const Token& a : *arg) {
         if (!joined.empty()) joined += ' ';
@@ -460,7 +460,7 @@ Preprocessor::Result Preprocessor::expand_function(const std::string& name, cons
   }
   const std::size_t spent = cost();
   push_expansion(name, IncludeExpansion{last_input_loc_, std::move(out), 0, nullptr}, spent);
-  return std::nullopt;
+  return {};
 }
 
 // ----- Predefined macros --------------------------------------------------------------------
