@@ -390,6 +390,13 @@ class Preprocessor final : public lexer::TokenSource, public error::HasLocation 
   [[nodiscard]] Result expand_ident(lexer::Token::Ident ident);
   [[nodiscard]] Result expand_found(lexer::Token::Ident&& ident, const LocatedDefine& found);
   [[nodiscard]] Result expand_function(const std::string& name, const Define::Function& def);
+  // The steps of #define.
+  [[nodiscard]] Result read_macro_parameters(std::vector<std::string>& params, bool& variadic);
+  [[nodiscard]] Result read_substitution(std::vector<lexer::Token>& subst, docs::DocCollection& docs);
+  void add_to_substitution(lexer::Token&& token, std::vector<lexer::Token>& subst, docs::DocCollection& docs);
+  void put_in_force(std::string name, error::Location location, Define define);
+  // The steps of a function-like expansion: the call's arguments, then the substitution.
+  [[nodiscard]] std::expected<std::size_t, error::DMError> read_macro_arguments();
   bool evaluate();
   [[nodiscard]] std::expected<IncludeFile, error::DMError> prepare_include_file(const std::filesystem::path& path);
   [[nodiscard]] std::expected<std::pair<std::string, error::Location>, error::DMError> read_name_and_line_end();

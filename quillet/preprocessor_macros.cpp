@@ -2,7 +2,9 @@
 // function-like expansion with stringification and pasting, and the predefined macros.
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 
@@ -24,6 +26,195 @@ using lexer::Token;
 const std::string* ident_text(const Token& t) {
   const auto* i = t.get_if<Token::Ident>();
   return i == nullptr ? nullptr : &i->text;
+}
+
+// One more argument list in use, the first `count` of `args`, with the storage of one used before.
+void start_argument(std::vector<std::vector<Token>>& args, std::size_t& count) {
+  if (args.size() <= count) args.emplace_back();
+  args[count++].clear();
+}
+
+// The count of arguments a variadic macro takes from the `count` of its call: those past its last
+// parameter join the last one, commas and all, and a call that leaves the last one out gives it
+// empty. Other macros take the arguments as they are.
+std::size_t fit_variadic(std::vector<std::vector<Token>>& args, std::size_t count, const Define::Function& def) {
+  const std::size_t n = def.params.size();
+  if (!def.variadic) return count;
+  if (count > n) {
+    std::vector<Token>& last = args[n - 1];
+    for (std::size_t i = n; i < count; ++i) {
+      last.emplace_back(Punctuation::Comma);
+      std::move(args[i].begin(), args[i].end(), std::back_inserter(last));
+    }
+    return n;
+  }
+  if (count + 1 == n) start_argument(args, count);
+  return count;
+}
+
+// What one use of a function-like macro expands to: its tokens, and their cost against the use's
+// budget.
+struct Substituted {
+  std::vector<Token> tokens;
+  std::size_t cost = 0;
+};
+
+// The substitution of one use of a function-like macro as it is written: its tokens and what they
+// cost against the use's budget. A substitution can be far larger than the call (a parameter used
+// a thousand times, given a thousand tokens), so it stops growing once it alone is past the
+// budget, and the use then reports the overrun. A stringified argument costs as many tokens as it
+// was written with.
+class Substitution {
+ public:
+  // Writes into `out` (empty, with storage of its own to reuse), with the macro's parameter slots
+  // and the call's arguments.
+  Substitution(std::vector<Token> out, const std::vector<std::uint32_t>& slots,
+               std::span<const std::vector<Token>> args)
+      : out_(std::move(out)), slots_(slots), args_(args) {}
+
+  std::size_t cost() const { return out_.size() + stringified_; }
+  bool within_budget() const { return cost() <= MAX_EXPANSION_TOKENS; }
+  // Room for the macro's own tokens and every argument once, within the budget.
+  void reserve(std::size_t subst_size) {
+    std::size_t arg_tokens = 0;
+    for (const std::vector<Token>& arg : args_) arg_tokens += arg.size();
+    out_.reserve(std::min(subst_size + arg_tokens, MAX_EXPANSION_TOKENS + 1));
+  }
+
+  // The argument that the substitution's i-th token names, or null.
+  const std::vector<Token>* param_of(std::size_t i) const {
+    const std::uint32_t slot = slots_[i];
+    return slot == 0 ? nullptr : &args_[slot - 1];
+  }
+  // Appends `tokens` from `from` on, no more than the budget leaves room for.
+  void append(const std::vector<Token>& tokens, std::size_t from = 0) {
+    std::size_t taken =
+        std::min(tokens.size() - from, MAX_EXPANSION_TOKENS + 1 - std::min(cost(), MAX_EXPANSION_TOKENS + 1));
+    auto first = tokens.begin() + static_cast<std::ptrdiff_t>(from);
+    out_.insert(out_.end(), first, first + static_cast<std::ptrdiff_t>(taken));
+  }
+  void push(const Token& token) { out_.push_back(token); }
+  void push(Token&& token) { out_.push_back(std::move(token)); }
+  // An argument's tokens in their text form, separated by spaces, as one string.
+  void push_stringified(const std::vector<Token>& arg) {
+    std::string joined;
+    for (const Token& a : arg) {
+      if (!joined.empty()) joined += ' ';
+      lexer::write_text(joined, a);
+    }
+    out_.emplace_back(Token::String{std::move(joined)});
+    stringified_ += arg.size();
+  }
+  // The last token written, taken out: the left side of a paste.
+  std::optional<Token> take_last() {
+    if (out_.empty()) return std::nullopt;
+    std::optional<Token> last = std::move(out_.back());
+    out_.pop_back();
+    return last;
+  }
+  // The tokens written, with their cost.
+  Substituted finish() && {
+    // The cost first: it counts the tokens that are then moved out.
+    const std::size_t spent = cost();
+    return Substituted{std::move(out_), spent};
+  }
+
+ private:
+  std::vector<Token> out_;
+  std::size_t stringified_ = 0;
+  const std::vector<std::uint32_t>& slots_;
+  std::span<const std::vector<Token>> args_;
+};
+
+// `a ## b`, `##` being the i-th token of `subst`: two names join into one (a name and an argument
+// that starts with a name or a number join with its first token); otherwise both sides stay as
+// they are. Moves `i` past the right side.
+void paste(Substitution& out, const std::vector<Token>& subst, std::size_t& i) {
+  std::optional<Token> left = out.take_last();
+  const Token* right = i + 1 < subst.size() ? &subst[++i] : nullptr;
+  // Only read with `right`, which is then the i-th token.
+  const std::vector<Token>* right_arg = right != nullptr ? out.param_of(i) : nullptr;
+  const Token::Ident* l = left ? left->get_if<Token::Ident>() : nullptr;
+  const Token::Ident* r = right != nullptr ? right->get_if<Token::Ident>() : nullptr;
+  if (l != nullptr && r != nullptr) {
+    if (const std::vector<Token>* arg = right_arg) {
+      if (arg->empty()) {
+        out.push(std::move(*left));
+      } else if (const auto* first = (*arg)[0].get_if<Token::Ident>()) {
+        out.push(Token::ident(l->text + first->text, first->whitespace));
+        out.append(*arg, 1);
+      } else if (const auto* number = (*arg)[0].get_if<Token::Int>()) {
+        out.push(Token::ident(l->text + std::to_string(number->value), r->whitespace));
+        out.append(*arg, 1);
+      } else {
+        out.push(std::move(*left));
+        out.append(*arg);
+      }
+    } else {
+      out.push(Token::ident(l->text + r->text, r->whitespace));
+    }
+    return;
+  }
+  if (left) out.push(std::move(*left));
+  if (right != nullptr) {
+    if (const std::vector<Token>* arg = right_arg) {
+      out.append(*arg);
+    } else {
+      out.push(*right);
+    }
+  }
+}
+
+// The substitution of a function-like macro for one call, written into `out`: each parameter
+// replaced by its argument, `#` and `##` applied; or the error of a `#` that cannot stringify,
+// located at the macro use `at`.
+std::expected<Substituted, DMError> substitute(const Define::Function& def, std::span<const std::vector<Token>> args,
+                                               std::vector<Token> out, Location at) {
+  // The parameter each substitution token names was found when the macro was defined.
+  std::vector<std::uint32_t> fresh_slots;
+  const std::vector<std::uint32_t>* slots = &def.param_slots;
+  if (slots->size() != def.subst.size()) {
+    fresh_slots = def.parameter_slots();
+    slots = &fresh_slots;
+  }
+  Substitution s(std::move(out), *slots, args);
+  s.reserve(def.subst.size());
+  const std::vector<Token>& subst = def.subst;
+  for (std::size_t i = 0; i < subst.size() && s.within_budget(); ++i) {
+    const Token& tok = subst[i];
+    if (ident_text(tok) != nullptr) {
+      if (const std::vector<Token>* arg = s.param_of(i)) {
+        s.append(*arg);
+      } else {
+        s.push(tok);
+      }
+    } else if (tok.is(Punctuation::Hash)) {
+      if (i + 1 >= subst.size()) return std::unexpected(DMError(at, "can't stringify EOF"));
+      const Token& operand = subst[++i];
+      const std::string* text = ident_text(operand);
+      if (text == nullptr) return std::unexpected(DMError(at, fmt::format("can't stringify non-ident '{}'", operand)));
+      const std::vector<Token>* arg = s.param_of(i);
+      if (arg == nullptr) {
+        return std::unexpected(DMError(at, fmt::format("can't stringify non-argument ident {}", debug::to_debug(*text))));
+      }
+      s.push_stringified(*arg);
+    } else if (tok.is(Punctuation::TokenPaste)) {
+      paste(s, subst, i);
+    } else {
+      s.push(tok);
+    }
+  }
+  return std::move(s).finish();
+}
+
+// An object-like macro without parameters, else a function-like one with its parameters found in
+// the substitution.
+Define make_define(std::vector<std::string> params, bool variadic, std::vector<Token> subst,
+                   std::shared_ptr<docs::DocCollection> docs) {
+  if (params.empty()) return Define{Define::Constant{std::move(subst), std::move(docs)}};
+  Define::Function function{std::move(params), std::move(subst), std::move(docs), variadic, {}};
+  function.index_parameters();
+  return Define{std::move(function)};
 }
 
 }  // namespace
@@ -104,7 +295,10 @@ const LocatedDefine* DefineMap::find(std::string_view name) const {
 
 // ----- #define and #undef -------------------------------------------------------------------
 
+// #define NAME [(PARAMETERS)] [SUBSTITUTION]: the line is read whole, then the macro is put in
+// force.
 Preprocessor::Result Preprocessor::define_directive(std::string_view /*name*/) {
+  // The doc comments held before the line document the macro.
   auto docs = std::make_shared<docs::DocCollection>();
   while (!docs_in_.empty()) {
     docs->push(std::move(docs_in_.front().second));
@@ -113,8 +307,10 @@ Preprocessor::Result Preprocessor::define_directive(std::string_view /*name*/) {
   std::optional<LocatedToken> t = include_stack_.next();
   if (!t) return std::unexpected(error_here("unexpected EOF"));
   auto* name_token = t->token.get_if<Token::Ident>();
-  if (name_token == nullptr)
-    return std::unexpected(error_here(fmt::format("unexpected token {}, expecting Token::Ident(define_name, ws)", debug::to_debug(t->token))));
+  if (name_token == nullptr) {
+    return std::unexpected(error_here(fmt::format("unexpected token {}, expecting Token::Ident(define_name, ws)",
+                                                  debug::to_debug(t->token))));
+  }
   std::string name = std::move(name_token->text);
   const bool whitespace = name_token->whitespace;
   const Location location = t->location;
@@ -122,80 +318,89 @@ Preprocessor::Result Preprocessor::define_directive(std::string_view /*name*/) {
   std::vector<std::string> params;
   bool variadic = false;
   std::vector<Token> subst;
-  // A doc comment in the line documents the macro; one meant for a following item is misplaced.
-  auto take_doc = [&](docs::DocComment doc) {
-    if (doc.target == docs::DocCommentTarget::FollowingItem) {
-      report(DMError(include_stack_.location(), doc.kind == docs::DocCommentKind::Line
-                                              ? "after a #define, should be `//!` instead of `///`"
-                                              : "after a #define, should be `/*!` instead of `/**`")
-                 .with_severity(Severity::Hint));
-    }
-    docs->push(std::move(doc));
-  };
-  auto add = [&](Token&& tok) {
-    if (tok.kind() == lexer::TokenKind::DocComment) {
-      take_doc(tok.take_doc_comment());
-    } else {
-      // Room for a usual substitution at once.
-      constexpr std::size_t SUBST_ROOM = 8;
-      if (subst.empty()) subst.reserve(SUBST_ROOM);
-      subst.push_back(std::move(tok));
-    }
-  };
-
   t = include_stack_.next();
   if (!t) return std::unexpected(error_here("unexpected EOF"));
-  bool body = true;
-  if (t->token.is(Punctuation::Newline)) {
-    body = false;
-  } else if (t->token.is(Punctuation::LParen) && !whitespace) {
-    for (;;) {
-      std::optional<LocatedToken> p = include_stack_.next();
-      if (!p) return std::unexpected(error_here("unexpected EOF"));
-      if (const std::string* param = ident_text(p->token)) {
-        params.push_back(*param);
-      } else if (p->token.is(Punctuation::Ellipsis)) {
-        params.emplace_back("__VA_ARGS__");
-        variadic = true;
-      } else {
-        return std::unexpected(error_here("malformed macro parameters, expected name"));
-      }
-      std::optional<LocatedToken> sep = include_stack_.next();
-      if (!sep) return std::unexpected(error_here("unexpected EOF"));
-      if (sep->token.is(Punctuation::Comma)) {
-        if (variadic) return std::unexpected(error_here("only the last parameter of a macro may be variadic"));
-        continue;
-      }
-      if (sep->token.is(Punctuation::RParen)) break;
-      if (sep->token.is(Punctuation::Ellipsis)) {
-        variadic = true;
-        std::optional<LocatedToken> close = include_stack_.next();
-        if (!close || !close->token.is(Punctuation::RParen))
-          return std::unexpected(error_here("only the last parameter of a macro may be variadic"));
-        break;
-      }
-      return std::unexpected(error_here("malformed macro parameters, expected comma"));
+  if (!t->token.is(Punctuation::Newline)) {
+    // A parenthesis written against the name opens the parameters; anything else starts the
+    // substitution.
+    if (t->token.is(Punctuation::LParen) && !whitespace) {
+      if (Result r = read_macro_parameters(params, variadic); !r) return r;
+    } else {
+      add_to_substitution(std::move(t->token), subst, *docs);
     }
-  } else {
-    add(std::move(t->token));
+    if (Result r = read_substitution(subst, *docs); !r) return r;
   }
-  while (body) {
+  put_in_force(std::move(name), location, make_define(std::move(params), variadic, std::move(subst), std::move(docs)));
+  return {};
+}
+
+// The parameter names after "(" up to ")": names separated by commas, the last one possibly "..."
+// (named __VA_ARGS__) or followed by "...".
+Preprocessor::Result Preprocessor::read_macro_parameters(std::vector<std::string>& params, bool& variadic) {
+  for (;;) {
+    std::optional<LocatedToken> p = include_stack_.next();
+    if (!p) return std::unexpected(error_here("unexpected EOF"));
+    if (const std::string* param = ident_text(p->token)) {
+      params.push_back(*param);
+    } else if (p->token.is(Punctuation::Ellipsis)) {
+      params.emplace_back("__VA_ARGS__");
+      variadic = true;
+    } else {
+      return std::unexpected(error_here("malformed macro parameters, expected name"));
+    }
+    std::optional<LocatedToken> sep = include_stack_.next();
+    if (!sep) return std::unexpected(error_here("unexpected EOF"));
+    if (sep->token.is(Punctuation::Comma)) {
+      if (variadic) return std::unexpected(error_here("only the last parameter of a macro may be variadic"));
+      continue;
+    }
+    if (sep->token.is(Punctuation::RParen)) return {};
+    if (sep->token.is(Punctuation::Ellipsis)) {
+      variadic = true;
+      std::optional<LocatedToken> close = include_stack_.next();
+      if (!close || !close->token.is(Punctuation::RParen)) {
+        return std::unexpected(error_here("only the last parameter of a macro may be variadic"));
+      }
+      return {};
+    }
+    return std::unexpected(error_here("malformed macro parameters, expected comma"));
+  }
+}
+
+// The rest of the line, to the line end (not kept).
+Preprocessor::Result Preprocessor::read_substitution(std::vector<Token>& subst, docs::DocCollection& docs) {
+  for (;;) {
     std::optional<LocatedToken> b = include_stack_.next();
     if (!b) return std::unexpected(error_here("unexpected EOF"));
-    if (b->token.is(Punctuation::Newline)) break;
-    add(std::move(b->token));
+    if (b->token.is(Punctuation::Newline)) return {};
+    add_to_substitution(std::move(b->token), subst, docs);
   }
+}
 
-  Define define;
-  if (params.empty()) {
-    define.value = Define::Constant{std::move(subst), std::move(docs)};
-  } else {
-    Define::Function function{std::move(params), std::move(subst), std::move(docs), variadic, {}};
-    function.index_parameters();
-    define.value = std::move(function);
+// A token of a #define line after the name: a doc comment documents the macro (one meant for a
+// following item is misplaced there), anything else is part of the substitution.
+void Preprocessor::add_to_substitution(Token&& token, std::vector<Token>& subst, docs::DocCollection& docs) {
+  if (token.kind() == lexer::TokenKind::DocComment) {
+    docs::DocComment doc = token.take_doc_comment();
+    if (doc.target == docs::DocCommentTarget::FollowingItem) {
+      report(DMError(include_stack_.location(), doc.kind == docs::DocCommentKind::Line
+                                                    ? "after a #define, should be `//!` instead of `///`"
+                                                    : "after a #define, should be `/*!` instead of `/**`")
+                 .with_severity(Severity::Hint));
+    }
+    docs.push(std::move(doc));
+    return;
   }
+  // Room for a usual substitution at once.
+  constexpr std::size_t SUBST_ROOM = 8;
+  if (subst.empty()) subst.reserve(SUBST_ROOM);
+  subst.push_back(std::move(token));
+}
+
+// Puts a definition in force, over the one before it (which a redefinition warning names).
+void Preprocessor::put_in_force(std::string name, Location location, Define define) {
   // DEBUG can only be defined by the environment file itself.
-  if (name == "DEBUG" && !in_environment()) return {};
+  if (name == "DEBUG" && !in_environment()) return;
   const bool warn = name != "FILE_DIR";
   std::string shown = warn ? name : std::string();
   if (std::optional<Location> previous = defines_.insert(std::move(name), LocatedDefine{location, std::move(define)});
@@ -205,7 +410,6 @@ Preprocessor::Result Preprocessor::define_directive(std::string_view /*name*/) {
                .with_errortype(error::DiagnosticId::MacroRedefined)
                .with_note(*previous, fmt::format("previous definition of {}", shown)));
   }
-  return {};
 }
 
 Preprocessor::Result Preprocessor::undef_directive(std::string_view /*name*/) {
@@ -322,145 +526,41 @@ Preprocessor::Result Preprocessor::expand_function(const std::string& name, cons
     push_output(std::move(t->token));
     return {};
   }
-  // The argument lists in use are the first `count` of `args`, which keep their storage.
+  std::expected<std::size_t, DMError> read = read_macro_arguments();
+  if (!read) return std::unexpected(std::move(read.error()));
+  const std::size_t count = fit_variadic(macro_args_, *read, def);
+  if (count != def.params.size()) return std::unexpected(error_here("wrong number of arguments to macro call"));
+
+  std::expected<Substituted, DMError> substituted =
+      substitute(def, std::span(macro_args_).first(count), include_stack_.take_spare(), last_input_loc_);
+  if (!substituted) return std::unexpected(std::move(substituted.error()));
+  push_expansion(name, IncludeExpansion{last_input_loc_, std::move(substituted->tokens), 0, nullptr}, substituted->cost);
+  return {};
+}
+
+// The arguments of a call, after its "(" up to the matching ")", split at the commas outside
+// parentheses into the first lists of `macro_args_` (which keep their storage from one call to
+// the next): how many there are.
+std::expected<std::size_t, DMError> Preprocessor::read_macro_arguments() {
   std::vector<std::vector<Token>>& args = macro_args_;
   std::size_t count = 0;
-  auto new_arg = [&] {
-    if (args.size() <= count) args.emplace_back();
-    args[count++].clear();
-  };
-  new_arg();
+  start_argument(args, count);
   std::size_t depth = 0;
   for (;;) {
     if (!include_stack_.next_into(arg_slot_)) return std::unexpected(error_here("unexpected EOF"));
     Token& tok = arg_slot_.token;
     if (depth == 0 && tok.is(Punctuation::Comma)) {
-      new_arg();
+      start_argument(args, count);
       continue;
     }
     if (tok.is(Punctuation::LParen)) {
       ++depth;
     } else if (tok.is(Punctuation::RParen)) {
-      if (depth == 0) break;
+      if (depth == 0) return count;
       --depth;
     }
     args[count - 1].push_back(std::move(tok));
   }
-  const std::size_t n = def.params.size();
-  if (def.variadic) {
-    if (count > n) {
-      std::vector<Token>& last = args[n - 1];
-      for (std::size_t i = n; i < count; ++i) {
-        last.emplace_back(Punctuation::Comma);
-        std::move(args[i].begin(), args[i].end(), std::back_inserter(last));
-      }
-      count = n;
-    } else if (count + 1 == n) {
-      new_arg();
-    }
-  }
-  if (count != n) return std::unexpected(error_here("wrong number of arguments to macro call"));
-
-  // The parameter each substitution token names was found when the macro was defined.
-  std::vector<std::uint32_t> fresh_slots;
-  const std::vector<std::uint32_t>* slots = &def.param_slots;
-  if (slots->size() != def.subst.size()) {
-    fresh_slots = def.parameter_slots();
-    slots = &fresh_slots;
-  }
-  // The argument that the substitution's i-th token names, or null.
-  auto param_of = [&](std::size_t i) -> const std::vector<Token>* {
-    const std::uint32_t slot = (*slots)[i];
-    return slot == 0 ? nullptr : &args[slot - 1];
-  };
-  std::vector<Token> out = include_stack_.take_spare();
-  // A substitution can be far larger than the call (a parameter used a thousand times, given a
-  // thousand tokens), so it stops growing once it alone is past the use's budget, and the use
-  // then reports the overrun. A stringified argument costs as many tokens as it was written with.
-  std::size_t arg_tokens = 0;
-  for (std::size_t i = 0; i < n; ++i) arg_tokens += args[i].size();
-  out.reserve(std::min(def.subst.size() + arg_tokens, MAX_EXPANSION_TOKENS + 1));
-  std::size_t stringified = 0;
-  auto cost = [&out, &stringified] { return out.size() + stringified; };
-  auto append = [&out, &cost](const std::vector<Token>& tokens, std::size_t from = 0) {
-    std::size_t taken =
-        std::min(tokens.size() - from, MAX_EXPANSION_TOKENS + 1 - std::min(cost(), MAX_EXPANSION_TOKENS + 1));
-    auto first = tokens.begin() + static_cast<std::ptrdiff_t>(from);
-    out.insert(out.end(), first, first + static_cast<std::ptrdiff_t>(taken));
-  };
-  const std::vector<Token>& subst = def.subst;
-  for (std::size_t i = 0; i < subst.size() && cost() <= MAX_EXPANSION_TOKENS; ++i) {
-    const Token& tok = subst[i];
-    if (ident_text(tok) != nullptr) {
-      if (const std::vector<Token>* arg = param_of(i)) {
-        append(*arg);
-      } else {
-        out.push_back(tok);
-      }
-      continue;
-    }
-    if (tok.is(Punctuation::Hash)) {
-      if (i + 1 >= subst.size()) return std::unexpected(DMError(last_input_loc_, "can't stringify EOF"));
-      const Token& operand = subst[++i];
-      const std::string* text = ident_text(operand);
-      if (text == nullptr) return std::unexpected(DMError(last_input_loc_, fmt::format("can't stringify non-ident '{}'", operand)));
-      const std::vector<Token>* arg = param_of(i);
-      if (arg == nullptr)
-        return std::unexpected(DMError(last_input_loc_, fmt::format("can't stringify non-argument ident {}", debug::to_debug(*text))));
-      std::string joined;
-      for (const Token& a : *arg) {
-        if (!joined.empty()) joined += ' ';
-        lexer::write_text(joined, a);
-      }
-      out.emplace_back(Token::String{std::move(joined)});
-      stringified += arg->size();
-      continue;
-    }
-    if (tok.is(Punctuation::TokenPaste)) {
-      std::optional<Token> left;
-      if (!out.empty()) {
-        left = std::move(out.back());
-        out.pop_back();
-      }
-      const Token* right = i + 1 < subst.size() ? &subst[++i] : nullptr;
-      // Only read with `right`, which is then the i-th token.
-      const std::vector<Token>* right_arg = right != nullptr ? param_of(i) : nullptr;
-      const Token::Ident* l = left ? left->get_if<Token::Ident>() : nullptr;
-      const Token::Ident* r = right != nullptr ? right->get_if<Token::Ident>() : nullptr;
-      if (l != nullptr && r != nullptr) {
-        if (const std::vector<Token>* arg = right_arg) {
-          if (arg->empty()) {
-            out.push_back(std::move(*left));
-          } else if (const auto* first = (*arg)[0].get_if<Token::Ident>()) {
-            out.push_back(Token::ident(l->text + first->text, first->whitespace));
-            append(*arg, 1);
-          } else if (const auto* number = (*arg)[0].get_if<Token::Int>()) {
-            out.push_back(Token::ident(l->text + std::to_string(number->value), r->whitespace));
-            append(*arg, 1);
-          } else {
-            out.push_back(std::move(*left));
-            append(*arg);
-          }
-        } else {
-          out.push_back(Token::ident(l->text + r->text, r->whitespace));
-        }
-        continue;
-      }
-      if (left) out.push_back(std::move(*left));
-      if (right != nullptr) {
-        if (const std::vector<Token>* arg = right_arg) {
-          append(*arg);
-        } else {
-          out.push_back(*right);
-        }
-      }
-      continue;
-    }
-    out.push_back(tok);
-  }
-  const std::size_t spent = cost();
-  push_expansion(name, IncludeExpansion{last_input_loc_, std::move(out), 0, nullptr}, spent);
-  return {};
 }
 
 // ----- Predefined macros --------------------------------------------------------------------
