@@ -115,9 +115,7 @@ void debug_fmt(debug::Writer& w, const LocatedToken& token) {
 std::optional<LocatedToken> WithoutLayout::next() {
   for (;;) {
     std::optional<LocatedToken> t = inner_->next();
-    if (!t || !(t->token.is(Punctuation::Newline) || t->token.is(Punctuation::Space) || t->token.is(Punctuation::Tab))) {
-      return t;
-    }
+    if (!t || !is_layout(t->token)) return t;
   }
 }
 

@@ -240,6 +240,12 @@ class Token {
   Ident text_;
 };
 
+/// True for the layout tokens a bare lexer yields, line ends and the blanks at the start of a line,
+/// which the indentation processor turns into structure.
+inline bool is_layout(const Token& t) {
+  return t.is(Punctuation::Tab) || t.is(Punctuation::Newline) || t.is(Punctuation::Space);
+}
+
 /// The token's text form: source-like ("__EOF__", spellings, quoted strings, DM numbers).
 void write_text(std::string& out, const Token& token);
 /// The token's text form as a string.

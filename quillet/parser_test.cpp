@@ -47,10 +47,7 @@ class LexedText final : public lexer::TokenSource {
   std::optional<LocatedToken> next() override {
     for (;;) {
       std::optional<LocatedToken> t = lexer_.next();
-      if (!t ||
-          !(t->token.is(Punctuation::Newline) || t->token.is(Punctuation::Space) || t->token.is(Punctuation::Tab))) {
-        return t;
-      }
+      if (!t || !lexer::is_layout(t->token)) return t;
     }
   }
 

@@ -19,13 +19,10 @@ namespace {
 using error::DMError;
 using error::Location;
 using error::Severity;
+using lexer::is_layout;
 using lexer::LocatedToken;
 using lexer::Punctuation;
 using lexer::Token;
-
-bool is_layout(const Token& t) {
-  return t.is(Punctuation::Tab) || t.is(Punctuation::Newline) || t.is(Punctuation::Space);
-}
 
 std::string unexpected(const Token& t, std::string_view expecting) {
   return fmt::format("unexpected token {}, expecting {}", debug::to_debug(t), expecting);
