@@ -193,12 +193,6 @@ Parameter Parameter::named(std::string name) {
   return Parameter{.var_type = {}, .name = std::move(name), .default_ = {}, .input_type = {}, .in_list = {}, .location = {}};
 }
 
-std::optional<ProcDeclKind> proc_decl_kind_from_name(std::string_view name) {
-  if (name == "proc") return ProcDeclKind::Proc;
-  if (name == "verb") return ProcDeclKind::Verb;
-  return std::nullopt;
-}
-
 std::string_view proc_decl_kind_text(ProcDeclKind kind) { return kind == ProcDeclKind::Verb ? "verb" : "proc"; }
 
 // ---------------------------------------------------------------------------------------------

@@ -614,7 +614,14 @@ struct Parameter {
 enum class ProcDeclKind : std::uint8_t { Proc = 0, Verb = 1 };
 
 /// `Proc` for "proc", `Verb` for "verb", nothing otherwise (case-sensitive).
-std::optional<ProcDeclKind> proc_decl_kind_from_name(std::string_view name);
+constexpr std::optional<ProcDeclKind> proc_decl_kind_from_name(std::string_view name) {
+  if (name == "proc") return ProcDeclKind::Proc;
+  if (name == "verb") return ProcDeclKind::Verb;
+  return std::nullopt;
+}
+
+/// True for "proc" and "verb", the path segments under which procs are declared.
+constexpr bool is_proc_keyword(std::string_view segment) { return proc_decl_kind_from_name(segment).has_value(); }
 
 /// "proc" or "verb".
 std::string_view proc_decl_kind_text(ProcDeclKind kind);

@@ -70,7 +70,7 @@ AddedVar add_var(ObjectTreeBuilder& builder, const Range& elements,
   auto it = elements.begin();
   const auto end = elements.end();
   const auto [type, element] = owner_of(builder, it, end, depth_of(elements));
-  if (element == "proc" || element == "verb") fatal("proc looks like a var");
+  if (ast::is_proc_keyword(element)) fatal("proc looks like a var");
 
   std::string_view name = element;
   std::optional<ast::VarType> declared;
@@ -125,10 +125,8 @@ objtree::RegisteredProc add_proc(ObjectTreeBuilder& builder, error::Context& con
 
   std::string_view name = element;
   std::optional<ast::ProcDeclBuilder> declaration;
-  if (element == "proc" || element == "verb") {
-    declaration = ast::ProcDeclBuilder{.kind = element == "proc" ? ast::ProcDeclKind::Proc
-                                                                 : ast::ProcDeclKind::Verb,
-                                       .flags = {}};
+  if (std::optional<ast::ProcDeclKind> kind = ast::proc_decl_kind_from_name(element)) {
+    declaration = ast::ProcDeclBuilder{.kind = *kind, .flags = {}};
     if (it != end && *it == "final") {
       declaration->flags.bits |= ast::ProcFlags::FINAL;
       ++it;

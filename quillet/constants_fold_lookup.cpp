@@ -235,7 +235,7 @@ std::expected<Pop, error::DMError> ConstantFolder::prefab(const ast::Prefab& p) 
   std::size_t i = 0;
   for (; i < p.path.size(); ++i) {
     const auto& [op, name] = p.path[i];
-    if (name == "proc" || name == "verb") break;
+    if (ast::is_proc_keyword(name)) break;
     std::optional<objtree::TypeRef> next = reached.navigate(op, name);
     if (!next) return unresolved();
     reached = *next;

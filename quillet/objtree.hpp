@@ -313,9 +313,7 @@ class ObjectTreeBuilder {
 };
 
 /// True for the segments that end the type part of a built-in declaration path.
-constexpr bool is_decl_keyword(std::string_view segment) {
-  return segment == "var" || segment == "proc" || segment == "verb";
-}
+constexpr bool is_decl_keyword(std::string_view segment) { return segment == "var" || ast::is_proc_keyword(segment); }
 
 template <class It>
 std::expected<std::pair<NodeIndex, std::string_view>, error::DMError> ObjectTreeBuilder::get_from_path(

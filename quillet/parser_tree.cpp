@@ -95,8 +95,6 @@ std::uint64_t mention_depth(const objtree::ObjectTreeBuilder& builder, NodeIndex
   return static_cast<std::uint64_t>(std::count(path.begin(), path.end(), '/')) + path_len;
 }
 
-bool is_proc_keyword(std::string_view s) { return s == "proc" || s == "verb"; }
-
 }  // namespace
 
 // The subtype `name` of `parent`, added when it is new; none may be deeper than a written path.
@@ -113,7 +111,7 @@ std::expected<void, error::DMError> Parser::apply_segment(Entry& entry, const st
                                                     std::size_t path_len) {
   if (segment == "var") {
     entry.var_type = VarTypeBuilder{};
-  } else if (!entry.var_type && is_proc_keyword(segment)) {
+  } else if (!entry.var_type && ast::is_proc_keyword(segment)) {
     entry.proc_builder = ast::ProcDeclBuilder{*ast::proc_decl_kind_from_name(segment), {}};
   } else if (entry.var_type) {
     if (std::optional<ast::VarTypeFlags> flag = ast::VarTypeFlags::from_name(segment)) {
@@ -266,7 +264,7 @@ ParseOutcome<Unit> Parser::bare_entry(Entry& entry, const std::string& name, std
     builder_.declare_var(entry.current, name, location_, std::move(entry.docs), std::move(*entry.var_type).build(),
                          std::move(suffix).into_initializer());
     peek();
-  } else if (is_proc_keyword(name)) {
+  } else if (ast::is_proc_keyword(name)) {
     warn(location_, "`proc;` item has no effect");
   } else if (entry.proc_builder) {
     report(error::DMError(location_, "child of `proc/` without body"));
