@@ -364,6 +364,7 @@ class Parser {
   [[nodiscard]] std::expected<objtree::NodeIndex, error::DMError> subtype(objtree::NodeIndex parent, const std::string& name,
                                                             std::size_t path_len);
   void gather_enclosing_docs(docs::DocCollection& docs);
+  void warn_if_relative(const Entry& entry);
   ParseOutcome<Unit> block_entry(Entry& entry, const std::string& name, bool absolute, std::size_t path_len);
   ParseOutcome<Unit> value_entry(Entry& entry, const std::string& name, ast::VarSuffix suffix);
   ParseOutcome<Unit> bare_entry(Entry& entry, const std::string& name, std::size_t path_len, ast::VarSuffix suffix);

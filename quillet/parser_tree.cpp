@@ -136,6 +136,11 @@ std::expected<void, error::DMError> Parser::apply_segment(Entry& entry, const st
   return {};
 }
 
+// A type defined under a relative path, where the code standards ask for absolute ones.
+void Parser::warn_if_relative(const Entry& entry) {
+  if (entry.relative_mark) warn(*entry.relative_mark, "relatively pathed type defined here");
+}
+
 ParseOutcome<Unit> Parser::tree_entry(NodeIndex parent, const std::optional<ast::ProcDeclBuilder>& proc_builder,
                                       const std::optional<VarTypeBuilder>& var_type) {
   Entry entry{parent, proc_builder, var_type, {}, {}, std::nullopt};
@@ -201,7 +206,7 @@ ParseOutcome<Unit> Parser::tree_entry(NodeIndex parent, const std::optional<ast:
 
 ParseOutcome<Unit> Parser::block_entry(Entry& entry, const std::string& name, bool absolute, std::size_t path_len) {
   if (auto ok = apply_segment(entry, name, absolute, path_len); !ok) return std::move(ok.error());
-  if (entry.relative_mark) warn(*entry.relative_mark, "relatively pathed type defined here");
+  warn_if_relative(entry);
   peek();
   const error::Location block_location = location_;
   gather_enclosing_docs(entry.docs);
@@ -216,7 +221,7 @@ ParseOutcome<Unit> Parser::block_entry(Entry& entry, const std::string& name, bo
 }
 
 ParseOutcome<Unit> Parser::value_entry(Entry& entry, const std::string& name, ast::VarSuffix suffix) {
-  if (entry.relative_mark) warn(*entry.relative_mark, "relatively pathed type defined here");
+  warn_if_relative(entry);
   const error::Location at = location_;
   ParseOutcome<ast::Expression> value = expression_ex();
   if (auto ok = require(value); !ok) return std::move(ok.error());
@@ -269,7 +274,7 @@ ParseOutcome<Unit> Parser::bare_entry(Entry& entry, const std::string& name, std
   } else if (entry.proc_builder) {
     report(error::DMError(location_, "child of `proc/` without body"));
   } else {
-    if (entry.relative_mark) warn(*entry.relative_mark, "relatively pathed type defined here");
+    warn_if_relative(entry);
     std::expected<NodeIndex, error::DMError> type = subtype(entry.current, name, path_len);
     if (!type) return std::move(type.error());
     builder_.extend_docs(*type, entry.docs);
