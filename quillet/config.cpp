@@ -1,11 +1,7 @@
 #include "quillet/config.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <map>
 #include <span>
 #include <sstream>
@@ -27,6 +23,7 @@
 #pragma pop_macro("TOML_UNREACHABLE")
 #include <toml++/toml.h>
 
+#include "quillet/input_file.hpp"
 #include "quillet/numeric.hpp"
 #include "quillet/utf8.hpp"
 
@@ -541,22 +538,10 @@ std::expected<Config, Error> Config::read_text(std::string_view text) {
 }
 
 std::expected<Config, Error> Config::read_file(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(Error(error::IoError::from_errno(errno)));
+  auto input = io::InputFile::open(path);
+  if (!input) return std::unexpected(Error(std::move(input.error())));
   std::string bytes;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int code = errno;
-      ::close(fd);
-      return std::unexpected(Error(error::IoError::from_errno(code)));
-    }
-    if (n == 0) break;
-    bytes.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
+  if (auto r = input->read_all(bytes); !r) return std::unexpected(Error(std::move(r.error())));
   if (!utf8::is_valid(bytes)) {
     return std::unexpected(Error(error::IoError::custom("stream did not contain valid UTF-8")));
   }

@@ -173,15 +173,11 @@ Lexer::Lexer(error::Context& context, LocationTracker tracker) : input_(std::mov
 
 std::expected<Lexer, DMError> Lexer::from_read(error::Context& context, error::FileId file, InputFile input) {
   auto start = std::chrono::steady_clock::now();
-  std::string bytes;
-  if (auto size = input.size()) bytes.reserve(*size + 1);
-  if (auto r = input.read_all(bytes); !r) {
-    return std::unexpected(DMError(LocationTracker::count_location(file, bytes), "i/o error reading file")
-                               .with_cause(std::move(r.error())));
-  }
+  std::expected<std::string, DMError> bytes = read_source(file, input);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
   auto elapsed = std::chrono::steady_clock::now() - start;
   if (elapsed.count() > 0) context.add_io_time(elapsed);
-  return Lexer(context, file, std::move(bytes));
+  return Lexer(context, file, std::move(*bytes));
 }
 
 Lexer Lexer::with_location(error::Context& context, Location location, std::string_view bytes) {

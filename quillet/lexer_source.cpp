@@ -1,12 +1,7 @@
-// Reading whole files, the byte location tracker, and the UTF-8-else-Latin-1 decoding.
+// Reading whole source files, the byte location tracker, and the UTF-8-else-Latin-1 decoding.
 
 #include "quillet/lexer_source.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "quillet/utf8.hpp"
@@ -57,71 +52,23 @@ error::Location LocationTracker::count_location(error::FileId file, std::string_
   return t.location();
 }
 
-std::expected<InputFile, error::IoError> InputFile::open(const std::filesystem::path& path) {
-  // The C library would silently open the shorter path before a NUL byte.
-  if (path.native().find('\0') != std::string::npos) return std::unexpected(error::IoError::from_errno(ENOENT));
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return std::unexpected(error::IoError::from_errno(errno));
-  return InputFile(fd);
-}
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-InputFile::~InputFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-std::optional<std::size_t> InputFile::size() const {
-  struct stat st;
-  if (::fstat(fd_, &st) != 0 || st.st_size < 0) return std::nullopt;
-  return static_cast<std::size_t>(st.st_size);
-}
-
-std::expected<void, error::IoError> InputFile::read_all(std::string& out, std::size_t limit) {
-  constexpr std::size_t CHUNK = 1 << 16;
-  for (;;) {
-    std::size_t old = out.size();
-    if (old > limit) return {};
-    if (out.capacity() == old) out.reserve(std::max(out.capacity() * 2, old + CHUNK));
-    // Room for one byte beyond the limit, which tells the caller that there was more.
-    std::size_t allowed = limit - old;
-    std::size_t room = std::min(out.capacity() - old, allowed == SIZE_MAX ? allowed : allowed + 1);
-    out.resize(out.capacity());
-    ssize_t n = ::read(fd_, out.data() + old, room);
-    if (n < 0) {
-      out.resize(old);
-      if (errno == EINTR) continue;
-      return std::unexpected(error::IoError::from_errno(errno));
-    }
-    out.resize(old + static_cast<std::size_t>(n));
-    if (n == 0) return {};
-  }
-}
-
-std::expected<std::string, error::DMError> buffer_file(error::FileId file, const std::filesystem::path& path) {
+std::expected<std::string, error::DMError> read_source(error::FileId file, InputFile& input) {
   std::string bytes;
-  // Sized from the metadata so that reading to the end needs no reallocation; a failure to ask is
-  // not an error here (opening then says what is wrong).
-  struct stat st;
-  if (path.native().find('\0') == std::string::npos && ::stat(path.c_str(), &st) == 0 && st.st_size >= 0)
-    bytes.reserve(static_cast<std::size_t>(st.st_size) + 1);
-  auto input = InputFile::open(path);
-  if (!input) return std::unexpected(error::DMError(error::Location{file, 1, 1}, "i/o error opening file")
-                                         .with_cause(std::move(input.error())));
-  if (auto r = input->read_all(bytes); !r) {
+  // Sized from the metadata so that reading to the end needs no reallocation; a size the file
+  // system does not know is read all the same.
+  if (std::optional<std::size_t> size = input.size()) bytes.reserve(*size + 1);
+  if (auto r = input.read_all(bytes); !r) {
     return std::unexpected(error::DMError(LocationTracker::count_location(file, bytes), "i/o error reading file")
                                .with_cause(std::move(r.error())));
   }
   return bytes;
+}
+
+std::expected<std::string, error::DMError> buffer_file(error::FileId file, const std::filesystem::path& path) {
+  auto input = InputFile::open(path);
+  if (!input) return std::unexpected(error::DMError(error::Location{file, 1, 1}, "i/o error opening file")
+                                         .with_cause(std::move(input.error())));
+  return read_source(file, *input);
 }
 
 std::string from_latin1(std::string_view bytes) {

@@ -15,10 +15,14 @@
 #include <utility>
 
 #include "quillet/diagnostic.hpp"
+#include "quillet/input_file.hpp"
 #include "quillet/io_error.hpp"
 #include "quillet/location.hpp"
 
 namespace quillet::lexer {
+
+/// The file reader, by the name the lexer's users know it.
+using io::InputFile;
 
 
 /// Walks a byte buffer and keeps the location of the byte it returned last. Lines and columns
@@ -77,32 +81,13 @@ class LocationTracker {
   bool at_line_end_ = true;
 };
 
-/// A file opened for reading; closed when dropped.
-class InputFile {
- public:
-  /// Opens a file; the operating system's error on failure. A path holding a NUL byte is refused.
-  [[nodiscard]] static std::expected<InputFile, error::IoError> open(const std::filesystem::path& path);
-  InputFile(InputFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  InputFile& operator=(InputFile&& other) noexcept;
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
-  ~InputFile();
 
-  /// The file's size when the file system knows it.
-  std::optional<std::size_t> size() const;
-  /// Appends everything up to the end of the file; the operating system's error on failure (what
-  /// was read before it stays appended). Stops early once `out` holds more than `limit` bytes, so
-  /// that a caller with a size limit never reads an endless file (a device, a growing log) whole.
-  [[nodiscard]] std::expected<void, error::IoError> read_all(std::string& out,
-                                               std::size_t limit = std::numeric_limits<std::size_t>::max());
+/// The whole of an opened source file. Error: "i/o error reading file" where the bytes read so far
+/// end, with the operating system's error as cause.
+[[nodiscard]] std::expected<std::string, error::DMError> read_source(error::FileId file, InputFile& input);
 
- private:
-  explicit InputFile(int fd) : fd_(fd) {}
-  int fd_ = -1;
-};
-
-/// Reads a whole file. Errors: "i/o error opening file" at (file, 1, 1), "i/o error reading file"
-/// where the bytes read so far end; both carry the operating system's error as cause.
+/// Reads a whole file. Errors: "i/o error opening file" at (file, 1, 1), and those of
+/// `read_source`; both carry the operating system's error as cause.
 [[nodiscard]] std::expected<std::string, error::DMError> buffer_file(error::FileId file, const std::filesystem::path& path);
 
 /// Decodes bytes as ISO 8859-1 into UTF-8.

@@ -37,7 +37,7 @@ set(MODULES
 
 # Files by module: the names under quillet/ without their extension. The dump tool, the test
 # support and the tests are claimed by their folder or their name.
-set(support_FILES box command_thread debug_form fatal io_error numeric paths stderr utf8)
+set(support_FILES box command_thread debug_form fatal input_file io_error numeric paths stderr utf8)
 set(config_FILES config)
 set(docs_FILES docs)
 set(base_FILES location diagnostic diagnostic_ids context error)

@@ -1,0 +1,63 @@
+#include "quillet/input_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+
+namespace quillet::io {
+
+std::expected<InputFile, error::IoError> InputFile::open(const std::filesystem::path& path) {
+  // The C library would silently open the shorter path before a NUL byte.
+  if (path.native().find('\0') != std::string::npos) return std::unexpected(error::IoError::from_errno(ENOENT));
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return std::unexpected(error::IoError::from_errno(errno));
+  return InputFile(fd);
+}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<std::size_t> InputFile::size() const {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0 || st.st_size < 0) return std::nullopt;
+  return static_cast<std::size_t>(st.st_size);
+}
+
+std::expected<void, error::IoError> InputFile::read_all(std::string& out, std::size_t limit) {
+  constexpr std::size_t CHUNK = 1 << 16;
+  for (;;) {
+    std::size_t old = out.size();
+    if (old > limit) return {};
+    if (out.capacity() == old) out.reserve(std::max(out.capacity() * 2, old + CHUNK));
+    // Room for one byte beyond the limit, which tells the caller that there was more.
+    std::size_t allowed = limit - old;
+    std::size_t room = std::min(out.capacity() - old, allowed == SIZE_MAX ? allowed : allowed + 1);
+    out.resize(out.capacity());
+    ssize_t n = ::read(fd_, out.data() + old, room);
+    if (n < 0) {
+      out.resize(old);
+      if (errno == EINTR) continue;
+      return std::unexpected(error::IoError::from_errno(errno));
+    }
+    out.resize(old + static_cast<std::size_t>(n));
+    if (n == 0) return {};
+  }
+}
+
+}  // namespace quillet::io
