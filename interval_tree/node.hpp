@@ -1,15 +1,14 @@
 #pragma once
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "quillet/fatal.hpp"
 
 namespace interval_tree {
 
@@ -24,13 +23,8 @@ struct RangeInclusive {
 namespace node {
 
 /// Stops the program on an internal inconsistency of the tree, which correct insertion never
-/// produces. Mirrors the front end's fatal stop (same exit status); this library sits below it.
-[[noreturn]] inline void broken(std::string_view message) {
-  std::string text(message);
-  text += '\n';
-  [[maybe_unused]] auto written = ::write(STDERR_FILENO, text.data(), text.size());
-  std::_Exit(101);
-}
+/// produces: the front end's fatal stop, with its exit status.
+[[noreturn]] inline void broken(std::string_view message) { quillet::fatal(message); }
 
 /// One node of the AVL interval tree: a range, every value inserted under it, and the greatest
 /// range end of its subtree.
