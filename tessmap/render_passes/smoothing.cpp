@@ -47,7 +47,7 @@ std::string_view arena_concat(Arena& arena, std::initializer_list<std::string_vi
   return {text, size};
 }
 
-void offset_mineral(const Atom& atom, Sprite& sprite) {
+void SmoothingPass::adjust_sprite(const Atom& atom, Sprite& sprite, const quillet::objtree::ObjectTree&, Arena&) const {
   if (!subpath(atom.type->path, "/turf/closed/mineral/")) return;
   // Offsets wrap in 32 bits, like every offset sum of a sprite.
   sprite.ofs_x = static_cast<std::int32_t>(static_cast<std::uint32_t>(sprite.ofs_x) - 4u);
@@ -145,14 +145,21 @@ void underlay_from_cells(std::vector<Sprite>& output, const quillet::objtree::Ob
   push_type_sprite(output, objtree, "/turf/open/floor/plating");
 }
 
-void smooth_diagonal(std::vector<Sprite>& output, const quillet::objtree::ObjectTree& objtree,
-                     const Neighborhood& neighborhood, const Atom& atom, std::string_view icon,
-                     const DiagonalShape& shape) {
-  if (subpath(atom.type->path, "/turf/closed/wall/")) {
-    underlay_from_cells(output, objtree, neighborhood, atom, shape.cells);
+void smooth_corners(std::vector<Sprite>& output, const quillet::objtree::ObjectTree& objtree,
+                    const Neighborhood& neighborhood, const Atom& atom, const JunctionBits& bits,
+                    std::span<const DiagonalShape> shapes, std::uint32_t adjacency) {
+  const std::string_view icon = smoothing_icon(atom);
+  const DiagonalShape* shape = find_shape(shapes, adjacency);
+  if (shape == nullptr) {
+    cardinal_smooth(output, atom, icon, bits, adjacency);
+    return;
   }
-  output.push_back(piece_of(atom, icon, shape.first));
-  output.push_back(piece_of(atom, icon, shape.second));
+  // Other atoms than walls show their own background through the open corner.
+  if (subpath(atom.type->path, "/turf/closed/wall/")) {
+    underlay_from_cells(output, objtree, neighborhood, atom, shape->cells);
+  }
+  output.push_back(piece_of(atom, icon, shape->first));
+  output.push_back(piece_of(atom, icon, shape->second));
 }
 
 }  // namespace tessmap::render_passes::smoothing

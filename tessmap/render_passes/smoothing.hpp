@@ -6,6 +6,7 @@
 // open corner, and the small var readings every smoothing rule makes. The two generations differ
 // in which vars they read, in how a neighbour matches and in how they number the directions.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <initializer_list>
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "quillet/constants.hpp"
 #include "quillet/objtree.hpp"
 #include "tessmap/render_pass.hpp"
 #include "tessmap/sprite.hpp"
@@ -60,6 +62,25 @@ std::uint32_t adjacency_of(const JunctionBits& bits, Joins&& joins) {
   return adjacency;
 }
 
+/// The adjacency of an atom from its neighbours. An empty cell joins when `flags` has the border
+/// bit. Otherwise, when the atom's `canSmoothWith` is not a list, a neighbour of exactly the atom's
+/// type joins (not a subtype, not a parent); when it is one, a neighbour for which
+/// `listed(list, neighbour)` holds, and an empty list joins nothing. The list is read once per atom.
+template <class Listed>
+std::uint32_t adjacency_from(const Neighborhood& neighborhood, const Atom& atom, const JunctionBits& bits,
+                             std::int32_t flags, Listed&& listed) {
+  const auto* can_smooth_with = atom.get_var("canSmoothWith").get_if<quillet::constants::Constant::List>();
+  return adjacency_of(bits, [&](minimap::Dir dir) {
+    const std::vector<Atom>& cell = cell_in(neighborhood, dir);
+    if (cell.empty()) return (flags & BORDER) != 0;
+    if (can_smooth_with == nullptr) {
+      return std::ranges::any_of(cell, [&](const Atom& neighbour) { return neighbour.type == atom.type; });
+    }
+    if (can_smooth_with->elements.empty()) return false;
+    return std::ranges::any_of(cell, [&](const Atom& neighbour) { return listed(*can_smooth_with, neighbour); });
+  });
+}
+
 /// A number var as a whole number (cut toward zero, saturating, NaN 0); anything else: 0.
 std::int32_t int_var(const Atom& atom, std::string_view name);
 
@@ -68,10 +89,6 @@ std::optional<std::string_view> text_or_resource(const quillet::constants::Const
 
 /// The texts concatenated, placed in the render's arena.
 std::string_view arena_concat(Arena& arena, std::initializer_list<std::string_view> parts);
-
-/// Mineral turfs are drawn 4 pixels west and 4 south of their tile, so that their rock overhangs
-/// the neighbours the way the game's larger mineral icons do.
-void offset_mineral(const Atom& atom, minimap::Sprite& sprite);
 
 /// The icon of the sprites smoothing adds: the atom's `smooth_icon` when it is a string or a
 /// resource, else its own sprite's icon.
@@ -95,6 +112,23 @@ struct DiagonalShape {
   std::array<minimap::Dir, 3> cells;
 };
 
+/// The eight diagonal shapes in a generation's bits: two sides that meet at a corner, without
+/// and then with their diagonal. The turf behind a shape is looked for in the cell across its
+/// open corner first, then the two cells beside that corner.
+constexpr std::array<DiagonalShape, 8> diagonal_shapes(const JunctionBits& bits) {
+  using minimap::Dir;
+  return {{
+      {bits.north | bits.east, "d-sw", "d-sw-0", {Dir::Southwest, Dir::South, Dir::West}},
+      {bits.south | bits.east, "d-nw", "d-nw-0", {Dir::Northwest, Dir::West, Dir::North}},
+      {bits.north | bits.west, "d-se", "d-se-0", {Dir::Southeast, Dir::East, Dir::South}},
+      {bits.south | bits.west, "d-ne", "d-ne-0", {Dir::Northeast, Dir::North, Dir::East}},
+      {bits.north | bits.east | bits.northeast, "d-sw", "d-sw-1", {Dir::Southwest, Dir::South, Dir::West}},
+      {bits.south | bits.east | bits.southeast, "d-nw", "d-nw-1", {Dir::Northwest, Dir::West, Dir::North}},
+      {bits.north | bits.west | bits.northwest, "d-se", "d-se-1", {Dir::Southeast, Dir::East, Dir::South}},
+      {bits.south | bits.west | bits.southwest, "d-ne", "d-ne-1", {Dir::Northeast, Dir::North, Dir::East}},
+  }};
+}
+
 /// The shape of `adjacency` in a table, or null.
 const DiagonalShape* find_shape(std::span<const DiagonalShape> shapes, std::uint32_t adjacency);
 
@@ -105,10 +139,24 @@ const DiagonalShape* find_shape(std::span<const DiagonalShape> shapes, std::uint
 void underlay_from_cells(std::vector<minimap::Sprite>& output, const quillet::objtree::ObjectTree& objtree,
                          const Neighborhood& neighborhood, const Atom& atom, std::span<const minimap::Dir, 3> cells);
 
-/// Appends a diagonal shape: a wall's underlay first (other atoms show their own background), then
-/// the shape's two states.
-void smooth_diagonal(std::vector<minimap::Sprite>& output, const quillet::objtree::ObjectTree& objtree,
-                     const Neighborhood& neighborhood, const Atom& atom, std::string_view icon,
-                     const DiagonalShape& shape);
+/// Appends the pieces of a corner-smoothed atom: when `shapes` holds its adjacency, that diagonal
+/// shape (a wall's underlay first, then the shape's two states), else the four corners. Pass no
+/// shapes for an atom that does not ask for diagonals.
+void smooth_corners(std::vector<minimap::Sprite>& output, const quillet::objtree::ObjectTree& objtree,
+                    const Neighborhood& neighborhood, const Atom& atom, const JunctionBits& bits,
+                    std::span<const DiagonalShape> shapes, std::uint32_t adjacency);
+
+/// What the passes of both generations share: the mask of smoothing flags, and mineral turfs
+/// drawn 4 pixels west and 4 south of their tile, so that their rock overhangs the neighbours the
+/// way the game's larger mineral icons do.
+class SmoothingPass : public RenderPass {
+ public:
+  void adjust_sprite(const Atom& atom, minimap::Sprite& sprite, const quillet::objtree::ObjectTree& objtree,
+                     Arena& arena) const final;
+
+ protected:
+  /// ANDed with every atom's smoothing flags; all bits, as nothing configures it.
+  std::int32_t mask_ = -1;
+};
 
 }  // namespace tessmap::render_passes::smoothing

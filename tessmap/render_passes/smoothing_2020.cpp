@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <span>
 
 #include "quillet/constants.hpp"
 
@@ -20,17 +21,12 @@ constexpr std::int32_t CORNERS = 1;
 constexpr std::int32_t BITMASK = 2;
 constexpr std::int32_t DIAGONAL = 4;
 
-// The diagonal shapes of corner smoothing, and the cells behind their open corner.
-constexpr std::array<DiagonalShape, 8> DIAGONALS{{
-    {5, "d-sw", "d-sw-0", {Dir::Southwest, Dir::South, Dir::West}},
-    {6, "d-nw", "d-nw-0", {Dir::Northwest, Dir::West, Dir::North}},
-    {9, "d-se", "d-se-0", {Dir::Southeast, Dir::East, Dir::South}},
-    {10, "d-ne", "d-ne-0", {Dir::Northeast, Dir::North, Dir::East}},
-    {21, "d-sw", "d-sw-1", {Dir::Southwest, Dir::South, Dir::West}},
-    {38, "d-nw", "d-nw-1", {Dir::Northwest, Dir::West, Dir::North}},
-    {74, "d-ne", "d-ne-1", {Dir::Northeast, Dir::North, Dir::East}},
-    {137, "d-se", "d-se-1", {Dir::Southeast, Dir::East, Dir::South}},
-}};
+// The diagonal shapes of corner smoothing: 5, 6, 9 and 10, and with their diagonals 21, 38, 137
+// and 74.
+constexpr std::array<DiagonalShape, 8> DIAGONALS = smoothing::diagonal_shapes(BITS);
+static_assert(DIAGONALS[0].adjacency == 5 && DIAGONALS[1].adjacency == 6 && DIAGONALS[2].adjacency == 9 &&
+              DIAGONALS[3].adjacency == 10 && DIAGONALS[4].adjacency == 21 && DIAGONALS[5].adjacency == 38 &&
+              DIAGONALS[6].adjacency == 137 && DIAGONALS[7].adjacency == 74);
 
 // A closed turf joined on one side only shows the floor on the side away from its neighbour.
 struct SingleSide {
@@ -52,15 +48,9 @@ const std::array<Dir, 3>* underlay_cells(std::uint32_t adjacency) {
   return it == SINGLE_SIDES.end() ? nullptr : &it->cells;
 }
 
-// The atom's side of every match, read once per atom rather than once per neighbour cell.
-struct Smoother {
-  const Atom& atom;
-  // Null when `canSmoothWith` is not a list: then only the atom's exact type joins.
-  const Constant::List* can_smooth_with;
-};
-
-// Whether a neighbour's `smoothing_groups` list shares a constant with `wanted`. The lists hold a
-// handful of constants, so comparing every pair costs less than building sets of them.
+// Whether a neighbour's `smoothing_groups` list shares a constant with the `canSmoothWith` list
+// `wanted`. The lists hold a handful of constants, so comparing every pair costs less than
+// building sets of them, and gives the same answers: constants compare as they hash.
 bool shares_group(const Constant::List& wanted, const Atom& neighbour) {
   const auto* groups = neighbour.get_var("smoothing_groups").get_if<Constant::List>();
   if (groups == nullptr) return false;
@@ -72,25 +62,7 @@ bool shares_group(const Constant::List& wanted, const Atom& neighbour) {
   return false;
 }
 
-bool joins(const Neighborhood& neighborhood, const Smoother& smoother, Dir dir, std::int32_t flags) {
-  const std::vector<Atom>& cell = smoothing::cell_in(neighborhood, dir);
-  if (cell.empty()) return (flags & smoothing::BORDER) != 0;
-  if (const Constant::List* wanted = smoother.can_smooth_with) {
-    if (wanted->elements.empty()) return false;
-    return std::ranges::any_of(cell, [&](const Atom& neighbour) { return shares_group(*wanted, neighbour); });
-  }
-  return std::ranges::any_of(cell, [&](const Atom& neighbour) { return neighbour.type == smoother.atom.type; });
-}
-
-Smoother smoother_of(const Atom& atom) {
-  return Smoother{atom, atom.get_var("canSmoothWith").get_if<Constant::List>()};
-}
-
 }  // namespace
-
-bool find_type_in_direction(const Neighborhood& neighborhood, const Atom& atom, Dir dir, std::int32_t flags) {
-  return joins(neighborhood, smoother_of(atom), dir, flags);
-}
 
 std::uint32_t calculate_adjacencies(const Neighborhood& neighborhood, const Atom& atom, std::int32_t flags) {
   // A loose movable stands alone. The test is on the path's text: objects and mobs are movables
@@ -99,23 +71,15 @@ std::uint32_t calculate_adjacencies(const Neighborhood& neighborhood, const Atom
       !atom.get_var("anchored").is_truthy()) {
     return 0;
   }
-  const Smoother smoother = smoother_of(atom);
-  return smoothing::adjacency_of(BITS, [&](Dir dir) { return joins(neighborhood, smoother, dir, flags); });
+  return smoothing::adjacency_from(neighborhood, atom, BITS, flags, shares_group);
 }
 
-void diagonal_underlay(std::vector<Sprite>& output, const quillet::objtree::ObjectTree& objtree,
+bool diagonal_underlay(std::vector<Sprite>& output, const quillet::objtree::ObjectTree& objtree,
                        const Neighborhood& neighborhood, const Atom& atom, std::uint32_t adjacency) {
-  if (const std::array<Dir, 3>* cells = underlay_cells(adjacency)) {
-    smoothing::underlay_from_cells(output, objtree, neighborhood, atom, *cells);
-  }
-}
-
-void cardinal_smooth(std::vector<Sprite>& output, const Atom& atom, std::uint32_t adjacency) {
-  smoothing::cardinal_smooth(output, atom, smoothing::smoothing_icon(atom), BITS, adjacency);
-}
-
-void IconSmoothing::adjust_sprite(const Atom& atom, Sprite& sprite, const quillet::objtree::ObjectTree&, Arena&) const {
-  smoothing::offset_mineral(atom, sprite);
+  const std::array<Dir, 3>* cells = underlay_cells(adjacency);
+  if (cells == nullptr) return false;
+  smoothing::underlay_from_cells(output, objtree, neighborhood, atom, *cells);
+  return true;
 }
 
 bool IconSmoothing::neighborhood_appearance(const Atom& atom, const quillet::objtree::ObjectTree& objtree,
@@ -124,13 +88,9 @@ bool IconSmoothing::neighborhood_appearance(const Atom& atom, const quillet::obj
   const std::int32_t flags = smoothing::int_var(atom, "smoothing_flags") & mask_;
   if ((flags & CORNERS) != 0) {
     const std::uint32_t adjacency = calculate_adjacencies(neighborhood, atom, flags);
-    const std::string_view icon = smoothing::smoothing_icon(atom);
-    const DiagonalShape* shape = (flags & DIAGONAL) != 0 ? smoothing::find_shape(DIAGONALS, adjacency) : nullptr;
-    if (shape != nullptr) {
-      smoothing::smooth_diagonal(underlays, objtree, neighborhood, atom, icon, *shape);
-    } else {
-      smoothing::cardinal_smooth(underlays, atom, icon, BITS, adjacency);
-    }
+    const std::span<const DiagonalShape> shapes =
+        (flags & DIAGONAL) != 0 ? std::span(DIAGONALS) : std::span<const DiagonalShape>();
+    smoothing::smooth_corners(underlays, objtree, neighborhood, atom, BITS, shapes, adjacency);
     return false;
   }
   if ((flags & BITMASK) == 0) return true;
@@ -142,11 +102,9 @@ bool IconSmoothing::neighborhood_appearance(const Atom& atom, const quillet::obj
   }
   const std::uint32_t adjacency = calculate_adjacencies(neighborhood, atom, flags);
   std::string_view suffix;
-  if (subpath(path, "/turf/closed/") && (flags & DIAGONAL) != 0) {
-    if (const std::array<Dir, 3>* cells = underlay_cells(adjacency)) {
-      smoothing::underlay_from_cells(underlays, objtree, neighborhood, atom, *cells);
-      suffix = "-d";
-    }
+  if (subpath(path, "/turf/closed/") && (flags & DIAGONAL) != 0 &&
+      diagonal_underlay(underlays, objtree, neighborhood, atom, adjacency)) {
+    suffix = "-d";
   }
   // An adjacency is at most 255: three digits.
   std::array<char, 3> digits{};

@@ -28,26 +28,17 @@ bool find_type_in_direction(const Neighborhood& neighborhood, const Atom& atom, 
 /// The atom's adjacency from its neighbours; 0 for an unanchored movable that can come loose.
 std::uint32_t calculate_adjacencies(const Neighborhood& neighborhood, const Atom& atom, std::int32_t flags);
 
-/// Appends the turf that shows through an atom of a diagonal or single-neighbour adjacency; other
-/// adjacencies append nothing.
-void diagonal_underlay(std::vector<minimap::Sprite>& output, const quillet::objtree::ObjectTree& objtree,
+/// Appends the turf that shows through an atom of a diagonal or single-neighbour adjacency, and
+/// says whether the adjacency takes one; other adjacencies append nothing.
+bool diagonal_underlay(std::vector<minimap::Sprite>& output, const quillet::objtree::ObjectTree& objtree,
                        const Neighborhood& neighborhood, const Atom& atom, std::uint32_t adjacency);
 
-/// Appends the four corner pieces of an adjacency.
-void cardinal_smooth(std::vector<minimap::Sprite>& output, const Atom& atom, std::uint32_t adjacency);
-
 /// The icon smoothing of 2020.
-class IconSmoothing final : public RenderPass {
+class IconSmoothing final : public smoothing::SmoothingPass {
  public:
-  void adjust_sprite(const Atom& atom, minimap::Sprite& sprite, const quillet::objtree::ObjectTree& objtree,
-                     Arena& arena) const override;
   bool neighborhood_appearance(const Atom& atom, const quillet::objtree::ObjectTree& objtree,
                                const Neighborhood& neighborhood, std::vector<minimap::Sprite>& underlays,
                                Arena& arena) const override;
-
- private:
-  // ANDed with every atom's smoothing flags; all bits, as nothing configures it.
-  std::int32_t mask_ = -1;
 };
 
 }  // namespace icon_smoothing_2020

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tessmap/render_passes/smoothing_test_helpers.hpp"
 #include "tessmap/render_passes/test_helpers.hpp"
 
 namespace tessmap::render_passes {
@@ -20,7 +21,7 @@ using quillet::dmi::Dirs;
 using test::flat;
 using test::Pixel;
 using test::pixel;
-using States = std::vector<std::string>;
+using test::States;
 
 // The smoothing vars, the fixed turfs, and a few things that smooth. Walls join walls and windows
 // (groups 1 and 2); carpets join carpets (group 3).
@@ -83,32 +84,12 @@ constexpr std::string_view KEYS =
     "\"s\" = (/turf/open/floor/sand)\n"
     "\"o\" = (/obj/thing)\n";
 
-class Smoothing2020 : public test::PassFixture {
+class Smoothing2020 : public test::SmoothingFixture {
  protected:
   void SetUp() override {
     code(GAME);
+    keys = KEYS;
     use_passes({"icon-smoothing"});
-  }
-
-  // Renders a 3 x 3 map whose centre key `c` is `centre` and whose other keys are `KEYS` plus
-  // `extra`, and gives the states drawn on the centre tile, in drawing order.
-  States centre_states(std::string_view centre, const std::vector<std::string>& rows, std::string_view extra = "") {
-    place(std::string(extra) + "\"c\" = (" + std::string(centre) + ")\n", rows);
-    return states_at(1, 1);
-  }
-
-  // A map of `KEYS` and `keys`, with '.' for the empty tile.
-  void place(const std::string& keys, std::vector<std::string> rows) {
-    for (std::string& row : rows) std::ranges::replace(row, '.', 'z');
-    map_of(std::string(KEYS) + keys, rows);
-  }
-
-  States states_at(std::uint32_t col, std::uint32_t row) {
-    States states;
-    for (const minimap::PlacedSprite& placed : sprites()) {
-      if (placed.col == col && placed.row == row) states.emplace_back(placed.sprite.icon_state);
-    }
-    return states;
   }
 };
 
@@ -250,36 +231,24 @@ TEST_F(Smoothing2020, MissingFixedTurfsLeaveTheUnderlayOut) {
   };
   const Case cases[] = {
       {"no plating",
-       "/turf/open/floor/plating\n",
+       "/turf/open/floor/plating",
        "/turf/closed/wall{smoothing_flags = 6}",
        {".w.", ".c.", "..."},
        {"wall-1-d"}},
       // Space asked for and missing: no underlay, and no search of the cells either.
       {"no space",
-       "/turf/open/space/basic\n",
+       "/turf/open/space/basic",
        "/turf/closed/wall{smoothing_flags = 6; fixed_underlay = list(\"space\" = 1)}",
        {".w.", ".c.", ".g."},
        {"wall-1-d"}},
       {"no plating, corner diagonal",
-       "/turf/open/floor/plating\n",
+       "/turf/open/floor/plating",
        "/turf/closed/wall{smoothing_flags = 5}",
        {".w.", ".cw", "..."},
        {"d-sw", "d-sw-0"}},
   };
   for (const Case& c : cases) {
-    std::string game(GAME);
-    // Drop the type's block: its header and the one line under it.
-    const std::size_t at = game.find(c.removed);
-    ASSERT_NE(at, std::string::npos) << c.name;
-    const std::size_t next = game.find("\n/", at + 1);
-    game.erase(at, next + 1 - at);
-    code(game);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(centre_states(c.centre, c.rows), c.expected) << c.name;
-    // Nothing is reported.
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.name;
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
+    EXPECT_EQ(centre_states_without(GAME, c.removed, c.centre, c.rows), c.expected) << c.name;
   }
 }
 
@@ -299,53 +268,23 @@ TEST_F(Smoothing2020, DamagedFloorsKeepTheirOwnSprite) {
   for (const Case& c : cases) EXPECT_EQ(centre_states(c.centre, {".k.", ".c.", "..."}), c.expected) << c.centre;
 }
 
-TEST_F(Smoothing2020, CornerPieces) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> rows;
-    States expected;
-  };
-  const Case cases[] = {
-      {"alone", {"...", ".c.", "..."}, {"1-i", "2-i", "3-i", "4-i"}},
-      {"north and east", {".x.", ".cx", "..."}, {"1-n", "2-ne", "3-i", "4-e"}},
-      {"north, east, north-east", {".xx", ".cx", "..."}, {"1-n", "2-f", "3-i", "4-e"}},
-      {"south, west, south-west", {"...", "xc.", "xx."}, {"1-w", "2-i", "3-f", "4-s"}},
-      {"everything", {"xxx", "xcx", "xxx"}, {"1-f", "2-f", "3-f", "4-f"}},
-      {"four sides without diagonals", {".x.", "xcx", ".x."}, {"1-nw", "2-ne", "3-sw", "4-se"}},
-      {"east and west", {"w.w", "wcw", "x.x"}, {"1-w", "2-e", "3-w", "4-e"}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(centre_states("/obj/window", c.rows), c.expected) << c.name;
-}
-
-TEST_F(Smoothing2020, DiagonalShapes) {
+TEST_F(Smoothing2020, CornerPiecesAndDiagonalShapes) {
+  expect_shared_shapes("/turf/closed/wall{smoothing_flags = 1}", "/turf/closed/wall{smoothing_flags = 5}");
   struct Case {
     const char* name;
     const char* centre;
-    std::vector<std::string> rows;
     States expected;
   };
-  constexpr const char* WALL = "/turf/closed/wall{smoothing_flags = 5}";
   const Case cases[] = {
-      {"5: north and east", WALL, {".w.", "gcw", "s.."}, {"sand", "d-sw", "d-sw-0"}},
-      {"21: and north-east", WALL, {".ww", ".cw", "..."}, {"plating", "d-sw", "d-sw-1"}},
-      {"6: south and east", WALL, {"g..", ".cw", ".w."}, {"grass", "d-nw", "d-nw-0"}},
-      {"38", WALL, {"...", ".cw", ".ww"}, {"plating", "d-nw", "d-nw-1"}},
-      {"9: north and west", WALL, {".w.", "wc.", "..s"}, {"sand", "d-se", "d-se-0"}},
-      {"137", WALL, {"ww.", "wc.", "..."}, {"plating", "d-se", "d-se-1"}},
-      {"10: south and west", WALL, {"..s", "wc.", ".w."}, {"sand", "d-ne", "d-ne-0"}},
-      {"74", WALL, {"...", "wc.", "ww."}, {"plating", "d-ne", "d-ne-1"}},
-      {"three sides: corners", WALL, {".w.", ".cw", ".w."}, {"1-n", "2-ne", "3-s", "4-se"}},
-      {"not a wall: no underlay", "/obj/window{smoothing_flags = 5}", {".x.", ".cx", "g.."}, {"d-sw", "d-sw-0"}},
+      {"corners of a window", "/obj/window", {"1-n", "2-ne", "3-i", "4-e"}},
+      {"not a wall: no underlay", "/obj/window{smoothing_flags = 5}", {"d-sw", "d-sw-0"}},
       {"a closed turf that is not a wall: no underlay",
        "/turf/closed/mineral/rock{smoothing_flags = 5; canSmoothWith = list(1)}",
-       {".w.", ".cw", "g.."},
        {"d-sw", "d-sw-0"}},
-      {"without the diagonal bit: corners",
-       "/turf/closed/wall{smoothing_flags = 1}",
-       {".w.", ".cw", "g.."},
-       {"1-n", "2-ne", "3-i", "4-e"}},
+      {"without the diagonal bit: corners", "/turf/closed/wall{smoothing_flags = 1}", {"1-n", "2-ne", "3-i", "4-e"}},
+      {"bitmask with the diagonal bit", "/turf/closed/wall{smoothing_flags = 6}", {"grass", "wall-5-d"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(centre_states(c.centre, c.rows), c.expected) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(centre_states(c.centre, {".w.", ".cw", "g.."}), c.expected) << c.name;
 }
 
 TEST_F(Smoothing2020, WhichNeighboursJoin) {
