@@ -5,6 +5,7 @@
 // that stand in for a smoothed atom, the diagonal shapes with the turf that shows through their
 // open corner, and the small var readings every smoothing rule makes. The two generations differ
 // in which vars they read, in how a neighbour matches and in how they number the directions.
+// Cables and transit tubes use the small readings and the neighbourhood's cells too.
 
 #include <algorithm>
 #include <array>
