@@ -152,6 +152,7 @@ void smooth_corners(std::vector<minimap::Sprite>& output, const quillet::objtree
 /// way the game's larger mineral icons do.
 class SmoothingPass : public RenderPass {
  public:
+  /// Moves the sprites of turfs under /turf/closed/mineral 4 pixels west and 4 south.
   void adjust_sprite(const Atom& atom, minimap::Sprite& sprite, const quillet::objtree::ObjectTree& objtree,
                      Arena& arena) const final;
 
