@@ -11,5 +11,8 @@
 #define LAYER_WALL_MOUNT (OBJ_LAYER + 0.2)
 #define LAYER_TUBE (OBJ_LAYER + 0.1)
 
+/// The works' floors lie below everything that stands on them, whatever its layer; what shows
+/// through the cut corner of a diagonal wall is drawn from them, and so lies below the wall too.
+#define PLANE_FLOOR -7
 /// Parts of big machines drawn above the people standing before them.
 #define PLANE_MACHINE_TOPS 1

@@ -3,6 +3,7 @@
 
 /turf/open
 	name = "open ground"
+	plane = PLANE_FLOOR
 
 /turf/open/space
 	name = "night sky"
@@ -115,6 +116,7 @@
 	icon = 'icons/turf/walls/fakeglass.dmi'
 	icon_state = "fakeglass"
 	opacity = 0
+	smoothing_groups = list(SMOOTH_GROUP_WINDOW_FULLTILE)
 
 /// The headland rock the works are cut into. It goes on past the edge of every map.
 /turf/closed/mineral
