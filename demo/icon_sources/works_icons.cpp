@@ -135,7 +135,8 @@ const JoinStyle ANNEXE_WALL{.body = {112, 120, 132}, .rim = {176, 184, 196}, .ba
 const JoinStyle HULL{.body = {84, 98, 118}, .rim = {44, 52, 66}, .bar = {210, 176, 60}, .texture = Texture::Rivets};
 const JoinStyle SEAWALL{.body = {178, 162, 132}, .rim = {112, 100, 80}, .bar = {50, 70, 120}, .texture = Texture::Stone};
 const JoinStyle CARPET{.body = {150, 40, 52}, .rim = {224, 186, 86}, .bar = {60, 8, 16}, .texture = Texture::Weave};
-const JoinStyle ROCK{.body = {124, 98, 74}, .rim = {82, 62, 46}, .bar = {40, 28, 20}, .texture = Texture::Rock, .rim_width = 4};
+// Rock joins in masses: its bars are faint, so that the mass reads as rock and a wrong join still shows.
+const JoinStyle ROCK{.body = {124, 98, 74}, .rim = {82, 62, 46}, .bar = {100, 78, 58}, .texture = Texture::Rock, .rim_width = 4, .bar_width = 2};
 const JoinStyle WINDOW{.body = GLASS, .rim = {60, 84, 108}, .bar = {235, 250, 255, 210}, .texture = Texture::Glass};
 const JoinStyle TABLE{.body = {152, 112, 72}, .rim = {98, 68, 40}, .bar = {78, 52, 28}, .texture = Texture::Boards};
 const JoinStyle FLOAT{.body = {236, 104, 44}, .rim = {255, 232, 204}, .bar = {120, 40, 20}};
@@ -143,7 +144,7 @@ const JoinStyle OLD_WALL{.body = {154, 122, 100}, .rim = {100, 80, 66}, .bar = {
 const JoinStyle OLD_RWALL{.body = {122, 112, 112}, .rim = {72, 64, 64}, .bar = {196, 60, 56}, .texture = Texture::Bricks};
 const JoinStyle OLD_WINDOW{.body = {200, 232, 200, 150}, .rim = {82, 102, 72}, .bar = {240, 255, 240, 210}, .texture = Texture::Glass};
 const JoinStyle OLD_TABLE{.body = {124, 92, 62}, .rim = {82, 60, 40}, .bar = {58, 40, 22}, .texture = Texture::Boards};
-const JoinStyle OLD_ROCK{.body = {144, 134, 114}, .rim = {96, 88, 72}, .bar = {70, 64, 52}, .texture = Texture::Rock, .rim_width = 4};
+const JoinStyle OLD_ROCK{.body = {144, 134, 114}, .rim = {96, 88, 72}, .bar = {118, 110, 92}, .texture = Texture::Rock, .rim_width = 4, .bar_width = 2};
 
 // The map editor's picture of a joining thing: its piece with nothing joined.
 Draw lone(const JoinStyle& style) { return bitmask_piece(style, 0); }
