@@ -59,6 +59,27 @@ void Canvas::line(int x0, int y0, int x1, int y1, int t, Rgba c) {
   }
 }
 
+void Canvas::side_bar(Facing f, int width, int depth, Rgba c) {
+  const int cx = w() / 2, cy = h() / 2, half = width / 2;
+  switch (f) {
+    case Facing::North: rect(cx - half, 0, cx + half, depth, c); break;
+    case Facing::South: rect(cx - half, h() - depth, cx + half, h(), c); break;
+    case Facing::East: rect(w() - depth, cy - half, w(), cy + half, c); break;
+    case Facing::West: rect(0, cy - half, depth, cy + half, c); break;
+    default: break;
+  }
+}
+
+void Canvas::corner_triangle(Facing f, int size, Rgba c) {
+  const bool east = f == Facing::Northeast || f == Facing::Southeast;
+  const bool north = f == Facing::Northeast || f == Facing::Northwest;
+  for (int y = 0; y < h(); ++y)
+    for (int x = 0; x < w(); ++x) {
+      const int dx = east ? w() - 1 - x : x, dy = north ? y : h() - 1 - y;
+      if (dx + dy < size) set(x, y, c);
+    }
+}
+
 void Canvas::mark(Facing f, Rgba c) {
   const int bottom = h();
   const int top = bottom - 32;

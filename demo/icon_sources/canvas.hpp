@@ -67,6 +67,14 @@ class Canvas {
   /// A line of square dots of side `t` from (x0, y0) to (x1, y1).
   void line(int x0, int y0, int x1, int y1, int t, Rgba c);
 
+  /// A bar `width` pixels wide, centred on the side `f` faces (a cardinal one) and reaching `depth`
+  /// pixels in from it.
+  void side_bar(Facing f, int width, int depth, Rgba c);
+
+  /// The corner `f` faces (a diagonal one) filled where the distances from its two sides add up to
+  /// less than `size`: a right triangle with legs of `size` pixels.
+  void corner_triangle(Facing f, int size, Rgba c);
+
   /// The dark mark on the side a frame faces, 4 pixels deep, on the frame's lowest 32 rows.
   void mark(Facing f, Rgba c);
 

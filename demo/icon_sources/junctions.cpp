@@ -446,12 +446,8 @@ Draw tube_piece(TubeKind kind) {
 // The connector toward one side: a collar from the middle to the edge.
 Draw connector() {
   return [](Canvas& c, Facing f) {
-    switch (f) {
-      case Facing::North: c.rect(11, 0, 21, 14, TUBE_RIM), c.rect(13, 0, 19, 14, TUBE_CONNECTOR); break;
-      case Facing::South: c.rect(11, 18, 21, 32, TUBE_RIM), c.rect(13, 18, 19, 32, TUBE_CONNECTOR); break;
-      case Facing::East: c.rect(18, 11, 32, 21, TUBE_RIM), c.rect(18, 13, 32, 19, TUBE_CONNECTOR); break;
-      default: c.rect(0, 11, 14, 21, TUBE_RIM), c.rect(0, 13, 14, 19, TUBE_CONNECTOR); break;
-    }
+    c.side_bar(f, 10, 14, TUBE_RIM);
+    c.side_bar(f, 6, 14, TUBE_CONNECTOR);
   };
 }
 
@@ -459,26 +455,14 @@ Draw connector() {
 // post never asks for, a short stub on that side.
 Draw diagonal_connector() {
   return [](Canvas& c, Facing f) {
-    const bool east = f == Facing::Northeast || f == Facing::Southeast;
-    const bool north = f == Facing::Northeast || f == Facing::Northwest;
     const bool diagonal = f == Facing::Northeast || f == Facing::Northwest || f == Facing::Southeast ||
                           f == Facing::Southwest;
     if (!diagonal) {
-      switch (f) {
-        case Facing::North: c.rect(12, 0, 20, 4, TUBE_CONNECTOR); break;
-        case Facing::South: c.rect(12, 28, 20, 32, TUBE_CONNECTOR); break;
-        case Facing::East: c.rect(28, 12, 32, 20, TUBE_CONNECTOR); break;
-        default: c.rect(0, 12, 4, 20, TUBE_CONNECTOR); break;
-      }
+      c.side_bar(f, 8, 4, TUBE_CONNECTOR);
       return;
     }
-    for (int y = 0; y < 32; ++y) {
-      for (int x = 0; x < 32; ++x) {
-        const int dx = east ? 31 - x : x, dy = north ? y : 31 - y;  // from the corner
-        if (dx + dy < 10) c.set(x, y, TUBE_CONNECTOR);
-        else if (dx + dy < 12) c.set(x, y, TUBE_RIM);
-      }
-    }
+    c.corner_triangle(f, 12, TUBE_RIM);
+    c.corner_triangle(f, 10, TUBE_CONNECTOR);
   };
 }
 

@@ -178,12 +178,7 @@ Draw light(int x, int y, Rgba colour) {
 Draw terminal() {
   return [](Canvas& c, Facing f) {
     const Rgba wire{220, 180, 40};
-    switch (f) {
-      case Facing::North: c.rect(14, 0, 18, 16, wire); break;
-      case Facing::East: c.rect(16, 14, 32, 18, wire); break;
-      case Facing::West: c.rect(0, 14, 16, 18, wire); break;
-      default: c.rect(14, 16, 18, 32, wire); break;
-    }
+    c.side_bar(f, 4, 16, wire);
     c.rect(10, 10, 22, 22, Rgba{80, 80, 88});
     c.frame(10, 10, 22, 22, Rgba{30, 30, 34});
     c.rect(13, 13, 19, 19, wire);
@@ -507,12 +502,7 @@ Draw trunk() {
 // A vent's map picture: the grille and the stub of pipe it sits on, toward the side it faces.
 Draw vent_map(Rgba tint, int layer_digit) {
   return [=](Canvas& c, Facing f) {
-    switch (f) {
-      case Facing::North: c.rect(14, 0, 18, 16, tint); break;
-      case Facing::East: c.rect(16, 14, 32, 18, tint); break;
-      case Facing::West: c.rect(0, 14, 16, 18, tint); break;
-      default: c.rect(14, 16, 18, 32, tint); break;
-    }
+    c.side_bar(f, 4, 16, tint);
     c.rect(8, 8, 24, 24, Rgba{70, 74, 80});
     c.frame(8, 8, 24, 24, tint);
     c.text(14, 13, std::to_string(layer_digit), 1, Rgba{255, 255, 255});
@@ -558,13 +548,11 @@ Draw warning_line() {
 // A pale corner of paint, for the decal's colour to tint, in the corner clockwise of its facing.
 Draw tile_corner() {
   return [](Canvas& c, Facing f) {
-    const bool east = f == Facing::North || f == Facing::East;
-    const bool north = f == Facing::North || f == Facing::West;
-    for (int y = 0; y < 32; ++y)
-      for (int x = 0; x < 32; ++x) {
-        const int dx = east ? 31 - x : x, dy = north ? y : 31 - y;
-        if (dx + dy < 16) c.set(x, y, Rgba{240, 240, 240, 200});
-      }
+    const Facing corner = f == Facing::North  ? Facing::Northeast
+                          : f == Facing::East ? Facing::Southeast
+                          : f == Facing::West ? Facing::Northwest
+                                              : Facing::Southwest;
+    c.corner_triangle(corner, 16, Rgba{240, 240, 240, 200});
   };
 }
 
