@@ -47,6 +47,7 @@ class Canvas {
 
   std::uint32_t width() const { return image_.width; }
   std::uint32_t height() const { return image_.height; }
+  /// The size as signed numbers, for the drawing's arithmetic (frames are at most 64 pixels).
   int w() const { return static_cast<int>(image_.width); }
   int h() const { return static_cast<int>(image_.height); }
 
@@ -84,6 +85,7 @@ class Canvas {
   /// Copies `source` with its top left corner at (x, y), pixel for pixel (no blending).
   void paste(const Canvas& source, int x, int y);
 
+  /// The finished frame.
   Image take() { return std::move(image_); }
 
  private:
