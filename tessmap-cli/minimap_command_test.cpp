@@ -176,6 +176,37 @@ TEST_F(Minimap, TheLumberRoomReportsEachFaultAndGoesOn) {
   EXPECT_EQ(image_size(dir.path() / "out/faults-1.png"), (std::pair<std::uint32_t, std::uint32_t>{256, 160}));
 }
 
+// The demo's maps through every view of the passes, random left out: each image was looked at
+// when it was recorded (walls joined, cables connected, overlays on the right side).
+TEST_F(Minimap, TheDemoThroughThePasses) {
+  struct View {
+    const char* name;
+    const char* args;
+  };
+  const View views[] = {
+      {"defaults", "--disable random"},
+      {"defaults-and-2016", "--disable random --enable icon-smoothing-2016"},
+      {"only-powernet", "--disable all --enable only-powernet"},
+      {"only-pipenet", "--disable all --enable only-pipenet"},
+      {"only-wires-and-pipes", "--disable all --enable only-wires-and-pipes"},
+      {"nanomaps", "--disable all --enable nanomaps"},
+  };
+  std::string hashes;
+  for (const View& v : views) {
+    ProcessResult r = tessmap(std::string("minimap ") + v.args + " -o " + v.name + " demo/maps/harbour.dmm demo/maps/works.dmm");
+    EXPECT_EQ(r.status, 0) << v.name << "\n" << r.err;
+    for (const char* file : {"harbour-1.png", "harbour-2.png", "works-1.png", "works-2.png"})
+      hashes += fmt::format("{} {} {}\n", v.name, file, pixel_hash(dir.path() / v.name / file));
+  }
+  test_support::expect_golden(testdata() / "demo_passes.hashes", hashes);
+
+  // Eight workers draw what one does.
+  ProcessResult parallel = tessmap("--jobs 8 minimap --disable random -o parallel demo/maps/works.dmm");
+  EXPECT_EQ(parallel.status, 0) << parallel.err;
+  for (const char* file : {"works-1.png", "works-2.png"})
+    EXPECT_EQ(pixel_hash(dir.path() / "parallel" / file), pixel_hash(dir.path() / "defaults" / file)) << file;
+}
+
 TEST(ClampBounds, Table) {
   using tessmap::CoordArg;
   const tessmap::dmm::MapSize size{255, 255, 3};
