@@ -132,6 +132,81 @@ TEST_F(Minimap, BoundsAndResizing) {
             "    saving same/harbour-2.png\n");
 }
 
+// Every state the works' types and the passes ask for is in the demo's icons, and every type the
+// map names is in its code: with any choice of passes the works render without a message.
+TEST_F(Minimap, TheWorksRenderWithoutAMessage) {
+  for (const char* passes : {"", "--enable icon-smoothing-2016", "--disable all", "--disable all --enable nanomaps",
+                             "--disable all --enable only-wires-and-pipes"}) {
+    ProcessResult r = tessmap(std::string("minimap -o out ") + passes + " demo/maps/works.dmm");
+    EXPECT_EQ(r.status, 0) << passes;
+    EXPECT_EQ(r.err, "parsing demo/marrowick.dme\n") << passes;
+    EXPECT_EQ(r.out,
+              "demo/maps/works.dmm\n"
+              "    rendering from 1,1,1 to 40,30,2\n"
+              "    generating z=1\n"
+              "    saving out/works-1.png\n"
+              "    generating z=2\n"
+              "    saving out/works-2.png\n")
+        << passes;
+  }
+}
+
+// The lumber room holds one fault a tile, and the render reports each and goes on.
+TEST_F(Minimap, TheLumberRoomReportsEachFaultAndGoesOn) {
+  ProcessResult r = tessmap("minimap --disable all -o out demo/test_maps/faults.dmm");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "demo/test_maps/faults.dmm\n"
+            "    rendering from 1,1,1 to 8,5,1\n"
+            "    generating z=1\n"
+            "bad path: /obj/structure/not_in_the_code\n"
+            "no icon: /obj/structure/oddity/fog_lamp\n"
+            "    saving out/faults-1.png\n");
+  std::vector<std::string> err = lines_of(r.err);
+  std::sort(err.begin(), err.end());
+  // The last line is the system's own text for the missing file.
+  ASSERT_EQ(err.size(), 6u) << r.err;
+  EXPECT_TRUE(err[0].starts_with("  ")) << r.err;
+  EXPECT_EQ(std::vector<std::string>(err.begin() + 1, err.end()),
+            (std::vector<std::string>{"bad icon: \"icons/objects.dmi\", state: \"crate_lost\"",
+                                      "error loading icon: demo/icons/oddities/lost.dmi",
+                                      "not a layer: String(\"high\") on \"/obj/structure/crate\"",
+                                      "not a plane: String(\"5\") on \"/obj/structure/crate\"",
+                                      "parsing demo/marrowick.dme"}));
+  EXPECT_EQ(image_size(dir.path() / "out/faults-1.png"), (std::pair<std::uint32_t, std::uint32_t>{256, 160}));
+}
+
+// The demo's maps through every view of the passes, random left out: each image was looked at
+// when it was recorded (walls joined, cables connected, overlays on the right side).
+TEST_F(Minimap, TheDemoThroughThePasses) {
+  struct View {
+    const char* name;
+    const char* args;
+  };
+  const View views[] = {
+      {"defaults", "--disable random"},
+      {"defaults-and-2016", "--disable random --enable icon-smoothing-2016"},
+      {"only-powernet", "--disable all --enable only-powernet"},
+      {"only-pipenet", "--disable all --enable only-pipenet"},
+      {"only-wires-and-pipes", "--disable all --enable only-wires-and-pipes"},
+      {"nanomaps", "--disable all --enable nanomaps"},
+  };
+  std::string hashes;
+  for (const View& v : views) {
+    ProcessResult r = tessmap(std::string("minimap ") + v.args + " -o " + v.name + " demo/maps/harbour.dmm demo/maps/works.dmm");
+    EXPECT_EQ(r.status, 0) << v.name << "\n" << r.err;
+    for (const char* file : {"harbour-1.png", "harbour-2.png", "works-1.png", "works-2.png"})
+      hashes += fmt::format("{} {} {}\n", v.name, file, pixel_hash(dir.path() / v.name / file));
+  }
+  test_support::expect_golden(testdata() / "demo_passes.hashes", hashes);
+
+  // Eight workers draw what one does.
+  ProcessResult parallel = tessmap("--jobs 8 minimap --disable random -o parallel demo/maps/works.dmm");
+  EXPECT_EQ(parallel.status, 0) << parallel.err;
+  for (const char* file : {"works-1.png", "works-2.png"})
+    EXPECT_EQ(pixel_hash(dir.path() / "parallel" / file), pixel_hash(dir.path() / "defaults" / file)) << file;
+}
+
 TEST(ClampBounds, Table) {
   using tessmap::CoordArg;
   const tessmap::dmm::MapSize size{255, 255, 3};

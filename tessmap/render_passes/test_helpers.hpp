@@ -57,8 +57,9 @@ class PassFixture : public ::testing::Test {
   /// Reads a map from its text.
   void map_text(const std::string& text) {
     auto read = dmm::read::parse_map(text);
-    ASSERT_TRUE(read.has_value()) << read.error().to_string();
-    map = std::move(*read);
+    // A map that does not read fails the test, and leaves an empty map for the steps after.
+    EXPECT_TRUE(read.has_value()) << read.error().to_string();
+    map = read ? std::move(*read) : dmm::Map();
   }
 
   /// A map of one level: the dictionary's text, then the rows from the north, one key a tile.
