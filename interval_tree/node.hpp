@@ -82,10 +82,8 @@ struct Node {
       }
       case -1:
       case 0:
-      case 1:
-        return node;
-      default:
-        broken("internal error: entered unreachable code");
+      case 1: return node;
+      default: broken("internal error: entered unreachable code");
     }
   }
 

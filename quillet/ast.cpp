@@ -175,9 +175,7 @@ void VarTypeBuilder::suffix(const VarSuffix& suffix) {
   if (!suffix.dimensions.empty()) type_path.insert(type_path.begin(), "list");
 }
 
-VarType VarTypeBuilder::build() && {
-  return VarType{flags, std::move(type_path), input_type.value_or(InputType{})};
-}
+VarType VarTypeBuilder::build() && { return VarType{flags, std::move(type_path), input_type.value_or(InputType{})}; }
 
 std::optional<Expression> VarSuffix::into_initializer() && {
   Args sizes;
@@ -190,7 +188,8 @@ std::optional<Expression> VarSuffix::into_initializer() && {
 }
 
 Parameter Parameter::named(std::string name) {
-  return Parameter{.var_type = {}, .name = std::move(name), .default_ = {}, .input_type = {}, .in_list = {}, .location = {}};
+  return Parameter{
+      .var_type = {}, .name = std::move(name), .default_ = {}, .input_type = {}, .in_list = {}, .location = {}};
 }
 
 std::string_view proc_decl_kind_text(ProcDeclKind kind) { return kind == ProcDeclKind::Verb ? "verb" : "proc"; }

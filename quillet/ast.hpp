@@ -8,6 +8,8 @@
 //
 // Trees are built and printed on many threads at once: nothing here keeps mutable static state.
 
+#include <fmt/format.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -18,8 +20,6 @@
 #include <utility>
 #include <variant>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "quillet/box.hpp"
 #include "quillet/debug_form.hpp"
@@ -122,9 +122,9 @@ class Ident2 {
   /// The empty name.
   Ident2() = default;
   /// A name holding a copy of the text.
-  Ident2(std::string text) : text_(std::move(text)) {}       // NOLINT: implicit on purpose
-  Ident2(std::string_view text) : text_(text) {}             // NOLINT
-  Ident2(const char* text) : text_(text) {}                  // NOLINT
+  Ident2(std::string text) : text_(std::move(text)) {}  // NOLINT: implicit on purpose
+  Ident2(std::string_view text) : text_(text) {}        // NOLINT
+  Ident2(const char* text) : text_(text) {}             // NOLINT
 
   /// The text.
   std::string_view view() const { return text_; }
@@ -265,10 +265,14 @@ struct Follow {
 
   /// The alternative `A`, when it is the one held.
   template <class A>
-  const A* get_if() const { return std::get_if<A>(&value); }
+  const A* get_if() const {
+    return std::get_if<A>(&value);
+  }
   /// The alternative `A`, when it is the one held.
   template <class A>
-  A* get_if() { return std::get_if<A>(&value); }
+  A* get_if() {
+    return std::get_if<A>(&value);
+  }
   /// The alternative's number, 0 to 5.
   std::size_t tag() const { return value.index(); }
 };
@@ -389,10 +393,9 @@ struct Term {
 
   /// The alternatives in tag order.
   using Variant =
-      std::variant<Null, Int, Float, Ident, String, Resource, As, ProcMacro, TypeMacro, ImpliedTypeMacro,
-                   Expr, Prefab, InterpString, Call, SelfCall, ParentCall, NewImplicit, NewPrefab,
-                   NewMiniExpr, List, Input, Locate, Pick, DynamicCall, ExternalCall, GlobalIdent,
-                   GlobalCall>;
+      std::variant<Null, Int, Float, Ident, String, Resource, As, ProcMacro, TypeMacro, ImpliedTypeMacro, Expr, Prefab,
+                   InterpString, Call, SelfCall, ParentCall, NewImplicit, NewPrefab, NewMiniExpr, List, Input, Locate,
+                   Pick, DynamicCall, ExternalCall, GlobalIdent, GlobalCall>;
   /// The alternative held.
   Variant value;
 
@@ -406,10 +409,14 @@ struct Term {
 
   /// The alternative `A`, when it is the one held.
   template <class A>
-  const A* get_if() const { return std::get_if<A>(&value); }
+  const A* get_if() const {
+    return std::get_if<A>(&value);
+  }
   /// The alternative `A`, when it is the one held.
   template <class A>
-  A* get_if() { return std::get_if<A>(&value); }
+  A* get_if() {
+    return std::get_if<A>(&value);
+  }
   /// The alternative's number, 0 to 26.
   std::size_t tag() const { return value.index(); }
 };
@@ -488,10 +495,14 @@ struct Expression {
 
   /// The alternative `A`, when it is the one held.
   template <class A>
-  const A* get_if() const { return std::get_if<A>(&value); }
+  const A* get_if() const {
+    return std::get_if<A>(&value);
+  }
   /// The alternative `A`, when it is the one held.
   template <class A>
-  A* get_if() { return std::get_if<A>(&value); }
+  A* get_if() {
+    return std::get_if<A>(&value);
+  }
   /// The alternative's number, 0 to 3.
   std::size_t tag() const { return value.index(); }
 };
@@ -823,7 +834,8 @@ struct fmt::formatter<quillet::ast::FormatTypePath> : quillet::ast::detail::Plai
 template <class T>
 struct fmt::formatter<quillet::ast::Around<T>> : quillet::ast::detail::PlainFormatter {
   auto format(const quillet::ast::Around<T>& a, format_context& ctx) const {
-    if (quillet::ast::is_postfix(a.op)) return fmt::format_to(ctx.out(), "{}{}", a.operand, quillet::ast::spelling(a.op));
+    if (quillet::ast::is_postfix(a.op))
+      return fmt::format_to(ctx.out(), "{}{}", a.operand, quillet::ast::spelling(a.op));
     return fmt::format_to(ctx.out(), "{}{}", quillet::ast::spelling(a.op), a.operand);
   }
 };

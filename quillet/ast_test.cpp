@@ -1,11 +1,10 @@
 #include "quillet/ast.hpp"
 
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include <fmt/ranges.h>
 
 #include "quillet/test_support/stack.hpp"
 
@@ -49,8 +48,12 @@ struct DebugCase {
 
 TEST(AstDebug, FollowUps) {
   const DebugCase cases[] = {
-      {.what = ".name", .actual = to_debug(Follow(Follow::Field{MemberAccess::Dot, "name"})), .expected = "Field(Dot, \"name\")"},
-      {.what = "?.name", .actual = to_debug(Follow(Follow::Field{MemberAccess::SafeDot, "name"})), .expected = "Field(SafeDot, \"name\")"},
+      {.what = ".name",
+       .actual = to_debug(Follow(Follow::Field{MemberAccess::Dot, "name"})),
+       .expected = "Field(Dot, \"name\")"},
+      {.what = "?.name",
+       .actual = to_debug(Follow(Follow::Field{MemberAccess::SafeDot, "name"})),
+       .expected = "Field(SafeDot, \"name\")"},
       {.what = "::x", .actual = to_debug(Follow(Follow::StaticField{"x"})), .expected = "StaticField(\"x\")"},
       {.what = "::x()", .actual = to_debug(Follow(Follow::ProcReference{"x"})), .expected = "ProcReference(\"x\")"},
       {.what = "++", .actual = to_debug(Follow(Follow::Unary{UnaryOp::PostIncr})), .expected = "Unary(PostIncr)"},
@@ -58,9 +61,14 @@ TEST(AstDebug, FollowUps) {
        .actual = to_debug(Follow(Follow::Index{IndexAccess::Normal, num(1, Location{1, 3, 8})})),
        .expected = "Index(Normal, Base { term: Spanned { location: Location { file: FileId(1), line: 3, column: 8 }, "
                    "elem: Int(1) }, follow: [] })"},
-      {.what = "?[x]", .actual = to_debug(Follow(Follow::Index{IndexAccess::Safe, ident("x")})), .expected = "Index(Safe, " + X + ")"},
-      {.what = ".f()", .actual = to_debug(Follow(Follow::Call{MemberAccess::Dot, "f", {}})), .expected = "Call(Dot, \"f\", [])"},
-      {.what = ":f(x)", .actual = to_debug(Follow(Follow::Call{MemberAccess::Colon, "f", one_arg(ident("x"))})),
+      {.what = "?[x]",
+       .actual = to_debug(Follow(Follow::Index{IndexAccess::Safe, ident("x")})),
+       .expected = "Index(Safe, " + X + ")"},
+      {.what = ".f()",
+       .actual = to_debug(Follow(Follow::Call{MemberAccess::Dot, "f", {}})),
+       .expected = "Call(Dot, \"f\", [])"},
+      {.what = ":f(x)",
+       .actual = to_debug(Follow(Follow::Call{MemberAccess::Colon, "f", one_arg(ident("x"))})),
        .expected = "Call(Colon, \"f\", [" + X + "])"},
   };
   for (const DebugCase& c : cases) EXPECT_EQ(c.actual, c.expected) << c.what;
@@ -89,37 +97,57 @@ TEST(AstDebug, Terms) {
       {.what = "float 1e16", .actual = to_debug(Term(Term::Float{1e16f})), .expected = "Float(1e16)"},
       {.what = "float 1e15", .actual = to_debug(Term(Term::Float{1e15f})), .expected = "Float(1000000000000000.0)"},
       {.what = "float -0", .actual = to_debug(Term(Term::Float{-0.0f})), .expected = "Float(-0.0)"},
-      {.what = "string escapes", .actual = to_debug(Term(Term::String{"a\"b\nc\x1b'"})), .expected = "String(\"a\\\"b\\nc\\u{1b}'\")"},
+      {.what = "string escapes",
+       .actual = to_debug(Term(Term::String{"a\"b\nc\x1b'"})),
+       .expected = "String(\"a\\\"b\\nc\\u{1b}'\")"},
       {.what = "resource", .actual = to_debug(Term(Term::Resource{"a.dmi"})), .expected = "Resource(\"a.dmi\")"},
-      {.what = "as", .actual = to_debug(Term(Term::As{InputType{InputType::NUM | InputType::TEXT}})), .expected = "As(TEXT | NUM)"},
+      {.what = "as",
+       .actual = to_debug(Term(Term::As{InputType{InputType::NUM | InputType::TEXT}})),
+       .expected = "As(TEXT | NUM)"},
       {.what = "as()", .actual = to_debug(Term(Term::As{})), .expected = "As((empty))"},
       {.what = "(x)", .actual = to_debug(Term(Term::Expr{ident("x")})), .expected = "Expr(" + X + ")"},
       {.what = "/obj/item",
        .actual = to_debug(Term(Term::Prefab{prefab({{PathOp::Slash, "obj"}, {PathOp::Slash, "item"}})})),
        .expected = "Prefab(Prefab { path: [(Slash, \"obj\"), (Slash, \"item\")], vars: [] })"},
-      {.what = "/obj{name = x}", .actual = to_debug(with_vars),
+      {.what = "/obj{name = x}",
+       .actual = to_debug(with_vars),
        .expected = "Prefab { path: [(Slash, \"obj\")], vars: [(\"name\", " + X + ")] }"},
-      {.what = "interpolated", .actual = to_debug(Term(interp)), .expected = "InterpString(\"a\", [(Some(" + X + "), \"b\"), (None, \"\")])"},
-      {.what = "f(x)", .actual = to_debug(Term(Term::Call{"f", one_arg(ident("x"))})), .expected = "Call(\"f\", [" + X + "])"},
+      {.what = "interpolated",
+       .actual = to_debug(Term(interp)),
+       .expected = "InterpString(\"a\", [(Some(" + X + "), \"b\"), (None, \"\")])"},
+      {.what = "f(x)",
+       .actual = to_debug(Term(Term::Call{"f", one_arg(ident("x"))})),
+       .expected = "Call(\"f\", [" + X + "])"},
       {.what = ".()", .actual = to_debug(Term(Term::SelfCall{})), .expected = "SelfCall([])"},
       {.what = "..()", .actual = to_debug(Term(Term::ParentCall{})), .expected = "ParentCall([])"},
       {.what = "new", .actual = to_debug(Term(Term::NewImplicit{})), .expected = "NewImplicit { args: None }"},
-      {.what = "new()", .actual = to_debug(Term(Term::NewImplicit{args()})), .expected = "NewImplicit { args: Some([]) }"},
+      {.what = "new()",
+       .actual = to_debug(Term(Term::NewImplicit{args()})),
+       .expected = "NewImplicit { args: Some([]) }"},
       {.what = "new /obj()",
        .actual = to_debug(Term(Term::NewPrefab{prefab({{PathOp::Slash, "obj"}}), args()})),
        .expected = "NewPrefab { prefab: Prefab { path: [(Slash, \"obj\")], vars: [] }, args: Some([]) }"},
       {.what = "new v.sub",
        .actual = to_debug(Term(Term::NewMiniExpr{MiniExpr{"v", {Field{MemberAccess::Dot, "sub"}}}, std::nullopt})),
-       .expected = "NewMiniExpr { expr: MiniExpr { ident: \"v\", fields: [Field { kind: Dot, ident: \"sub\" }] }, args: None }"},
+       .expected = "NewMiniExpr { expr: MiniExpr { ident: \"v\", fields: [Field { kind: Dot, ident: \"sub\" }] }, "
+                   "args: None }"},
       {.what = "list()", .actual = to_debug(Term(Term::List{})), .expected = "List([])"},
-      {.what = "input(x) as num", .actual = to_debug(Term(input)), .expected = "Input { args: [" + X + "], input_type: Some(NUM), in_list: None }"},
-      {.what = "locate() in x", .actual = to_debug(Term(Term::Locate{{}, ident("x")})), .expected = "Locate { args: [], in_list: Some(" + X + ") }"},
-      {.what = "pick", .actual = to_debug(Term(pick)),
-       .expected = "Pick([(None, Base { term: Spanned { location: Location { file: FileId(65535), line: 0, column: 0 }, "
-                   "elem: Int(1) }, follow: [] }), (Some(Base { term: Spanned { location: Location { file: "
-                   "FileId(65535), line: 0, column: 0 }, elem: Int(2) }, follow: [] }), " + X + ")])"},
+      {.what = "input(x) as num",
+       .actual = to_debug(Term(input)),
+       .expected = "Input { args: [" + X + "], input_type: Some(NUM), in_list: None }"},
+      {.what = "locate() in x",
+       .actual = to_debug(Term(Term::Locate{{}, ident("x")})),
+       .expected = "Locate { args: [], in_list: Some(" + X + ") }"},
+      {.what = "pick",
+       .actual = to_debug(Term(pick)),
+       .expected =
+           "Pick([(None, Base { term: Spanned { location: Location { file: FileId(65535), line: 0, column: 0 }, "
+           "elem: Int(1) }, follow: [] }), (Some(Base { term: Spanned { location: Location { file: "
+           "FileId(65535), line: 0, column: 0 }, elem: Int(2) }, follow: [] }), " +
+           X + ")])"},
       {.what = "call()()", .actual = to_debug(Term(Term::DynamicCall{})), .expected = "DynamicCall([], [])"},
-      {.what = "call_ext(x)()", .actual = to_debug(Term(Term::ExternalCall{std::nullopt, ident("x"), {}})),
+      {.what = "call_ext(x)()",
+       .actual = to_debug(Term(Term::ExternalCall{std::nullopt, ident("x"), {}})),
        .expected = "ExternalCall { library: None, function: " + X + ", args: [] }"},
       {.what = "::g", .actual = to_debug(Term(Term::GlobalIdent{"g"})), .expected = "GlobalIdent(\"g\")"},
       {.what = "::g()", .actual = to_debug(Term(Term::GlobalCall{"g", {}})), .expected = "GlobalCall(\"g\", [])"},
@@ -129,15 +157,20 @@ TEST(AstDebug, Terms) {
 
 TEST(AstDebug, Expressions) {
   const DebugCase cases[] = {
-      {.what = "x + x", .actual = to_debug(binary(BinaryOp::Add, ident("x"), ident("x"))),
+      {.what = "x + x",
+       .actual = to_debug(binary(BinaryOp::Add, ident("x"), ident("x"))),
        .expected = "BinaryOp { op: Add, lhs: " + X + ", rhs: " + X + " }"},
-      {.what = "x to x", .actual = to_debug(binary(BinaryOp::To, ident("x"), ident("x"))),
+      {.what = "x to x",
+       .actual = to_debug(binary(BinaryOp::To, ident("x"), ident("x"))),
        .expected = "BinaryOp { op: To, lhs: " + X + ", rhs: " + X + " }"},
-      {.what = "x += x", .actual = to_debug(Expression(Expression::AssignOp{AssignOp::AddAssign, ident("x"), ident("x")})),
+      {.what = "x += x",
+       .actual = to_debug(Expression(Expression::AssignOp{AssignOp::AddAssign, ident("x"), ident("x")})),
        .expected = "AssignOp { op: AddAssign, lhs: " + X + ", rhs: " + X + " }"},
-      {.what = "x ? x : x", .actual = to_debug(Expression(Expression::TernaryOp{ident("x"), ident("x"), ident("x")})),
+      {.what = "x ? x : x",
+       .actual = to_debug(Expression(Expression::TernaryOp{ident("x"), ident("x"), ident("x")})),
        .expected = "TernaryOp { cond: " + X + ", if_: " + X + ", else_: " + X + " }"},
-      {.what = "x.y", .actual = to_debug(follow(ident("x"), {Follow::Field{MemberAccess::Dot, "y"}})),
+      {.what = "x.y",
+       .actual = to_debug(follow(ident("x"), {Follow::Field{MemberAccess::Dot, "y"}})),
        .expected = "Base { term: Spanned { location: Location { file: FileId(65535), line: 0, column: 0 }, elem: "
                    "Ident(\"x\") }, follow: [Spanned { location: Location { file: FileId(65535), line: 0, column: 0 }, "
                    "elem: Field(Dot, \"y\") }] }"},
@@ -235,9 +268,7 @@ TEST(AstExpression, Nameof) {
       {.what = "a::s", .expr = follow(ident("a"), {Follow::StaticField{"s"}}), .name = "s"},
       {.what = "a::p()", .expr = follow(ident("a"), {Follow::ProcReference{"p"}}), .name = "p"},
       {.what = "a.c()", .expr = follow(ident("a"), {Follow::Call{MemberAccess::Dot, "c", {}}}), .name = std::nullopt},
-      {.what = "a[1]",
-       .expr = follow(ident("a"), {Follow::Index{IndexAccess::Normal, num(1)}}),
-       .name = std::nullopt},
+      {.what = "a[1]", .expr = follow(ident("a"), {Follow::Index{IndexAccess::Normal, num(1)}}), .name = std::nullopt},
       {.what = "-a", .expr = follow(ident("a"), {Follow::Unary{UnaryOp::Neg}}), .name = std::nullopt},
       {.what = "((x))", .expr = paren(paren(ident("x"))), .name = "x"},
       {.what = "::g", .expr = term(Term::GlobalIdent{"g"}), .name = "g"},
@@ -268,10 +299,17 @@ TEST(AstExpression, ConversionToTerm) {
       {.what = "5", .expr = num(5), .term = "Int(5)"},
       {.what = "x.y stays whole",
        .expr = follow(ident("x"), {Follow::Field{MemberAccess::Dot, "y"}}),
-       .term = "Expr(Base { term: Spanned { location: Location { file: FileId(65535), line: 0, column: 0 }, elem: Ident(\"x\") }, " "follow: [Spanned { location: Location { file: FileId(65535), line: 0, column: 0 }, elem: Field(Dot, \"y\") }] })"},
+       .term = "Expr(Base { term: Spanned { location: Location { file: FileId(65535), line: 0, column: 0 }, elem: "
+               "Ident(\"x\") }, "
+               "follow: [Spanned { location: Location { file: FileId(65535), line: 0, column: 0 }, elem: Field(Dot, "
+               "\"y\") }] })"},
       {.what = "1 + 2",
        .expr = binary(BinaryOp::Add, num(1), num(2)),
-       .term = "Expr(BinaryOp { op: Add, lhs: Base { term: Spanned { location: Location { file: FileId(65535), line: 0, column: " "0 }, elem: Int(1) }, follow: [] }, rhs: Base { term: Spanned { location: Location { file: FileId(65535), line: " "0, column: 0 }, elem: Int(2) }, follow: [] } })"},
+       .term = "Expr(BinaryOp { op: Add, lhs: Base { term: Spanned { location: Location { file: FileId(65535), line: "
+               "0, column: "
+               "0 }, elem: Int(1) }, follow: [] }, rhs: Base { term: Spanned { location: Location { file: "
+               "FileId(65535), line: "
+               "0, column: 0 }, elem: Int(2) }, follow: [] } })"},
   };
   for (Case& c : cases) EXPECT_EQ(to_debug(Term(std::move(c.expr))), c.term) << c.what;
 }
@@ -345,18 +383,12 @@ TEST(AstDeclarations, VarFlagKeywords) {
     const char* name;
     std::optional<std::uint8_t> bits;
   } cases[] = {
-      {.name = "static", .bits = 0x01},
-      {.name = "global", .bits = 0x01},
-      {.name = "const", .bits = 0x04},
-      {.name = "tmp", .bits = 0x08},
-      {.name = "final", .bits = 0x10},
-      {.name = "Vantrel_final", .bits = 0x10},
-      {.name = "Vantrel_private", .bits = 0x20},
-      {.name = "Vantrel_protected", .bits = 0x40},
-      {.name = "Static", .bits = std::nullopt},
-      {.name = "var", .bits = std::nullopt},
-      {.name = "", .bits = std::nullopt},
-      {.name = "Vantrel_Final", .bits = std::nullopt},
+      {.name = "static", .bits = 0x01},          {.name = "global", .bits = 0x01},
+      {.name = "const", .bits = 0x04},           {.name = "tmp", .bits = 0x08},
+      {.name = "final", .bits = 0x10},           {.name = "Vantrel_final", .bits = 0x10},
+      {.name = "Vantrel_private", .bits = 0x20}, {.name = "Vantrel_protected", .bits = 0x40},
+      {.name = "Static", .bits = std::nullopt},  {.name = "var", .bits = std::nullopt},
+      {.name = "", .bits = std::nullopt},        {.name = "Vantrel_Final", .bits = std::nullopt},
   };
   for (const Case& c : cases) {
     std::optional<VarTypeFlags> got = VarTypeFlags::from_name(c.name);
@@ -409,7 +441,8 @@ TEST(AstDeclarations, SuffixAndBuild) {
 TEST(AstDeclarations, SuffixInitializer) {
   auto suffix = [](std::vector<std::optional<std::int32_t>> sizes) {
     VarSuffix s;
-    for (auto size : sizes) s.dimensions.push_back(size ? std::optional<Expression>(num(*size, Location{1, 2, 3})) : std::nullopt);
+    for (auto size : sizes)
+      s.dimensions.push_back(size ? std::optional<Expression>(num(*size, Location{1, 2, 3})) : std::nullopt);
     return s;
   };
   auto size = [](int v) {
@@ -417,7 +450,8 @@ TEST(AstDeclarations, SuffixInitializer) {
            std::to_string(v) + ") }, follow: [] }";
   };
   const std::string head =
-      "Base { term: Spanned { location: Location { file: FileId(65535), line: 0, column: 0 }, elem: NewPrefab { prefab: "
+      "Base { term: Spanned { location: Location { file: FileId(65535), line: 0, column: 0 }, elem: NewPrefab { "
+      "prefab: "
       "Prefab { path: [(Slash, \"list\")], vars: [] }, args: Some([";
   const std::string tail = "]) } }, follow: [] }";
   struct Case {

@@ -28,8 +28,7 @@ std::uint64_t depth_of(const Range& elements) {
 
 // The type and the element after its segments; an error from the walk is a fault of the table.
 template <class It>
-std::pair<NodeIndex, std::string_view> owner_of(ObjectTreeBuilder& builder, It& it, It end,
-                                                std::uint64_t depth) {
+std::pair<NodeIndex, std::string_view> owner_of(ObjectTreeBuilder& builder, It& it, It end, std::uint64_t depth) {
   auto owner = builder.get_from_path(it, end, depth);
   if (!owner) fatal(owner.error().to_string());
   return *owner;
@@ -65,8 +64,7 @@ struct AddedVar {
 };
 
 template <class Range>
-AddedVar add_var(ObjectTreeBuilder& builder, const Range& elements,
-                 std::optional<constants::Constant> value) {
+AddedVar add_var(ObjectTreeBuilder& builder, const Range& elements, std::optional<constants::Constant> value) {
   auto it = elements.begin();
   const auto end = elements.end();
   const auto [type, element] = owner_of(builder, it, end, depth_of(elements));
@@ -97,8 +95,7 @@ AddedVar add_var(ObjectTreeBuilder& builder, const Range& elements,
   auto& vars = builder.tree()[type].vars;
   const bool created = vars.find(name) == vars.end();
   if (created && declared) {
-    builder.declare_var(type, name, error::Location::builtins(), {}, std::move(*declared),
-                        std::nullopt);
+    builder.declare_var(type, name, error::Location::builtins(), {}, std::move(*declared), std::nullopt);
   } else if (created) {
     // The value is set below, as for a var that was already there.
     builder.insert_var(type, name, objtree::VarValue{}, std::nullopt);
@@ -110,8 +107,8 @@ AddedVar add_var(ObjectTreeBuilder& builder, const Range& elements,
 }
 
 template <class Range, class Names>
-objtree::RegisteredProc add_proc(ObjectTreeBuilder& builder, error::Context& context,
-                                 const Range& elements, const Names& parameter_names) {
+objtree::RegisteredProc add_proc(ObjectTreeBuilder& builder, error::Context& context, const Range& elements,
+                                 const Names& parameter_names) {
   std::vector<ast::Parameter> parameters;
   parameters.reserve(parameter_names.size());
   for (std::string_view name : parameter_names) {
@@ -141,51 +138,40 @@ objtree::RegisteredProc add_proc(ObjectTreeBuilder& builder, error::Context& con
     fatal(message);
   }
 
-  auto registered = builder.register_proc(context, error::Location::builtins(), type, name,
-                                          declaration, std::move(parameters), {}, std::nullopt);
+  auto registered = builder.register_proc(context, error::Location::builtins(), type, name, declaration,
+                                          std::move(parameters), {}, std::nullopt);
   if (!registered) fatal(registered.error().to_string());
   return *registered;
 }
 
 std::string_view kind_name(RowKind kind) {
   switch (kind) {
-    case RowKind::Type:
-      return "type";
-    case RowKind::Var:
-      return "var";
-    case RowKind::Proc:
-      return "proc";
+    case RowKind::Type: return "type";
+    case RowKind::Var: return "var";
+    case RowKind::Proc: return "proc";
   }
   return "row";
 }
 
 [[noreturn]] void registered_twice(const BuiltinRow& row) {
-  fatal(std::string("built-in ") + std::string(kind_name(row.kind)) + " registered twice: " +
-        std::string(row.path));
+  fatal(std::string("built-in ") + std::string(kind_name(row.kind)) + " registered twice: " + std::string(row.path));
 }
 
 std::optional<constants::Constant> value_of(const BuiltinRow& row) {
   switch (row.value) {
-    case ValueKind::None:
-      return std::nullopt;
-    case ValueKind::Number:
-      return constants::Constant::number(row.number);
-    case ValueKind::String:
-      return constants::Constant::string(std::string(row.text));
-    case ValueKind::TypePath:
-      return type_path_constant(type_path_segments(row));
+    case ValueKind::None: return std::nullopt;
+    case ValueKind::Number: return constants::Constant::number(row.number);
+    case ValueKind::String: return constants::Constant::string(std::string(row.text));
+    case ValueKind::TypePath: return type_path_constant(type_path_segments(row));
   }
   return std::nullopt;
 }
 
 }  // namespace
 
-constants::Constant path(std::span<const std::string_view> elements) {
-  return type_path_constant(elements);
-}
+constants::Constant path(std::span<const std::string_view> elements) { return type_path_constant(elements); }
 
-NodeIndex add_builtin_type(ObjectTreeBuilder& builder,
-                           std::span<const std::string_view> elements) {
+NodeIndex add_builtin_type(ObjectTreeBuilder& builder, std::span<const std::string_view> elements) {
   return add_type(builder, elements);
 }
 
@@ -213,9 +199,7 @@ void register_builtins(ObjectTreeBuilder& builder) {
   error::Context context;
   for (const BuiltinRow& row : builtin_table()) {
     switch (row.kind) {
-      case RowKind::Type:
-        add_type(builder, elements(row));
-        break;
+      case RowKind::Type: add_type(builder, elements(row)); break;
       case RowKind::Var: {
         AddedVar added = add_var(builder, elements(row), value_of(row));
         if (!added.created) registered_twice(row);

@@ -24,20 +24,17 @@ constants::Constant path(std::span<const std::string_view> elements);
 
 /// Registers the type named by `elements` (no keyword among them), creating the types along the
 /// path at the built-ins location, and returns its index.
-objtree::NodeIndex add_builtin_type(objtree::ObjectTreeBuilder& builder,
-                                    std::span<const std::string_view> elements);
+objtree::NodeIndex add_builtin_type(objtree::ObjectTreeBuilder& builder, std::span<const std::string_view> elements);
 
 /// Registers a var, in declaration form ("atom", "var", "tmp", "list", "overlays") or override
 /// form ("obj", "layer"), with the built-ins location and `value` as its constant, and returns
 /// its entry so the caller can add documentation.
-objtree::TypeVar& add_builtin_var(objtree::ObjectTreeBuilder& builder,
-                                  std::span<const std::string_view> elements,
+objtree::TypeVar& add_builtin_var(objtree::ObjectTreeBuilder& builder, std::span<const std::string_view> elements,
                                   std::optional<constants::Constant> value);
 
 /// Registers a proc, in declaration form ("datum", "proc", "Topic") or override form ("atom",
 /// "New"), whose parameters carry only the given names. Its diagnostics are dropped unseen.
-void add_builtin_proc(objtree::ObjectTreeBuilder& builder,
-                      std::span<const std::string_view> elements,
+void add_builtin_proc(objtree::ObjectTreeBuilder& builder, std::span<const std::string_view> elements,
                       std::span<const std::string_view> parameter_names);
 
 }  // namespace quillet::builtins

@@ -36,8 +36,7 @@ constexpr BuiltinRow num(std::string_view path, float value, std::string_view re
 }
 
 /// A var whose value is a string.
-constexpr BuiltinRow str(std::string_view path, std::string_view value,
-                         std::string_view reference = {}) {
+constexpr BuiltinRow str(std::string_view path, std::string_view value, std::string_view reference = {}) {
   BuiltinRow row = var(path, reference);
   row.value = ValueKind::String;
   row.text = value;
@@ -70,8 +69,7 @@ constexpr std::string_view SPLICE_PARAMS = "Text,Start,End,Insert";
 constexpr std::string_view LIST_PARAMS = "A,B,C";
 constexpr std::string_view TRIG_PARAMS = "X";
 constexpr std::string_view ATOM_MOUSE_PARAMS = "location,control,params";
-constexpr std::string_view ATOM_DRAG_PARAMS =
-    "over_object,src_location,over_location,src_control,over_control,params";
+constexpr std::string_view ATOM_DRAG_PARAMS = "over_object,src_location,over_location,src_control,over_control,params";
 constexpr std::string_view CLIENT_MOUSE_PARAMS = "object,location,control,params";
 constexpr std::string_view CLIENT_DRAG_PARAMS =
     "src_object,over_object,src_location,over_location,src_control,over_control,params";
@@ -288,8 +286,7 @@ constexpr auto BUILTIN_TABLE = std::to_array<BuiltinRow>({
     proc("proc/REGEX_QUOTE_REPLACEMENT", "text"),
     proc("proc/replacetext", REPLACE_PARAMS),
     proc("proc/replacetextEx", REPLACE_PARAMS),
-    proc("proc/rgb",
-         "R,G,B,A,space,red,blue,green,alpha,h,hue,s,saturation,c,chroma,v,value,l,y,luminance"),
+    proc("proc/rgb", "R,G,B,A,space,red,blue,green,alpha,h,hue,s,saturation,c,chroma,v,value,l,y,luminance"),
     proc("proc/rgb2num", "color,space"),
     proc("proc/roll", "ndice,sides"),
     proc("proc/round", "A,B"),

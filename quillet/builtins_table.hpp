@@ -49,9 +49,7 @@ class Split {
     using iterator_category = std::forward_iterator_tag;
 
     iterator() = default;
-    constexpr iterator(std::string_view text, char separator) : sep_(separator), done_(false) {
-      take(text);
-    }
+    constexpr iterator(std::string_view text, char separator) : sep_(separator), done_(false) { take(text); }
     constexpr std::string_view operator*() const { return piece_; }
     constexpr iterator& operator++() {
       if (has_rest_) {

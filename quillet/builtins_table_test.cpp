@@ -1,5 +1,7 @@
 #include "quillet/builtins_table.hpp"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -7,16 +9,12 @@
 #include <tuple>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 namespace quillet::builtins {
 namespace {
 
 std::vector<std::string_view> collect(Split split) { return {split.begin(), split.end()}; }
 
-bool is_keyword(std::string_view element) {
-  return element == "var" || element == "proc" || element == "verb";
-}
+bool is_keyword(std::string_view element) { return element == "var" || element == "proc" || element == "verb"; }
 
 // What a row declares, read the way registration reads it: the owning type's path, the keyword
 // ("var", "proc" or none for an override) and the name.
@@ -47,9 +45,7 @@ TEST(BuiltinTable, Split) {
   } cases[] = {
       {.text = "", .sep = '/', .pieces = {}},
       {.text = "datum", .sep = '/', .pieces = {"datum"}},
-      {.text = "atom/var/tmp/list/overlays",
-       .sep = '/',
-       .pieces = {"atom", "var", "tmp", "list", "overlays"}},
+      {.text = "atom/var/tmp/list/overlays", .sep = '/', .pieces = {"atom", "var", "tmp", "list", "overlays"}},
       {.text = "a,,b,", .sep = ',', .pieces = {"a", "", "b", ""}},
   };
   for (const Case& c : cases) {
@@ -120,9 +116,7 @@ TEST(BuiltinTable, RowsHaveRegistrableShapes) {
     const std::vector<std::string_view> el = collect(elements(row));
     const auto keyword = std::find_if(el.begin(), el.end(), is_keyword);
     switch (row.kind) {
-      case RowKind::Type:
-        EXPECT_EQ(keyword, el.end());
-        break;
+      case RowKind::Type: EXPECT_EQ(keyword, el.end()); break;
       case RowKind::Var:
         if (keyword != el.end()) {
           EXPECT_EQ(*keyword, "var");
@@ -156,6 +150,7 @@ TEST(BuiltinTable, ParameterNames) {
   struct Case {
     std::string_view path;
     std::vector<std::string_view> params;
+    // clang-format off
   } cases[] = {
       {.path = "proc/icon", .params = {"icon", "icon_state", "dir", "frame", "moving"}},
       {.path = "proc/sound", .params = {"file", "repeat", "wait", "channel", "volume"}},
@@ -184,6 +179,7 @@ TEST(BuiltinTable, ParameterNames) {
                   "maptext", "suffix", "appearance", "dir", "radius", "space", "size", "x", "y",
                   "offset", "flags", "repeat"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const auto row = std::find_if(builtin_table().begin(), builtin_table().end(),
                                   [&](const BuiltinRow& r) { return r.path == c.path; });

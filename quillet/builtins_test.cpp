@@ -1,12 +1,12 @@
 #include "quillet/builtins.hpp"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <numeric>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "quillet/builtins_table.hpp"
 #include "quillet/fatal.hpp"
@@ -58,12 +58,10 @@ std::string constant_text(const TypeVar& var) {
 TEST(Builtins, TypesInOrderOfFirstMention) {
   const ObjectTree& tree = registered();
   const std::vector<std::string> expected = {
-      "",           "/datum",     "/list",        "/alist",          "/atom",
-      "/atom/movable", "/area",   "/turf",        "/obj",            "/mob",
-      "/world",     "/client",    "/sound",       "/icon",           "/matrix",
-      "/exception", "/regex",     "/database",    "/database/query", "/image",
-      "/mutable_appearance",      "/savefile",    "/dm_filter",      "/generator",
-      "/particles", "/callee",    "/pixloc",      "/vector",
+      "",          "/datum",     "/list",      "/alist",     "/atom",           "/atom/movable", "/area",
+      "/turf",     "/obj",       "/mob",       "/world",     "/client",         "/sound",        "/icon",
+      "/matrix",   "/exception", "/regex",     "/database",  "/database/query", "/image",        "/mutable_appearance",
+      "/savefile", "/dm_filter", "/generator", "/particles", "/callee",         "/pixloc",       "/vector",
   };
   std::vector<std::string> paths;
   for (const Type& t : tree.nodes) paths.push_back(t.path);
@@ -132,12 +130,12 @@ TEST(Builtins, TypeDepths) {
     std::string_view path;
     std::uint64_t depth;
   } cases[] = {
-      {.path = "/datum", .depth = 2},          // "datum"
-      {.path = "/atom", .depth = 3},           // "atom/parent_type", then "atom/New"
-      {.path = "/atom/movable", .depth = 3},   // "atom/movable"
-      {.path = "/obj", .depth = 3},            // "obj/parent_type"
-      {.path = "/world", .depth = 2},          // "world"
-      {.path = "/database/query", .depth = 5}, // "database/query/var/database/database", then procs
+      {.path = "/datum", .depth = 2},           // "datum"
+      {.path = "/atom", .depth = 3},            // "atom/parent_type", then "atom/New"
+      {.path = "/atom/movable", .depth = 3},    // "atom/movable"
+      {.path = "/obj", .depth = 3},             // "obj/parent_type"
+      {.path = "/world", .depth = 2},           // "world"
+      {.path = "/database/query", .depth = 5},  // "database/query/var/database/database", then procs
       {.path = "/mutable_appearance", .depth = 3},
   };
   for (const Case& c : cases) EXPECT_EQ(type_at(registered(), c.path).location_depth, c.depth) << c.path;
@@ -162,30 +160,16 @@ TEST(Builtins, VarValuesAndDeclarations) {
       {.type = "", .name = "MALE", .value = "\"male\"", .declared = true, .flags = F::CONST},
       {.type = "", .name = "MS_WINDOWS", .value = "\"MS Windows\"", .declared = true, .flags = F::CONST},
       {.type = "", .name = "OUTLINE_SQUARE", .value = "2", .declared = true, .flags = F::CONST},
-      {.type = "",
-       .name = "world",
-       .value = "(none)",
-       .declared = true,
-       .flags = F::STATIC,
-       .type_path = {"world"}},
+      {.type = "", .name = "world", .value = "(none)", .declared = true, .flags = F::STATIC, .type_path = {"world"}},
       {.type = "/datum", .name = "type", .value = "(none)", .declared = true, .flags = F::CONST},
       {.type = "/datum", .name = "parent_type", .value = "(none)", .declared = true, .flags = F::CONST},
-      {.type = "/datum",
-       .name = "vars",
-       .value = "(none)",
-       .declared = true,
-       .flags = F::CONST,
-       .type_path = {"list"}},
+      {.type = "/datum", .name = "vars", .value = "(none)", .declared = true, .flags = F::CONST, .type_path = {"list"}},
       {.type = "/atom", .name = "parent_type", .value = "/datum", .declared = false},
       {.type = "/atom", .name = "alpha", .value = "255", .declared = true},
       {.type = "/atom", .name = "dir", .value = "2", .declared = true},
       {.type = "/atom", .name = "layer", .value = "1", .declared = true},
       {.type = "/atom", .name = "gender", .value = "\"neuter\"", .declared = true},
-      {.type = "/atom",
-       .name = "contents",
-       .value = "(none)",
-       .declared = true,
-       .type_path = {"list", "atom"}},
+      {.type = "/atom", .name = "contents", .value = "(none)", .declared = true, .type_path = {"list", "atom"}},
       {.type = "/atom",
        .name = "overlays",
        .value = "(none)",
@@ -209,30 +193,14 @@ TEST(Builtins, VarValuesAndDeclarations) {
       {.type = "/world", .name = "area", .value = "/area", .declared = true, .type_path = {"area"}},
       {.type = "/world", .name = "mob", .value = "/mob", .declared = true, .type_path = {"mob"}},
       {.type = "/world", .name = "turf", .value = "/turf", .declared = true, .type_path = {"turf"}},
-      {.type = "/client",
-       .name = "default_verb_category",
-       .value = "\"Commands\"",
-       .declared = true},
+      {.type = "/client", .name = "default_verb_category", .value = "\"Commands\"", .declared = true},
       {.type = "/client", .name = "mob", .value = "(none)", .declared = true, .type_path = {"mob"}},
       {.type = "/sound", .name = "environment", .value = "-1", .declared = true},
-      {.type = "/sound",
-       .name = "atom",
-       .value = "(none)",
-       .declared = true,
-       .flags = F::TMP,
-       .type_path = {"atom"}},
+      {.type = "/sound", .name = "atom", .value = "(none)", .declared = true, .flags = F::TMP, .type_path = {"atom"}},
       {.type = "/savefile", .name = "byond_version", .value = "0", .declared = true},
       {.type = "/callee", .name = "proc", .value = "(none)", .declared = true},
-      {.type = "/callee",
-       .name = "caller",
-       .value = "(none)",
-       .declared = true,
-       .type_path = {"callee"}},
-      {.type = "/database/query",
-       .name = "database",
-       .value = "(none)",
-       .declared = true,
-       .type_path = {"database"}},
+      {.type = "/callee", .name = "caller", .value = "(none)", .declared = true, .type_path = {"callee"}},
+      {.type = "/database/query", .name = "database", .value = "(none)", .declared = true, .type_path = {"database"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.type) + "/" + std::string(c.name));
@@ -252,8 +220,7 @@ TEST(Builtins, VarValuesAndDeclarations) {
 TEST(Builtins, ValueVariants) {
   const TypeVar* obj_parent = var_at(registered(), "/obj", "parent_type");
   ASSERT_TRUE(obj_parent && obj_parent->value.constant);
-  EXPECT_EQ(debug::to_debug(*obj_parent->value.constant),
-            "Prefab(Pop { path: [\"atom\", \"movable\"], vars: {} })");
+  EXPECT_EQ(debug::to_debug(*obj_parent->value.constant), "Prefab(Pop { path: [\"atom\", \"movable\"], vars: {} })");
   const TypeVar* plane = var_at(registered(), "", "FLOAT_PLANE");
   ASSERT_TRUE(plane && plane->value.constant);
   EXPECT_EQ(debug::to_debug(*plane->value.constant), "Float(-32767.0)");
@@ -366,11 +333,11 @@ TEST(Builtins, MemberOrderWithinTypes) {
   EXPECT_EQ(std::vector(atom_vars.end() - 4, atom_vars.end()),
             (std::vector<std::string>{"filters", "render_target", "render_source", "vis_flags"}));
   EXPECT_EQ(var_names(type_at(registered(), "/savefile")),
-            (std::vector<std::string>{"type", "parent_type", "tag", "vars", "cd", "dir", "eof",
-                                      "name", "byond_build", "byond_version"}));
+            (std::vector<std::string>{"type", "parent_type", "tag", "vars", "cd", "dir", "eof", "name", "byond_build",
+                                      "byond_version"}));
   EXPECT_EQ(proc_names(type_at(registered(), "/list")),
-            (std::vector<std::string>{"Add", "Copy", "Cut", "Find", "Insert", "Join", "Remove",
-                                      "Splice", "Swap", "RemoveAll"}));
+            (std::vector<std::string>{"Add", "Copy", "Cut", "Find", "Insert", "Join", "Remove", "Splice", "Swap",
+                                      "RemoveAll"}));
   const std::vector<std::string> root_vars = var_names(registered().nodes[0]);
   ASSERT_EQ(root_vars.size(), 84u);
   EXPECT_EQ(root_vars.front(), "vars");
@@ -394,9 +361,7 @@ TEST(Builtins, SymbolIdsFollowTableOrder) {
     const auto keyword = std::find_if(el.begin(), el.end(), objtree::is_decl_keyword);
     // The owning type's segments: all of a type row, those before the keyword of a declaration,
     // all but the name of an override.
-    const auto owner_end = row.kind == RowKind::Type ? el.end()
-                           : keyword != el.end()     ? keyword
-                                                     : el.end() - 1;
+    const auto owner_end = row.kind == RowKind::Type ? el.end() : keyword != el.end() ? keyword : el.end() - 1;
     std::string owner;
     for (auto it = el.begin(); it != owner_end; ++it) {
       owner += '/';
@@ -502,8 +467,7 @@ TEST(BuiltinsDeathTest, MalformedRegistrationsStop) {
        .message = "proc name must be a single identifier \\(spurious \"it\\\\\"s\"\\)"},
   };
   for (const Case& c : cases) {
-    EXPECT_EXIT(c.op(c.elements), testing::ExitedWithCode(FATAL_EXIT_STATUS), c.message)
-        << c.message;
+    EXPECT_EXIT(c.op(c.elements), testing::ExitedWithCode(FATAL_EXIT_STATUS), c.message) << c.message;
   }
 }
 

@@ -1,10 +1,10 @@
 #include "quillet/completion.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <string_view>
-
-#include <fmt/format.h>
 
 #include "quillet/constants_fold.hpp"
 #include "quillet/constants_fold_detail.hpp"
@@ -16,14 +16,21 @@ namespace {
 
 using objtree::NodeIndex;
 using objtree::ObjectTree;
+using objtree::to_index;
 using objtree::Type;
 using objtree::TypeVar;
 using objtree::VarValue;
-using objtree::to_index;
 
 // The types whose parent is always the root; a parent_type written on them is an error.
 constexpr auto ROOT_PARENT_TYPES = std::to_array<std::string_view>({
-    "/list", "/datum", "/alist", "/world", "/vector", "/pixloc", "/callee", "/savefile",
+    "/list",
+    "/datum",
+    "/alist",
+    "/world",
+    "/vector",
+    "/pixloc",
+    "/callee",
+    "/savefile",
 });
 
 struct FixedParent {
@@ -79,7 +86,8 @@ NodeIndex parent_of(ObjectTree& tree, error::Context& context, std::string_view 
   const TypeVar* var = own_parent_type_var(type);
   if (std::ranges::find(ROOT_PARENT_TYPES, path) != ROOT_PARENT_TYPES.end()) {
     if (var != nullptr && var->value.expression) {
-      context.register_error(error::DMError(var->value.location, fmt::format("not allowed to change {}/parent_type", path)));
+      context.register_error(
+          error::DMError(var->value.location, fmt::format("not allowed to change {}/parent_type", path)));
     }
     return NodeIndex::Root;
   }
@@ -121,9 +129,8 @@ void break_parent_cycles(ObjectTree& tree, error::Context& context) {
     if (tree.contains(t) && marks[to_index(t)] == Mark::OnWalk) {
       // The walk came back to itself: the cycle is the part of the walk from `t` on.
       auto first = std::ranges::find(walk, t);
-      NodeIndex smallest = *std::min_element(first, walk.end(), [&](NodeIndex a, NodeIndex b) {
-        return tree[a].path < tree[b].path;
-      });
+      NodeIndex smallest =
+          *std::min_element(first, walk.end(), [&](NodeIndex a, NodeIndex b) { return tree[a].path < tree[b].path; });
       broken.push_back(smallest);
     }
     for (NodeIndex w : walk) marks[to_index(w)] = Mark::Done;
@@ -213,8 +220,7 @@ void precompute_constants(ObjectTree& tree, error::Context& context) {
         context.register_error(std::move(found.error()));
       } else if (std::holds_alternative<constants::VarLookup::Absent>(found->value)) {
         error::Location at = tree[t].vars.find(std::string_view(name))->second.value.location;
-        context.register_error(
-            error::DMError(at, fmt::format("undefined var '{}' on type '{}'", name, tree[t].path)));
+        context.register_error(error::DMError(at, fmt::format("undefined var '{}' on type '{}'", name, tree[t].path)));
       }
     }
   }

@@ -67,12 +67,18 @@ TEST(TreeCompletion, BuiltinsAloneCompleteSilently) {
   ObjectTree tree = completion::finish(with_builtins(), ctx, false);
   EXPECT_EQ(messages(ctx), std::vector<std::string>{});
   const ParentCase cases[] = {
-      {.type = "/datum", .parent = "(global)"},         {.type = "/list", .parent = "(global)"},
-      {.type = "/atom", .parent = "/datum"},          {.type = "/atom/movable", .parent = "/atom"},
-      {.type = "/obj", .parent = "/atom/movable"},    {.type = "/mob", .parent = "/atom/movable"},
-      {.type = "/turf", .parent = "/atom"},           {.type = "/area", .parent = "/atom"},
-      {.type = "/client", .parent = "(global)"},        {.type = "/callee", .parent = "(global)"},
-      {.type = "/image", .parent = "/datum"},         {.type = "/mutable_appearance", .parent = "/image"},
+      {.type = "/datum", .parent = "(global)"},
+      {.type = "/list", .parent = "(global)"},
+      {.type = "/atom", .parent = "/datum"},
+      {.type = "/atom/movable", .parent = "/atom"},
+      {.type = "/obj", .parent = "/atom/movable"},
+      {.type = "/mob", .parent = "/atom/movable"},
+      {.type = "/turf", .parent = "/atom"},
+      {.type = "/area", .parent = "/atom"},
+      {.type = "/client", .parent = "(global)"},
+      {.type = "/callee", .parent = "(global)"},
+      {.type = "/image", .parent = "/datum"},
+      {.type = "/mutable_appearance", .parent = "/image"},
       {.type = "/database/query", .parent = "/database"},
   };
   expect_parents(tree, cases);
@@ -99,26 +105,27 @@ TEST(TreeCompletion, ParentTypesFromPathsAndValues) {
   ObjectTree tree = completion::finish(std::move(b), ctx, false);
 
   const ParentCase cases[] = {
-      {.type = "/obj/a/b", .parent = "/obj/a"},   {.type = "/obj/a", .parent = "/obj"},
-      {.type = "/foo", .parent = "/datum"},       {.type = "/p/declared", .parent = "/obj"},
+      {.type = "/obj/a/b", .parent = "/obj/a"},     {.type = "/obj/a", .parent = "/obj"},
+      {.type = "/foo", .parent = "/datum"},         {.type = "/p/declared", .parent = "/obj"},
       {.type = "/p/unknown", .parent = "(global)"}, {.type = "/p/vars", .parent = "/p"},
-      {.type = "/p/typepath", .parent = "/obj/a"}, {.type = "/p/missing", .parent = "/p"},
-      {.type = "/p/unfoldable", .parent = "/p"},  {.type = "/p/number", .parent = "/p"},
+      {.type = "/p/typepath", .parent = "/obj/a"},  {.type = "/p/missing", .parent = "/p"},
+      {.type = "/p/unfoldable", .parent = "/p"},    {.type = "/p/number", .parent = "/p"},
       {.type = "/datum", .parent = "(global)"},     {.type = "/atom", .parent = "/datum"},
   };
   expect_parents(tree, cases);
   // In path order; the parent_type overrides themselves are then folded like any var.
-  EXPECT_EQ(messages(ctx), (std::vector<std::string>{
-                               "10:1: error: not allowed to change /datum/parent_type",
-                               "7:1: error: missing /p/missing/parent_type",
-                               "9:1: error: value of /p/number/parent_type must be a string or typepath, got 1",
-                               "8:1: error: non-constant function call: foo",
-                               "4:1: error: bad parent type for /p/unknown: /nothing",
-                               "5:1: error: value of /p/vars/parent_type must be a string or typepath, got /obj {a = 1}",
-                               // /p/unknown now hangs from the root, where parent_type is not declared.
-                               "4:1: error: undefined var 'parent_type' on type '/p/unknown'",
-                               "8:1: error: non-constant function call: foo",
-                           }));
+  EXPECT_EQ(messages(ctx),
+            (std::vector<std::string>{
+                "10:1: error: not allowed to change /datum/parent_type",
+                "7:1: error: missing /p/missing/parent_type",
+                "9:1: error: value of /p/number/parent_type must be a string or typepath, got 1",
+                "8:1: error: non-constant function call: foo",
+                "4:1: error: bad parent type for /p/unknown: /nothing",
+                "5:1: error: value of /p/vars/parent_type must be a string or typepath, got /obj {a = 1}",
+                // /p/unknown now hangs from the root, where parent_type is not declared.
+                "4:1: error: undefined var 'parent_type' on type '/p/unknown'",
+                "8:1: error: non-constant function call: foo",
+            }));
 }
 
 TEST(TreeCompletion, ParentCyclesAreBrokenAtTheSmallestPath) {
@@ -153,8 +160,9 @@ TEST(TreeCompletion, ParentCyclesAreBrokenAtTheSmallestPath) {
                                "6:1: error: undefined var 'parent_type' on type '/w'",
                            }));
   const ParentCase cases[] = {
-      {.type = "/self", .parent = "(global)"}, {.type = "/two/b", .parent = "(global)"}, {.type = "/two/c", .parent = "/two/b"},
-      {.type = "/down", .parent = "(global)"}, {.type = "/down/e", .parent = "/down"}, {.type = "/w", .parent = "(global)"},
+      {.type = "/self", .parent = "(global)"}, {.type = "/two/b", .parent = "(global)"},
+      {.type = "/two/c", .parent = "/two/b"},  {.type = "/down", .parent = "(global)"},
+      {.type = "/down/e", .parent = "/down"},  {.type = "/w", .parent = "(global)"},
       {.type = "/x/y", .parent = "/w"},
   };
   expect_parents(tree, cases);
@@ -179,8 +187,10 @@ TEST(TreeCompletion, ParentChainsDeeperThanAPathAreCut) {
                       "511:1: error: bad parent type for /t511: /t510\n- parent types nest more than 256 deep",
                   }));
   const ParentCase cases[] = {
-      {.type = "/t254", .parent = "/t253"}, {.type = "/t255", .parent = "(global)"},
-      {.type = "/t256", .parent = "/t255"}, {.type = "/t511", .parent = "(global)"},
+      {.type = "/t254", .parent = "/t253"},
+      {.type = "/t255", .parent = "(global)"},
+      {.type = "/t256", .parent = "/t255"},
+      {.type = "/t511", .parent = "(global)"},
   };
   expect_parents(tree, cases);
 }
@@ -248,7 +258,8 @@ std::string completed_environment(const std::filesystem::path& env) {
   error::Context ctx;
   auto pp = preprocessor::Preprocessor::from_environment(ctx, env, evaluate_condition);
   if (!pp) return pp.error().to_string();
-  auto tokens = std::make_unique<indents::IndentProcessor>(ctx, std::make_unique<preprocessor::Preprocessor>(std::move(*pp)));
+  auto tokens =
+      std::make_unique<indents::IndentProcessor>(ctx, std::make_unique<preprocessor::Preprocessor>(std::move(*pp)));
   parser::EnvironmentParse parsed =
       parser::Parser::parse_environment(ctx, std::move(tokens), builtins::environment_builder());
   ObjectTree tree = completion::finish(std::move(parsed.builder), ctx, parsed.had_fatal_error);
@@ -260,7 +271,8 @@ std::string completed_environment(const std::filesystem::path& env) {
     std::string vars;
     for (const auto& [name, var] : t->vars) {
       if (!from_source(var.value.location)) continue;
-      vars += var.value.constant ? fmt::format("  {} = {}\n", name, *var.value.constant) : fmt::format("  {} (unfolded)\n", name);
+      vars += var.value.constant ? fmt::format("  {} = {}\n", name, *var.value.constant)
+                                 : fmt::format("  {} (unfolded)\n", name);
     }
     if (vars.empty() && (t.is_root() || !from_source(t->location))) continue;
     std::optional<TypeRef> parent = t.parent_type();

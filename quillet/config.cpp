@@ -316,8 +316,8 @@ Read<E> read_enum(const toml::node& node, const std::array<WrittenForm<E>, N>& f
     return std::unexpected(fail("expected string or inline table, found " + std::string(toml_type_name(node))));
   }
   if (table->size() != 1) {
-    return std::unexpected(
-        fail(std::string("expected exactly 1 element, found ") + (table->empty() ? "zero elements" : "more than 1 element")));
+    return std::unexpected(fail(std::string("expected exactly 1 element, found ") +
+                                (table->empty() ? "zero elements" : "more than 1 element")));
   }
   auto entry = table->begin();
   const toml::node& value = entry->second;
@@ -334,7 +334,7 @@ Read<E> read_enum(const toml::node& node, const std::array<WrittenForm<E>, N>& f
 // A free-form table (diagnostic ids, pass names, type paths) with values of one kind.
 template <class V, class ReadValue>
 Read<std::unordered_map<std::string, V>> read_map(const toml::node& node, ReadValue read_value,
-                                                   std::string_view datetime_expectation) {
+                                                  std::string_view datetime_expectation) {
   std::unordered_map<std::string, V> out;
   const auto* table = node.as_table();
   if (table == nullptr) {
@@ -385,7 +385,8 @@ Read<S> read_section(const toml::node& node, std::string_view struct_name, const
           return std::unexpected(std::move(f));
         }
         seen[i] = true;
-        if (auto r = fields[i].read(*value, section); !r) return std::unexpected(placed(std::move(r.error()), *value, &name));
+        if (auto r = fields[i].read(*value, section); !r)
+          return std::unexpected(placed(std::move(r.error()), *value, &name));
       }
     }
     if (required && !seen[*required]) {
@@ -414,7 +415,8 @@ Read<S> read_section(const toml::node& node, std::string_view struct_name, const
 }
 
 const std::array<Field<WarningDisplay>, 1> DISPLAY_FIELDS{{
-    {"error_level", [](const toml::node& n, WarningDisplay& s) { return assign(read_enum(n, LEVEL_FORMS), s.error_level); }},
+    {"error_level",
+     [](const toml::node& n, WarningDisplay& s) { return assign(read_enum(n, LEVEL_FORMS), s.error_level); }},
 }};
 
 const std::array<Field<CodeStandards>, 2> CODE_STANDARDS_FIELDS{{
@@ -448,16 +450,11 @@ const std::array<Field<Debugger>, 1> DEBUGGER_FIELDS{{
 const std::array<Field<MapRenderer>, 3> MAP_RENDERER_FIELDS{{
     {"render_passes",
      [](const toml::node& n, MapRenderer& s) {
-       return assign(read_map<bool>(n, read_bool, "a boolean"),
-                                                                          s.render_passes);
+       return assign(read_map<bool>(n, read_bool, "a boolean"), s.render_passes);
      }},
     {"fancy_layers",
-     [](const toml::node& n, MapRenderer& s) {
-       return assign(read_map<float>(n, read_f32, "f32"),
-                                                                           s.fancy_layers);
-     }},
-    {"hide_invisible",
-     [](const toml::node& n, MapRenderer& s) { return assign(read_strings(n), s.hide_invisible); }},
+     [](const toml::node& n, MapRenderer& s) { return assign(read_map<float>(n, read_f32, "f32"), s.fancy_layers); }},
+    {"hide_invisible", [](const toml::node& n, MapRenderer& s) { return assign(read_strings(n), s.hide_invisible); }},
 }};
 
 // The position of the last table header of the document, where failures that no value places are
@@ -496,13 +493,11 @@ Read<Config> read_document(const toml::table& doc) {
     } else if (name == "display") {
       r = assign(read_section(*value, "WarningDisplay", DISPLAY_FIELDS), config.display);
     } else if (name == "diagnostics") {
-      r = assign(
-          read_map<WarningLevel>(*value, [](const toml::node& n) { return read_enum(n, LEVEL_FORMS); },
-                                 "enum WarningLevel"),
-          config.diagnostics);
+      r = assign(read_map<WarningLevel>(
+                     *value, [](const toml::node& n) { return read_enum(n, LEVEL_FORMS); }, "enum WarningLevel"),
+                 config.diagnostics);
     } else if (name == "code_standards") {
-      r = assign(read_section(*value, "CodeStandards", CODE_STANDARDS_FIELDS),
-                                        config.code_standards);
+      r = assign(read_section(*value, "CodeStandards", CODE_STANDARDS_FIELDS), config.code_standards);
     } else if (name == "palaver") {
       r = assign(read_section(*value, "Palaver", PALAVER_FIELDS, 0), config.palaver);
     } else if (name == "folium") {

@@ -107,7 +107,8 @@ TEST(ConfigFile, HostileTextIsAnError) {
       {.text = "\u00e9 = 1\n",
        .error = "Error while parsing root table: expected keys, tables, whitespace or comments, saw '\u00e9' at line 1 "
                 "column 1"},
-      {.text = "a = 1\u00e9\n", .error = "Error while parsing decimal integer: expected digit, saw '\u00e9' at line 1 column 6"},
+      {.text = "a = 1\u00e9\n",
+       .error = "Error while parsing decimal integer: expected digit, saw '\u00e9' at line 1 column 6"},
       {.text = "[\u3001]\n",
        .error = "Error while parsing key: expected bare key starting character or string delimiter, saw '\u3001' at "
                 "line 1 column 2"},

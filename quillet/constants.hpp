@@ -7,6 +7,9 @@
 // Two text forms: the DM text (source-like, through fmt: `fmt::format("{}", c)`) and the debug text
 // (structural, through `debug::to_debug(c)`).
 
+#include <fmt/format.h>
+#include <tsl/ordered_map.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -17,9 +20,6 @@
 #include <utility>
 #include <variant>
 #include <vector>
-
-#include <fmt/format.h>
-#include <tsl/ordered_map.h>
 
 #include "quillet/ast.hpp"
 #include "quillet/box.hpp"
@@ -128,13 +128,19 @@ class Constant {
 
   /// The variant `A`, when it is the one held.
   template <class A>
-  const A* get_if() const { return std::get_if<A>(&value); }
+  const A* get_if() const {
+    return std::get_if<A>(&value);
+  }
   /// The variant `A`, when it is the one held.
   template <class A>
-  A* get_if() { return std::get_if<A>(&value); }
+  A* get_if() {
+    return std::get_if<A>(&value);
+  }
   /// True when the variant held is `A`.
   template <class A>
-  bool is() const { return std::holds_alternative<A>(value); }
+  bool is() const {
+    return std::holds_alternative<A>(value);
+  }
   /// The variant's number, 0 to 7.
   std::size_t tag() const { return value.index(); }
 
@@ -156,9 +162,9 @@ struct Element {
 
 /// The var overrides of a type path, in insertion order. The entries are kept in a vector, so an
 /// empty map allocates nothing and copies and moves cheaply; an insertion may move the entries.
-using PopVars = tsl::ordered_map<std::string, Constant, TextHash, std::equal_to<>,
-                                 std::allocator<std::pair<std::string, Constant>>,
-                                 std::vector<std::pair<std::string, Constant>>>;
+using PopVars =
+    tsl::ordered_map<std::string, Constant, TextHash, std::equal_to<>, std::allocator<std::pair<std::string, Constant>>,
+                     std::vector<std::pair<std::string, Constant>>>;
 
 /// The same var names with equal values, whatever their order.
 bool same_vars(const PopVars& a, const PopVars& b);

@@ -2,10 +2,10 @@
 
 #include "quillet/constants_fold.hpp"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <cstdint>
-
-#include <fmt/format.h>
 
 #include "quillet/constants_fold_detail.hpp"
 #include "quillet/numeric.hpp"
@@ -83,9 +83,7 @@ std::optional<objtree::NodeIndex> type_of_segments(const objtree::ObjectTree& tr
 
 }  // namespace
 
-FoldResult ConstantFolder::nested_too_deep() const {
-  return fail(location, "constant expression nested too deeply");
-}
+FoldResult ConstantFolder::nested_too_deep() const { return fail(location, "constant expression nested too deeply"); }
 
 // The fold recurses once per level of the expression, so the functions on that path are split
 // into a small dispatcher and one out-of-line helper per form: each level then costs only the
@@ -133,14 +131,10 @@ FoldResult ConstantFolder::binary(Location location, Constant lhs, Constant rhs,
   using ast::BinaryOp;
   // The operators that take any two constants.
   switch (op) {
-    case BinaryOp::Eq:
-      return truth(dm_equal(lhs, rhs));
-    case BinaryOp::NotEq:
-      return truth(!dm_equal(lhs, rhs));
-    case BinaryOp::And:
-      return lhs.is_truthy() ? std::move(rhs) : std::move(lhs);
-    case BinaryOp::Or:
-      return lhs.is_truthy() ? std::move(lhs) : std::move(rhs);
+    case BinaryOp::Eq: return truth(dm_equal(lhs, rhs));
+    case BinaryOp::NotEq: return truth(!dm_equal(lhs, rhs));
+    case BinaryOp::And: return lhs.is_truthy() ? std::move(rhs) : std::move(lhs);
+    case BinaryOp::Or: return lhs.is_truthy() ? std::move(lhs) : std::move(rhs);
     case BinaryOp::Add:
       if (lhs.is<Constant::String>() && rhs.is<Constant::String>()) {
         std::string text = std::move(lhs.get_if<Constant::String>()->text);
@@ -148,8 +142,7 @@ FoldResult ConstantFolder::binary(Location location, Constant lhs, Constant rhs,
         return Constant::string(std::move(text));
       }
       break;
-    default:
-      break;
+    default: break;
   }
 
   std::optional<float> a = lhs.to_float();
@@ -158,42 +151,27 @@ FoldResult ConstantFolder::binary(Location location, Constant lhs, Constant rhs,
   const float x = *a;
   const float y = *b;
   switch (op) {
-    case BinaryOp::Add:
-      return Constant::number(x + y);
-    case BinaryOp::Sub:
-      return Constant::number(x - y);
-    case BinaryOp::Mul:
-      return Constant::number(x * y);
-    case BinaryOp::Div:
-      return Constant::number(x / y);
-    case BinaryOp::Pow:
-      return Constant::number(std::pow(x, y));
-    case BinaryOp::Mod:
-      return Constant::number(std::fmod(x, y));
+    case BinaryOp::Add: return Constant::number(x + y);
+    case BinaryOp::Sub: return Constant::number(x - y);
+    case BinaryOp::Mul: return Constant::number(x * y);
+    case BinaryOp::Div: return Constant::number(x / y);
+    case BinaryOp::Pow: return Constant::number(std::pow(x, y));
+    case BinaryOp::Mod: return Constant::number(std::fmod(x, y));
     case BinaryOp::FloatMod: {
       // Each step rounded to float; contraction into a fused multiply-add is off for the build.
       const float quotient = std::floor(x / y);
       const float product = quotient * y;
       return Constant::number(x - product);
     }
-    case BinaryOp::Less:
-      return truth(x < y);
-    case BinaryOp::Greater:
-      return truth(x > y);
-    case BinaryOp::LessEq:
-      return truth(x <= y);
-    case BinaryOp::GreaterEq:
-      return truth(x >= y);
-    case BinaryOp::BitAnd:
-      return bits(to_u32(x) & to_u32(y));
-    case BinaryOp::BitXor:
-      return bits(to_u32(x) ^ to_u32(y));
-    case BinaryOp::BitOr:
-      return bits(to_u32(x) | to_u32(y));
-    case BinaryOp::LShift:
-      return bits(to_u32(x) << (to_u32(y) % 32));
-    case BinaryOp::RShift:
-      return bits(to_u32(x) >> (to_u32(y) % 32));
+    case BinaryOp::Less: return truth(x < y);
+    case BinaryOp::Greater: return truth(x > y);
+    case BinaryOp::LessEq: return truth(x <= y);
+    case BinaryOp::GreaterEq: return truth(x >= y);
+    case BinaryOp::BitAnd: return bits(to_u32(x) & to_u32(y));
+    case BinaryOp::BitXor: return bits(to_u32(x) ^ to_u32(y));
+    case BinaryOp::BitOr: return bits(to_u32(x) | to_u32(y));
+    case BinaryOp::LShift: return bits(to_u32(x) << (to_u32(y) % 32));
+    case BinaryOp::RShift: return bits(to_u32(x) >> (to_u32(y) % 32));
     default:
       // <=>, ~=, ~!, in and to never fold.
       return binary_error(location, lhs, rhs, op);
@@ -206,13 +184,11 @@ FoldResult ConstantFolder::follow(Constant value, const ast::Follow& follow_up) 
       case ast::UnaryOp::Neg:
         if (auto x = value.to_float()) return Constant::number(-*x);
         break;
-      case ast::UnaryOp::Not:
-        return truth(!value.is_truthy());
+      case ast::UnaryOp::Not: return truth(!value.is_truthy());
       case ast::UnaryOp::BitNot:
         if (auto x = value.to_float()) return bits(~to_u32(*x));
         break;
-      default:
-        break;
+      default: break;
     }
     return fail(location, fmt::format("non-constant unary operation: {}", ast::around(unary->op, value)));
   }

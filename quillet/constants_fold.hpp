@@ -109,21 +109,24 @@ struct ConstantFolder {
   /// A `::name()` proc reference from type `type`: `type`'s path, "proc" or "verb" as declared,
   /// then the name.
   [[nodiscard]] static FoldResult proc_ref_lookup(const objtree::ObjectTree& tree, error::Location location,
-                                    objtree::NodeIndex type, std::string_view name);
+                                                  objtree::NodeIndex type, std::string_view name);
 
   /// A type path as written in code, with its var block folded; relative paths are resolved
   /// against the tree from the current type.
   [[nodiscard]] std::expected<Pop, error::DMError> prefab(const ast::Prefab& prefab);
 
  private:
-  [[nodiscard]] [[gnu::noinline]] FoldResult fold_base(const ast::Expression::Base& base, const ast::TreePath* type_hint);
+  [[nodiscard]] [[gnu::noinline]] FoldResult fold_base(const ast::Expression::Base& base,
+                                                       const ast::TreePath* type_hint);
   [[nodiscard]] [[gnu::noinline]] FoldResult fold_followed(const ast::Expression::Base& base);
   [[nodiscard]] [[gnu::noinline]] FoldResult fold_binary(const ast::Expression::BinaryOp& op);
-  [[nodiscard]] [[gnu::noinline]] FoldResult fold_ternary(const ast::Expression::TernaryOp& ternary, const ast::TreePath* type_hint);
+  [[nodiscard]] [[gnu::noinline]] FoldResult fold_ternary(const ast::Expression::TernaryOp& ternary,
+                                                          const ast::TreePath* type_hint);
   [[nodiscard]] [[gnu::noinline]] FoldResult composite_term(const ast::Term& term);
   [[nodiscard]] [[gnu::noinline]] FoldResult other_term(const ast::Term& term, const ast::TreePath* type_hint);
   [[nodiscard]] [[gnu::noinline]] FoldResult call(const ast::Term::Call& call);
-  [[nodiscard]] [[gnu::noinline]] std::expected<Element, error::DMError> named_argument(const ast::Expression::AssignOp& assign);
+  [[nodiscard]] [[gnu::noinline]] std::expected<Element, error::DMError> named_argument(
+      const ast::Expression::AssignOp& assign);
   [[gnu::cold, gnu::noinline]] FoldResult nested_too_deep() const;
   [[gnu::cold, gnu::noinline]] FoldResult assignment_error() const;
 };
@@ -133,9 +136,10 @@ struct ConstantFolder {
 /// has no value of its own. Whether a var may be folded follows the nearest declaration at or
 /// above `type`; with `must_be_const` only a var declared const is given. Errors are located at
 /// the var's value; a failure stores nothing, so asking again folds again.
-[[nodiscard]] std::expected<VarLookup, error::DMError> constant_ident_lookup(objtree::ObjectTree& tree, objtree::NodeIndex type,
-                                                               std::string_view name, bool must_be_const,
-                                                               const error::Context* context);
+[[nodiscard]] std::expected<VarLookup, error::DMError> constant_ident_lookup(objtree::ObjectTree& tree,
+                                                                             objtree::NodeIndex type,
+                                                                             std::string_view name, bool must_be_const,
+                                                                             const error::Context* context);
 
 /// One DM value written as text (a map file's var value), lexed, parsed as one expression and
 /// folded without an object tree; `location` is where the first byte stands. Text beyond the

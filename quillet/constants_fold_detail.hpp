@@ -30,10 +30,10 @@ const objtree::VarDeclaration* declaration_in_force(const objtree::ObjectTree& t
 /// `constant_ident_lookup` without `must_be_const`, for tree completion: the declaration in force
 /// is given (as `declaration_in_force` finds it), and the folded constant is only stored in the
 /// tree; a value found is given as a placeholder null.
-[[nodiscard]] std::expected<VarLookup, error::DMError> fold_declared_var(objtree::ObjectTree& tree, objtree::NodeIndex type,
-                                                           std::string_view name,
-                                                           const objtree::VarDeclaration* declaration,
-                                                           const error::Context* context);
+[[nodiscard]] std::expected<VarLookup, error::DMError> fold_declared_var(objtree::ObjectTree& tree,
+                                                                         objtree::NodeIndex type, std::string_view name,
+                                                                         const objtree::VarDeclaration* declaration,
+                                                                         const error::Context* context);
 
 /// The segments of a type's own path.
 inline ast::TreePath path_segments(const objtree::ObjectTree& tree, objtree::NodeIndex type) {

@@ -1,8 +1,8 @@
 // Text to constant: one DM value written as text, lexed, parsed and folded on its own.
 
-#include <memory>
-
 #include <fmt/format.h>
+
+#include <memory>
 
 #include "quillet/constants_fold.hpp"
 #include "quillet/constants_fold_detail.hpp"

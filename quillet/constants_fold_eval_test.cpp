@@ -24,10 +24,11 @@ std::string describe(const FoldResult& r) {
 }
 
 TEST(EvaluateStr, GoldenTable) {
-  test_support::expect_case_table(test_support::source_dir() / "quillet/testdata/eval", [](std::string_view line, std::string& out) {
-    out += "> " + std::string(line) + "\n";
-    dump::eval_text(line, out);
-  });
+  test_support::expect_case_table(test_support::source_dir() / "quillet/testdata/eval",
+                                  [](std::string_view line, std::string& out) {
+                                    out += "> " + std::string(line) + "\n";
+                                    dump::eval_text(line, out);
+                                  });
 }
 
 TEST(EvaluateStr, ErrorsAndSeverities) {
@@ -58,16 +59,30 @@ TEST(EvaluateStr, Locations) {
   };
   const Case cases[] = {
       // Fold errors are at the given location, parse errors where the parser stands.
-      {.location = Location{3, 5, 10}, .text = "foo", .expected = "5:10: error: cannot reference variable \"foo\" in this context"},
-      {.location = Location{3, 5, 10}, .text = "1 +", .expected = "5:12: error: got EOF, expected one of: operator, literal, variable, proc call"},
+      {.location = Location{3, 5, 10},
+       .text = "foo",
+       .expected = "5:10: error: cannot reference variable \"foo\" in this context"},
+      {.location = Location{3, 5, 10},
+       .text = "1 +",
+       .expected = "5:12: error: got EOF, expected one of: operator, literal, variable, proc call"},
       // Column 0 reads as column 1 of the same line.
-      {.location = Location{3, 5, 0}, .text = "(", .expected = "5:1: error: got EOF, expected one of: ')', operator, literal, variable, proc call"},
-      {.location = Location{3, 5, 0}, .text = "1 +", .expected = "5:3: error: got EOF, expected one of: operator, literal, variable, proc call"},
+      {.location = Location{3, 5, 0},
+       .text = "(",
+       .expected = "5:1: error: got EOF, expected one of: ')', operator, literal, variable, proc call"},
+      {.location = Location{3, 5, 0},
+       .text = "1 +",
+       .expected = "5:3: error: got EOF, expected one of: operator, literal, variable, proc call"},
       // A line break inside the value moves to the next line.
-      {.location = Location{3, 5, 4}, .text = "1 +\n+", .expected = "6:1: error: got '+', expected one of: operator, literal, variable, proc call"},
+      {.location = Location{3, 5, 4},
+       .text = "1 +\n+",
+       .expected = "6:1: error: got '+', expected one of: operator, literal, variable, proc call"},
       // The location without a file and the lowest location have no location before them.
-      {.location = Location{}, .text = "1 +", .expected = "0:3: error: got EOF, expected one of: operator, literal, variable, proc call"},
-      {.location = Location{0, 0, 0}, .text = "1 +", .expected = "0:3: error: got EOF, expected one of: operator, literal, variable, proc call"},
+      {.location = Location{},
+       .text = "1 +",
+       .expected = "0:3: error: got EOF, expected one of: operator, literal, variable, proc call"},
+      {.location = Location{0, 0, 0},
+       .text = "1 +",
+       .expected = "0:3: error: got EOF, expected one of: operator, literal, variable, proc call"},
   };
   for (const Case& c : cases) EXPECT_EQ(describe(evaluate_str(c.location, c.text)), c.expected) << c.text;
 }

@@ -75,9 +75,9 @@ class EvaluatingMark {
 // The lookup once the declaration in force is known (null for none). With `copy_value` false the
 // folded constant is only stored, and a found value is given as a placeholder null.
 std::expected<VarLookup, error::DMError> lookup_declared(objtree::ObjectTree& tree, NodeIndex t0, std::string_view name,
-                                                         const objtree::VarDeclaration* declaration,
-                                                         bool must_be_const, const error::Context* context,
-                                                         std::size_t depth, bool copy_value) {
+                                                         const objtree::VarDeclaration* declaration, bool must_be_const,
+                                                         const error::Context* context, std::size_t depth,
+                                                         bool copy_value) {
   if (declaration == nullptr) return VarLookup{VarLookup::Absent{}};
   const std::uint8_t flags = declaration->var_type.flags.bits;
   const ast::TreePath declared_path = declaration->var_type.type_path;
@@ -110,12 +110,8 @@ std::expected<VarLookup, error::DMError> lookup_declared(objtree::ObjectTree& tr
 
   FoldResult folded = [&] {
     EvaluatingMark mark(tree, t0, name, hash);
-    ConstantFolder folder{.context = context,
-                          .tree = &tree,
-                          .defines = nullptr,
-                          .location = at,
-                          .current_type = t0,
-                          .depth = depth};
+    ConstantFolder folder{
+        .context = context, .tree = &tree, .defines = nullptr, .location = at, .current_type = t0, .depth = depth};
     // The initialiser stays in the tree: nested folds write only the constants and marks of var
     // values, never the expressions or the maps that hold them.
     return folder.expr(*value.expression, declared_path.empty() ? nullptr : &declared_path);
@@ -130,9 +126,9 @@ std::expected<VarLookup, error::DMError> lookup_declared(objtree::ObjectTree& tr
   return VarLookup{VarLookup::Value{std::move(*folded)}};
 }
 
-std::expected<VarLookup, error::DMError> lookup_at_depth(objtree::ObjectTree& tree, NodeIndex t0,
-                                                         std::string_view name, bool must_be_const,
-                                                         const error::Context* context, std::size_t depth) {
+std::expected<VarLookup, error::DMError> lookup_at_depth(objtree::ObjectTree& tree, NodeIndex t0, std::string_view name,
+                                                         bool must_be_const, const error::Context* context,
+                                                         std::size_t depth) {
   return lookup_declared(tree, t0, name, detail::declaration_in_force(tree, t0, name), must_be_const, context, depth,
                          true);
 }
@@ -192,7 +188,8 @@ FoldResult ConstantFolder::recursive_lookup(NodeIndex type, std::string_view nam
 
 FoldResult ConstantFolder::proc_ref_lookup(const objtree::ObjectTree& tree, error::Location location, NodeIndex type,
                                            std::string_view name) {
-  NodeIndex holder = detail::find_on_parent_chain(tree, type, [&](NodeIndex t) { return tree[t].procs.contains(name); });
+  NodeIndex holder =
+      detail::find_on_parent_chain(tree, type, [&](NodeIndex t) { return tree[t].procs.contains(name); });
   if (holder == NodeIndex::None) return named_error(location, "unknown proc: ", name);
   ast::TreePath path = detail::path_segments(tree, type);
   NodeIndex declarer = detail::find_on_parent_chain(tree, type, [&](NodeIndex t) {
@@ -250,8 +247,8 @@ std::expected<Pop, error::DMError> ConstantFolder::prefab(const ast::Prefab& p) 
     // "proc" or "verb" and a proc name: the path of the type that has the proc, nearest first;
     // whatever follows the proc name is not looked at.
     const std::string& proc = p.path[i + 1].second;
-    NodeIndex holder = detail::find_on_parent_chain(
-        *tree, reached.index(), [&](NodeIndex t) { return (*tree)[t].procs.contains(proc); });
+    NodeIndex holder = detail::find_on_parent_chain(*tree, reached.index(),
+                                                    [&](NodeIndex t) { return (*tree)[t].procs.contains(proc); });
     if (holder == NodeIndex::None) return unresolved();
     pop.path = detail::path_segments(*tree, holder);
     pop.path.push_back(p.path[i].second);

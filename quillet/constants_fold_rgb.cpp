@@ -1,13 +1,13 @@
 // The constant folder's rgb(): three to five numbers by position or by name, in one of four colour
 // spaces, become the colour text "#rrggbb" or "#rrggbbaa".
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
-
-#include <fmt/format.h>
 
 #include "quillet/constants_fold.hpp"
 #include "quillet/constants_fold_detail.hpp"
@@ -35,24 +35,15 @@ struct ComponentName {
 };
 
 constexpr auto COMPONENT_NAMES = std::to_array<ComponentName>({
-    {"r", Component::Red, 0, 255},
-    {"red", Component::Red, 0, 255},
-    {"g", Component::Green, 1, 255},
-    {"green", Component::Green, 1, 255},
-    {"b", Component::Blue, 2, 255},
-    {"blue", Component::Blue, 2, 255},
-    {"a", Component::Alpha, NO_SLOT, 255},
-    {"alpha", Component::Alpha, NO_SLOT, 255},
-    {"h", Component::Hue, 0, 360},
-    {"hue", Component::Hue, 0, 360},
-    {"s", Component::Saturation, 1, 100},
-    {"saturation", Component::Saturation, 1, 100},
-    {"v", Component::Value, 2, 100},
-    {"value", Component::Value, 2, 100},
-    {"l", Component::Luminance, 2, 100},
-    {"luminance", Component::Luminance, 2, 100},
-    {"c", Component::Chroma, 1, 100},
-    {"chroma", Component::Chroma, 1, 100},
+    {"r", Component::Red, 0, 255},         {"red", Component::Red, 0, 255},
+    {"g", Component::Green, 1, 255},       {"green", Component::Green, 1, 255},
+    {"b", Component::Blue, 2, 255},        {"blue", Component::Blue, 2, 255},
+    {"a", Component::Alpha, NO_SLOT, 255}, {"alpha", Component::Alpha, NO_SLOT, 255},
+    {"h", Component::Hue, 0, 360},         {"hue", Component::Hue, 0, 360},
+    {"s", Component::Saturation, 1, 100},  {"saturation", Component::Saturation, 1, 100},
+    {"v", Component::Value, 2, 100},       {"value", Component::Value, 2, 100},
+    {"l", Component::Luminance, 2, 100},   {"luminance", Component::Luminance, 2, 100},
+    {"c", Component::Chroma, 1, 100},      {"chroma", Component::Chroma, 1, 100},
     {"y", Component::Y, 2, 100},
 });
 

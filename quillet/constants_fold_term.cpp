@@ -1,11 +1,11 @@
 // The constant folder's terms and the calls of built-in functions that have a constant value.
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <filesystem>
 #include <numbers>
 #include <system_error>
-
-#include <fmt/format.h>
 
 #include "quillet/constants_fold.hpp"
 #include "quillet/constants_fold_detail.hpp"
@@ -66,8 +66,8 @@ std::string count_message(std::string_view function, std::size_t n) {
 FoldResult ConstantFolder::term(const ast::Term& t, const ast::TreePath* type_hint) {
   // Parentheses and names are the terms through which folds nest; they go straight on.
   if (const auto* e = t.get_if<ast::Term::Expr>()) return expr(*e->expr, type_hint);
-  if (const auto* ident = t.get_if<ast::Term::Ident>(); ident != nullptr && ident->name != "type" &&
-                                                         ident->name != "parent_type") {
+  if (const auto* ident = t.get_if<ast::Term::Ident>();
+      ident != nullptr && ident->name != "type" && ident->name != "parent_type") {
     return recursive_lookup(current_type, ident->name, false);
   }
   if (const auto* c = t.get_if<ast::Term::Call>()) return call(*c);

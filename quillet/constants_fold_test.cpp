@@ -108,7 +108,9 @@ TEST(ConstantIdentLookup, FoldsOnDemandByTheDeclarationInForce) {
       {.type = "/obj/item", .name = "plain_null", .expected = "Null(None)"},
       {.type = "/obj/item", .name = "implied", .expected = "Prefab(Pop { path: [\"obj\", \"item\"], vars: {} })"},
       // `x = 1` as an argument is the key "x"; a bare x is looked up (2 on /obj/item).
-      {.type = "/obj/item", .name = "keyed", .expected = "List([(String(\"x\"), Some(Float(1.0))), (Float(2.0), None)])"},
+      {.type = "/obj/item",
+       .name = "keyed",
+       .expected = "List([(String(\"x\"), Some(Float(1.0))), (Float(2.0), None)])"},
       // No value of its own: ask the parent type; declared nowhere: nothing to ask.
       {.type = "/obj/item/thing", .name = "x", .expected = "Absent(/obj/item)"},
       {.type = "/obj", .name = "nope", .expected = "Absent(None)"},
@@ -166,52 +168,78 @@ TEST(ConstantFolder, NamesTypesAndPathsAgainstTheTree) {
       {.scope = "/obj", .expression = ident("Z"), .expected = "99:1: error: non-const-evaluable variable: S"},
       // Through a typed null only const vars are read; an untyped null has no fields.
       {.scope = "/obj/item", .expression = field(ident("typed"), "N"), .expected = "Float(4.0)"},
-      {.scope = "/obj/item", .expression = field(ident("typed"), "P"), .expected = "99:1: error: non-const variable: P"},
-      {.scope = "/obj/item", .expression = field(ident("typed"), "S"),
+      {.scope = "/obj/item",
+       .expression = field(ident("typed"), "P"),
+       .expected = "99:1: error: non-const variable: P"},
+      {.scope = "/obj/item",
+       .expression = field(ident("typed"), "S"),
        .expected = "99:1: error: non-const-evaluable variable: S"},
-      {.scope = "/obj/item", .expression = field(ident("untyped"), "N"), .expected = "99:1: error: unknown variable: N"},
-      {.scope = "/obj/item", .expression = field(ident("plain_null"), "N"),
+      {.scope = "/obj/item",
+       .expression = field(ident("untyped"), "N"),
+       .expected = "99:1: error: unknown variable: N"},
+      {.scope = "/obj/item",
+       .expression = field(ident("plain_null"), "N"),
        .expected = "99:1: error: non-constant expression follower: null Field(Dot, \"N\")"},
       // `::` reads a var of a type path without vars, or names a proc.
       {.scope = "", .expression = static_field(path("/obj/item"), "x"), .expected = "Float(2.0)"},
       {.scope = "", .expression = static_field(path("/obj"), "P"), .expected = "Float(7.0)"},
-      {.scope = "", .expression = static_field(path_with("/obj/item", {{"a", num(1)}}), "x"),
+      {.scope = "",
+       .expression = static_field(path_with("/obj/item", {{"a", num(1)}}), "x"),
        .expected = "99:1: error: non typepath /obj/item {a = 1} used with ::"},
-      {.scope = "", .expression = static_field(str("a"), "x"), .expected = "99:1: error: non typepath \"a\" used with ::"},
-      {.scope = "", .expression = static_field(path("/nothing"), "x"), .expected = "99:1: error: /nothing was not a valid type"},
-      {.scope = "", .expression = proc_ref(path("/obj/item"), "attack"),
+      {.scope = "",
+       .expression = static_field(str("a"), "x"),
+       .expected = "99:1: error: non typepath \"a\" used with ::"},
+      {.scope = "",
+       .expression = static_field(path("/nothing"), "x"),
+       .expected = "99:1: error: /nothing was not a valid type"},
+      {.scope = "",
+       .expression = proc_ref(path("/obj/item"), "attack"),
        .expected = "Prefab(Pop { path: [\"obj\", \"item\", \"verb\", \"attack\"], vars: {} })"},
-      {.scope = "", .expression = proc_ref(path("/obj/item"), "foo"),
+      {.scope = "",
+       .expression = proc_ref(path("/obj/item"), "foo"),
        .expected = "Prefab(Pop { path: [\"obj\", \"item\", \"proc\", \"foo\"], vars: {} })"},
       {.scope = "", .expression = proc_ref(path("/obj"), "nope"), .expected = "99:1: error: unknown proc: nope"},
       // The names of the current type.
       {.scope = "/obj/item", .expression = ident("type"), .expected = obj_item},
       {.scope = "/obj/item", .expression = term(ast::Term::TypeMacro{}), .expected = obj_item},
-      {.scope = "/obj/item", .expression = ident("parent_type"), .expected = "Prefab(Pop { path: [\"obj\"], vars: {} })"},
+      {.scope = "/obj/item",
+       .expression = ident("parent_type"),
+       .expected = "Prefab(Pop { path: [\"obj\"], vars: {} })"},
       {.scope = "", .expression = ident("type"), .expected = "Prefab(Pop { path: [], vars: {} })"},
       {.scope = "", .expression = ident("parent_type"), .expected = "99:1: error: no parent type for (global)"},
       // Relative type paths: '.' climbs the enclosing path, ':' searches below, "proc" and "verb"
       // end the walk.
       {.scope = "/obj", .expression = path(".item"), .expected = obj_item},
-      {.scope = "/obj/item/thing", .expression = path(".other"),
+      {.scope = "/obj/item/thing",
+       .expression = path(".other"),
        .expected = "Prefab(Pop { path: [\"obj\", \"other\"], vars: {} })"},
-      {.scope = "/obj", .expression = path(".nothing"), .expected = "99:1: error: could not resolve .nothing relative to /obj"},
-      {.scope = "", .expression = path(".nothing"), .expected = "99:1: error: could not resolve .nothing relative to (global)"},
-      {.scope = "/obj", .expression = path(":thing"),
+      {.scope = "/obj",
+       .expression = path(".nothing"),
+       .expected = "99:1: error: could not resolve .nothing relative to /obj"},
+      {.scope = "",
+       .expression = path(".nothing"),
+       .expected = "99:1: error: could not resolve .nothing relative to (global)"},
+      {.scope = "/obj",
+       .expression = path(":thing"),
        .expected = "Prefab(Pop { path: [\"obj\", \"item\", \"thing\"], vars: {} })"},
-      {.scope = "", .expression = path("/obj/item:proc/attack"),
+      {.scope = "",
+       .expression = path("/obj/item:proc/attack"),
        .expected = "Prefab(Pop { path: [\"obj\", \"item\", \"proc\", \"attack\"], vars: {} })"},
-      {.scope = "", .expression = path("/obj/item/thing:proc/attack/ignored"),
+      {.scope = "",
+       .expression = path("/obj/item/thing:proc/attack/ignored"),
        .expected = "Prefab(Pop { path: [\"obj\", \"item\", \"proc\", \"attack\"], vars: {} })"},
-      {.scope = "", .expression = path("/obj/item/thing:verb/foo"),
+      {.scope = "",
+       .expression = path("/obj/item/thing:verb/foo"),
        .expected = "Prefab(Pop { path: [\"obj\", \"item\", \"verb\", \"foo\"], vars: {} })"},
       {.scope = "", .expression = path("/obj:proc"), .expected = "Prefab(Pop { path: [\"obj\", \"proc\"], vars: {} })"},
-      {.scope = "", .expression = path("/obj:proc/nope"),
+      {.scope = "",
+       .expression = path("/obj:proc/nope"),
        .expected = "99:1: error: could not resolve /obj:proc/nope relative to (global)"},
       // An absolute path is taken as written; a var given twice keeps its place and the later
       // value.
       {.scope = "", .expression = path("/no/such"), .expected = "Prefab(Pop { path: [\"no\", \"such\"], vars: {} })"},
-      {.scope = "/obj", .expression = path_with(".item", {{"a", num(1)}, {"b", num(2)}, {"a", num(3)}}),
+      {.scope = "/obj",
+       .expression = path_with(".item", {{"a", num(1)}, {"b", num(2)}, {"a", num(3)}}),
        .expected = "Prefab(Pop { path: [\"obj\", \"item\"], vars: {\"a\": Float(3.0), \"b\": Float(2.0)} })"},
   };
   for (Case& c : cases) {
@@ -284,9 +312,12 @@ TEST_F(ConditionFold, DefinedAndFexists) {
   Case cases[] = {
       {.expression = call("defined", args({ident("FOO")})), .expected = "Float(1.0)"},
       {.expression = call("defined", args({ident("BAR")})), .expected = "Float(0.0)"},
-      {.expression = call("defined", args({paren(ident("FOO"))})), .expected = "3:1: error: malformed defined() call, argument given isn't an Ident."},
-      {.expression = call("defined", args({str("FOO")})), .expected = "3:1: error: malformed defined() call, argument given isn't an Ident."},
-      {.expression = call("defined", args()), .expected = "3:1: error: malformed defined() call, must have 1 argument and instead has 0"},
+      {.expression = call("defined", args({paren(ident("FOO"))})),
+       .expected = "3:1: error: malformed defined() call, argument given isn't an Ident."},
+      {.expression = call("defined", args({str("FOO")})),
+       .expected = "3:1: error: malformed defined() call, argument given isn't an Ident."},
+      {.expression = call("defined", args()),
+       .expected = "3:1: error: malformed defined() call, must have 1 argument and instead has 0"},
       // Relative to the directory of the condition's own file.
       {.expression = call("fexists", args({str("a.txt")})), .expected = "Float(1.0)"},
       {.expression = call("fexists", args({str("b.txt")})), .expected = "Float(0.0)"},
@@ -294,8 +325,10 @@ TEST_F(ConditionFold, DefinedAndFexists) {
       // The empty name would be the directory itself, and a NUL would cut the name short.
       {.expression = call("fexists", args({str("")})), .expected = "Float(0.0)"},
       {.expression = call("fexists", args({str(std::string("a.txt\0x", 7))})), .expected = "Float(0.0)"},
-      {.expression = call("fexists", args({ident("FOO")})), .expected = "3:1: error: malformed fexists() call, argument given isn't a string."},
-      {.expression = call("fexists", args({str("a"), str("b")})), .expected = "3:1: error: malformed fexists() call, must have 1 argument and instead has 2"},
+      {.expression = call("fexists", args({ident("FOO")})),
+       .expected = "3:1: error: malformed fexists() call, argument given isn't a string."},
+      {.expression = call("fexists", args({str("a"), str("b")})),
+       .expected = "3:1: error: malformed fexists() call, must have 1 argument and instead has 2"},
   };
   for (Case& c : cases) EXPECT_EQ(fold(c.expression, file_), c.expected) << debug::to_debug(c.expression);
   EXPECT_EQ(fold(call("fexists", args({str("a.txt")})), root_file_), "3:1: error: fexists() file has no parent: \"/\"");
@@ -304,10 +337,12 @@ TEST_F(ConditionFold, DefinedAndFexists) {
 TEST_F(ConditionFold, NeedBothTheTableAndTheContext) {
   // fexists() reads the file list, so a fold with the table but no context treats it as any call.
   ConstantFolder folder{.defines = &defines_, .location = USE};
-  EXPECT_EQ(describe(folder.expr(call("fexists", args({str("a.txt")})))), "99:1: error: non-constant function call: fexists");
+  EXPECT_EQ(describe(folder.expr(call("fexists", args({str("a.txt")})))),
+            "99:1: error: non-constant function call: fexists");
   EXPECT_EQ(describe(folder.expr(call("defined", args({ident("FOO")})))), "Float(1.0)");
   ConstantFolder without{.context = &ctx_, .location = USE};
-  EXPECT_EQ(describe(without.expr(call("defined", args({ident("FOO")})))), "99:1: error: non-constant function call: defined");
+  EXPECT_EQ(describe(without.expr(call("defined", args({ident("FOO")})))),
+            "99:1: error: non-constant function call: defined");
 }
 
 TEST(ConstantFolder, LongVarChainsFailInsteadOfOverflowingTheStack) {

@@ -81,7 +81,8 @@ TEST(ConstantText, DmAndDebugForms) {
       {.what = "new /obj/item(1, \"a\" = 2)",
        .value = new_of(pop({"obj", "item"}), Elements{plain(num(1)), assoc(str("a"), num(2))}),
        .dm = "new /obj/item(1, \"a\" = 2)",
-       .debug = "New { type_: Some(Pop { path: [\"obj\", \"item\"], vars: {} }), args: Some([(Float(1.0), None), " "(String(\"a\"), Some(Float(2.0)))]) }"},
+       .debug = "New { type_: Some(Pop { path: [\"obj\", \"item\"], vars: {} }), args: Some([(Float(1.0), None), "
+                "(String(\"a\"), Some(Float(2.0)))]) }"},
       {.what = "new(1) without a type",
        .value = new_of(std::nullopt, Elements{plain(num(1))}),
        .dm = "new(1)",

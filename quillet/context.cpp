@@ -1,9 +1,9 @@
 #include "quillet/context.hpp"
 
+#include <fmt/format.h>
+
 #include <cstdlib>
 #include <cstring>
-
-#include <fmt/format.h>
 
 #include "quillet/fatal.hpp"
 #include "quillet/paths.hpp"
@@ -32,8 +32,7 @@ bool passes_display(config::WarningLevel level, Severity s) {
     case config::WarningLevel::Error:
     case config::WarningLevel::Warning:
     case config::WarningLevel::Info:
-    case config::WarningLevel::Hint:
-      return static_cast<std::uint8_t>(s) <= static_cast<std::uint8_t>(level);
+    case config::WarningLevel::Hint: return static_cast<std::uint8_t>(s) <= static_cast<std::uint8_t>(level);
     case config::WarningLevel::Unset: return true;
     case config::WarningLevel::Disabled: return false;
   }
@@ -70,8 +69,8 @@ bool colour_enabled() {
 
 std::string format_diagnostic(const DMError& e, const Context& context, bool colour) {
   Location loc = e.location();
-  std::string out = fmt::format("{}, line {}, column {}:\n", paths::display(context.file_path(loc.file)),
-                                loc.line, loc.column);
+  std::string out =
+      fmt::format("{}, line {}, column {}:\n", paths::display(context.file_path(loc.file)), loc.line, loc.column);
   if (colour) {
     out += "\x1b[0m";
     switch (e.severity()) {
@@ -93,8 +92,8 @@ std::string format_diagnostic(const DMError& e, const Context& context, bool col
     } else if (note.location.file == loc.file) {
       out += fmt::format("{}:{}: ", note.location.line, note.location.column);
     } else {
-      out += fmt::format("{}:{}:{}: ", paths::display(context.file_path(note.location.file)),
-                         note.location.line, note.location.column);
+      out += fmt::format("{}:{}:{}: ", paths::display(context.file_path(note.location.file)), note.location.line,
+                         note.location.column);
     }
     out += note.description;
     out += '\n';

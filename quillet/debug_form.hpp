@@ -44,7 +44,9 @@ void write_f64(std::string& out, double value);
 void write_f64_positional(std::string& out, double value);
 
 template <class T>
-concept HasDebugFmt = requires(Writer& w, const T& value) { debug_fmt(w, value); };
+concept HasDebugFmt = requires(Writer& w, const T& value) {
+  debug_fmt(w, value);
+};
 
 /// Accumulates a debug form into a string, in the single-line or the alternate (multi-line) layout.
 class Writer {

@@ -31,7 +31,8 @@ void debug_fmt(Writer& w, const Unit&) { w.record("Unit").finish(); }
 TEST(DebugForm, Shapes) {
   EXPECT_EQ(to_debug(Point{3, std::nullopt}), "Point { x: 3, label: None }");
   EXPECT_EQ(to_debug(Point{-1, "a"}), "Point { x: -1, label: Some(\"a\") }");
-  EXPECT_EQ(to_debug(Wrapper{{{1, {}}, {2, {}}}}), "Wrapper([Point { x: 1, label: None }, Point { x: 2, label: None }], true)");
+  EXPECT_EQ(to_debug(Wrapper{{{1, {}}, {2, {}}}}),
+            "Wrapper([Point { x: 1, label: None }, Point { x: 2, label: None }], true)");
   EXPECT_EQ(to_debug(Wrapper{}), "Wrapper([], true)");
   EXPECT_EQ(to_debug(Unit{}), "Unit");
   EXPECT_EQ(to_debug(std::pair<int, std::string>{1, "b"}), "(1, \"b\")");
@@ -80,24 +81,12 @@ TEST(DebugForm, QuotedChars) {
     char32_t in;
     std::string out;
   } cases[] = {
-      {U'a', "'a'"},
-      {U' ', "' '"},
-      {U'"', "'\"'"},
-      {U'\'', "'\\''"},
-      {U'\\', "'\\\\'"},
-      {U'\t', "'\\t'"},
-      {U'\r', "'\\r'"},
-      {U'\n', "'\\n'"},
-      {U'\0', "'\\0'"},
-      {0x1B, "'\\u{1b}'"},
-      {0x7F, "'\\u{7f}'"},
-      {0x85, "'\\u{85}'"},
-      {0x9F, "'\\u{9f}'"},
-      {0xA0, "'\\u{a0}'"},
-      {0xAD, "'\\u{ad}'"},
-      {0xE9, "'\xc3\xa9'"},
-      {0xFF, "'\xc3\xbf'"},
-      {0x20AC, "'\xe2\x82\xac'"},
+      {U'a', "'a'"},           {U' ', "' '"},        {U'"', "'\"'"},
+      {U'\'', "'\\''"},        {U'\\', "'\\\\'"},    {U'\t', "'\\t'"},
+      {U'\r', "'\\r'"},        {U'\n', "'\\n'"},     {U'\0', "'\\0'"},
+      {0x1B, "'\\u{1b}'"},     {0x7F, "'\\u{7f}'"},  {0x85, "'\\u{85}'"},
+      {0x9F, "'\\u{9f}'"},     {0xA0, "'\\u{a0}'"},  {0xAD, "'\\u{ad}'"},
+      {0xE9, "'\xc3\xa9'"},    {0xFF, "'\xc3\xbf'"}, {0x20AC, "'\xe2\x82\xac'"},
       {0xD800, "'\\u{d800}'"},
   };
   for (const Case& c : cases) {

@@ -23,9 +23,7 @@ void debug_fmt(debug::Writer& w, Severity s) {
   }
 }
 
-void debug_fmt(debug::Writer& w, Component c) {
-  w.raw(c == Component::Lintwell ? "Lintwell" : "Unspecified");
-}
+void debug_fmt(debug::Writer& w, Component c) { w.raw(c == Component::Lintwell ? "Lintwell" : "Unspecified"); }
 
 void debug_fmt(debug::Writer& w, const DiagnosticNote& note) {
   w.record("DiagnosticNote").field("location", note.location).field("description", note.description).finish();
@@ -77,8 +75,8 @@ DMError DMError::with_errortype(DiagnosticId id) && {
 }
 
 std::string DMError::to_string() const {
-  std::string out = fmt::format("{}:{}: {}: {}", location_.line, location_.column, severity_text(severity_),
-                                description_);
+  std::string out =
+      fmt::format("{}:{}: {}: {}", location_.line, location_.column, severity_text(severity_), description_);
   for (const DiagnosticNote& note : notes_) {
     out += "\n- ";
     if (note.location != location_) out += fmt::format("{}:{}: ", note.location.line, note.location.column);

@@ -3,6 +3,8 @@
 // The diagnostic record: where a problem stands, how grave it is, what it is, with its notes, its
 // cause and its id. Every stage makes them; the front-end context (context.hpp) takes them in.
 
+#include <fmt/format.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -11,8 +13,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "quillet/io_error.hpp"
 #include "quillet/location.hpp"
@@ -82,8 +82,7 @@ class CauseOf final : public Cause {
 class DMError {
  public:
   /// A diagnostic with severity Error, no notes, no cause and no id.
-  DMError(Location location, std::string description)
-      : location_(location), description_(std::move(description)) {}
+  DMError(Location location, std::string description) : location_(location), description_(std::move(description)) {}
 
   /// Appends a note.
   DMError& with_note(Location location, std::string text) &;

@@ -95,9 +95,9 @@ class Parser {
     std::optional<std::string_view> second = lines.next();
     if (first != HEADER_BEGIN || second != HEADER_VERSION) {
       using Pair = std::pair<std::optional<std::string_view>, std::optional<std::string_view>>;
-      return std::unexpected(error::IoError::custom(
-          "Wrong dmi metadata header. Expected " + debug::to_debug(Pair(HEADER_BEGIN, HEADER_VERSION)) + ", got " +
-          debug::to_debug(Pair(first, second))));
+      return std::unexpected(error::IoError::custom("Wrong dmi metadata header. Expected " +
+                                                    debug::to_debug(Pair(HEADER_BEGIN, HEADER_VERSION)) + ", got " +
+                                                    debug::to_debug(Pair(first, second))));
     }
     while (std::optional<std::string_view> raw = lines.next()) {
       if (raw->starts_with(END_LINE)) break;
@@ -110,8 +110,7 @@ class Parser {
 
  private:
   std::unexpected<error::IoError> fail(const std::string& message) const {
-    return std::unexpected(
-        error::IoError::custom("Bad dmi metadata, line " + std::to_string(line_) + ": " + message));
+    return std::unexpected(error::IoError::custom("Bad dmi metadata, line " + std::to_string(line_) + ": " + message));
   }
 
   std::expected<void, error::IoError> line(std::string_view raw) {
@@ -248,11 +247,8 @@ std::uint64_t State::image_count() const { return mul_saturating(frames.count(),
 std::uint64_t State::index_of_dir(std::uint8_t dir) const {
   std::uint64_t place = 0;
   switch (dirs) {
-    case Dirs::One:
-      break;
-    case Dirs::Four:
-      place = dir == 1 ? 1 : dir == 4 ? 2 : dir == 8 ? 3 : 0;
-      break;
+    case Dirs::One: break;
+    case Dirs::Four: place = dir == 1 ? 1 : dir == 4 ? 2 : dir == 8 ? 3 : 0; break;
     case Dirs::Eight:
       // Indexed by the direction flags; 0 for south and every value that is no direction.
       static constexpr std::uint8_t EIGHT[] = {0, 1, 0, 0, 2, 6, 4, 0, 3, 7, 5};

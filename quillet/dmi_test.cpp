@@ -16,7 +16,9 @@ namespace {
 constexpr std::uint64_t U64_MAX = std::numeric_limits<std::uint64_t>::max();
 
 // The header lines, then `body`.
-std::string with_header(std::string_view body) { return std::string("# BEGIN DMI\nversion = 4.0\n") + std::string(body); }
+std::string with_header(std::string_view body) {
+  return std::string("# BEGIN DMI\nversion = 4.0\n") + std::string(body);
+}
 
 Metadata parse_ok(std::string_view text) {
   auto m = parse_metadata(text);
@@ -36,19 +38,24 @@ TEST(DmiMetadata, Header) {
       {.what = "CRLF", .text = "# BEGIN DMI\r\nversion = 4.0\r\n# END DMI\r\n", .error = ""},
       {.what = "wrong version",
        .text = "# BEGIN DMI\nversion = 3.0\n",
-       .error = R"(Wrong dmi metadata header. Expected (Some("# BEGIN DMI"), Some("version = 4.0")), got (Some("# BEGIN DMI"), Some("version = 3.0")))"},
+       .error =
+           R"(Wrong dmi metadata header. Expected (Some("# BEGIN DMI"), Some("version = 4.0")), got (Some("# BEGIN DMI"), Some("version = 3.0")))"},
       {.what = "one line",
        .text = "hello",
-       .error = R"(Wrong dmi metadata header. Expected (Some("# BEGIN DMI"), Some("version = 4.0")), got (Some("hello"), None))"},
+       .error =
+           R"(Wrong dmi metadata header. Expected (Some("# BEGIN DMI"), Some("version = 4.0")), got (Some("hello"), None))"},
       {.what = "a line feed only",
        .text = "\n",
-       .error = R"(Wrong dmi metadata header. Expected (Some("# BEGIN DMI"), Some("version = 4.0")), got (Some(""), None))"},
+       .error =
+           R"(Wrong dmi metadata header. Expected (Some("# BEGIN DMI"), Some("version = 4.0")), got (Some(""), None))"},
       {.what = "quotes and a tab are escaped, a lone CR is kept",
        .text = "\"x\"\t\\\nversion = 4.0\r",
-       .error = R"(Wrong dmi metadata header. Expected (Some("# BEGIN DMI"), Some("version = 4.0")), got (Some("\"x\"\t\\"), Some("version = 4.0\r")))"},
+       .error =
+           R"(Wrong dmi metadata header. Expected (Some("# BEGIN DMI"), Some("version = 4.0")), got (Some("\"x\"\t\\"), Some("version = 4.0\r")))"},
       {.what = "header line with a trailing blank",
        .text = "# BEGIN DMI \nversion = 4.0\n",
-       .error = R"(Wrong dmi metadata header. Expected (Some("# BEGIN DMI"), Some("version = 4.0")), got (Some("# BEGIN DMI "), Some("version = 4.0")))"},
+       .error =
+           R"(Wrong dmi metadata header. Expected (Some("# BEGIN DMI"), Some("version = 4.0")), got (Some("# BEGIN DMI "), Some("version = 4.0")))"},
   };
   for (const Case& c : cases) {
     auto m = parse_metadata(c.text);
@@ -73,21 +80,21 @@ TEST(DmiMetadata, EndLineStopsTheParse) {
 }
 
 TEST(DmiMetadata, StatesOffsetsAndSettings) {
-  Metadata m = parse_ok(with_header(
-      "width = 16\n"
-      "height = +24\n"
-      "state = \"walk\"\n"
-      "\tdirs = 4\n"
-      "\tframes = 2\n"
-      "\tloop = 3\n"
-      "\tmovement = 1\n"
-      "state = \"\"\n"
-      "\tdirs = 1\n"
-      "\tframes = 3\n"
-      "\trewind = 7\n"
-      "state = \"\xC3\xA9t\xC3\xA9\"\n"
-      "\tdirs = 8\n"
-      "# END DMI\n"));
+  Metadata m =
+      parse_ok(with_header("width = 16\n"
+                           "height = +24\n"
+                           "state = \"walk\"\n"
+                           "\tdirs = 4\n"
+                           "\tframes = 2\n"
+                           "\tloop = 3\n"
+                           "\tmovement = 1\n"
+                           "state = \"\"\n"
+                           "\tdirs = 1\n"
+                           "\tframes = 3\n"
+                           "\trewind = 7\n"
+                           "state = \"\xC3\xA9t\xC3\xA9\"\n"
+                           "\tdirs = 8\n"
+                           "# END DMI\n"));
   EXPECT_EQ(m.width, 16u);
   EXPECT_EQ(m.height, 24u);
   ASSERT_EQ(m.states.size(), 3u);
@@ -184,10 +191,10 @@ TEST(DmiMetadata, IndexOfDir) {
     std::uint8_t dir;
     std::uint64_t index;
   } cases[] = {
-      {one, 1, 5},     {one, 8, 5},      {one, 9, 5},     {four, 2, 10},   {four, 1, 11},   {four, 4, 12},
-      {four, 8, 13},   {four, 5, 10},    {four, 6, 10},   {four, 9, 10},   {four, 10, 10},  {four, 0, 10},
-      {four, 255, 10}, {eight, 2, 16},   {eight, 1, 17},  {eight, 4, 18},  {eight, 8, 19},  {eight, 6, 20},
-      {eight, 10, 21}, {eight, 5, 22},   {eight, 9, 23},  {eight, 3, 16},  {eight, 0, 16},  {eight, 12, 16},
+      {one, 1, 5},     {one, 8, 5},      {one, 9, 5},    {four, 2, 10},  {four, 1, 11},  {four, 4, 12},
+      {four, 8, 13},   {four, 5, 10},    {four, 6, 10},  {four, 9, 10},  {four, 10, 10}, {four, 0, 10},
+      {four, 255, 10}, {eight, 2, 16},   {eight, 1, 17}, {eight, 4, 18}, {eight, 8, 19}, {eight, 6, 20},
+      {eight, 10, 21}, {eight, 5, 22},   {eight, 9, 23}, {eight, 3, 16}, {eight, 0, 16}, {eight, 12, 16},
       {eight, 16, 16}, {eight, 255, 16},
   };
   for (const Case& c : cases) {

@@ -44,8 +44,8 @@ std::expected<bool, error::DMError> evaluate_condition(preprocessor::ConditionIn
 }
 
 std::expected<objtree::ObjectTree, error::DMError> load_environment(error::Context& context,
-                                                                     const std::filesystem::path& environment,
-                                                                     LoadTimes& times) {
+                                                                    const std::filesystem::path& environment,
+                                                                    LoadTimes& times) {
   using Clock = std::chrono::steady_clock;
   // The configuration is in force before the first source diagnostic; a failed read registers the
   // configuration file first, so the environment file then gets id 2.
@@ -74,7 +74,7 @@ std::expected<objtree::ObjectTree, error::DMError> load_environment(error::Conte
 }
 
 std::expected<objtree::ObjectTree, error::DMError> load_environment(error::Context& context,
-                                                                     const std::filesystem::path& environment) {
+                                                                    const std::filesystem::path& environment) {
   LoadTimes times;
   return load_environment(context, environment, times);
 }

@@ -30,8 +30,8 @@ namespace quillet {
 /// is registered on `context` as it arises and loading goes on; a fatal parse error skips the
 /// constant folding. The one failure is an environment file that cannot be read: its error is the
 /// result, and nothing was parsed.
-[[nodiscard]] std::expected<objtree::ObjectTree, error::DMError> load_environment(error::Context& context,
-                                                                     const std::filesystem::path& environment);
+[[nodiscard]] std::expected<objtree::ObjectTree, error::DMError> load_environment(
+    error::Context& context, const std::filesystem::path& environment);
 
 /// Where a load spent its time.
 struct LoadTimes {
@@ -44,8 +44,7 @@ struct LoadTimes {
 };
 
 /// `load_environment`, also giving where the time went.
-[[nodiscard]] std::expected<objtree::ObjectTree, error::DMError> load_environment(error::Context& context,
-                                                                     const std::filesystem::path& environment,
-                                                                     LoadTimes& times);
+[[nodiscard]] std::expected<objtree::ObjectTree, error::DMError> load_environment(
+    error::Context& context, const std::filesystem::path& environment, LoadTimes& times);
 
 }  // namespace quillet

@@ -133,8 +133,7 @@ TEST(LoadTreeGoldens, AGeneratedEnvironment) {
   auto r = test_support::run_process("'" QUILLET_DUMP_PATH "' load --tree environment.dme", dir.path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "parsing environment.dme\n");
-  test_support::expect_golden(test_support::source_dir() / "quillet/testdata/load_tree/generated/expected.txt",
-                              r.out);
+  test_support::expect_golden(test_support::source_dir() / "quillet/testdata/load_tree/generated/expected.txt", r.out);
 }
 
 }  // namespace

@@ -25,11 +25,8 @@ TEST(Location, PredBorrowsFromLineThenFile) {
   struct Case {
     Location from, to;
   } cases[] = {
-      {{3, 7, 1}, {3, 7, 0}},
-      {{3, 7, 0}, {3, 6, 65535}},
-      {{3, 0, 0}, {2, 4294967295u, 65535}},
-      {{65535, 0, 0}, {65535, 0, 0}},
-      {{1, 1, 65535}, {1, 1, 65534}},
+      {{3, 7, 1}, {3, 7, 0}},         {{3, 7, 0}, {3, 6, 65535}},     {{3, 0, 0}, {2, 4294967295u, 65535}},
+      {{65535, 0, 0}, {65535, 0, 0}}, {{1, 1, 65535}, {1, 1, 65534}},
   };
   for (const Case& c : cases) EXPECT_EQ(c.from.pred(), c.to) << debug::to_debug(c.from);
 }
@@ -53,7 +50,8 @@ TEST(FileList, PathsEqualComponentWiseShareAnId) {
   FileList& files = ctx.file_list();
   FileId id = files.register_file("a/b.dm");
   EXPECT_EQ(id, 1);
-  for (const char* same : {"a/b.dm", "a//b.dm", "a/./b.dm", "a/b.dm/"}) EXPECT_EQ(files.register_file(same), id) << same;
+  for (const char* same : {"a/b.dm", "a//b.dm", "a/./b.dm", "a/b.dm/"})
+    EXPECT_EQ(files.register_file(same), id) << same;
   EXPECT_EQ(files.size(), 1u);
   EXPECT_EQ(files.register_file("./a/b.dm"), 2);
   EXPECT_EQ(files.register_file("a/../a/b.dm"), 3);
@@ -102,7 +100,9 @@ TEST(DMError, EachCauseLeavesItsNote) {
 }
 
 TEST(DMError, DebugForm) {
-  DMError e = DMError(Location{1, 2, 3}, "bad \"x\"").with_note(Location{1, 1, 1}, "n").with_errortype(DiagnosticId::MacroRedefined);
+  DMError e = DMError(Location{1, 2, 3}, "bad \"x\"")
+                  .with_note(Location{1, 1, 1}, "n")
+                  .with_errortype(DiagnosticId::MacroRedefined);
   EXPECT_EQ(debug::to_debug(e),
             "DMError { location: Location { file: FileId(1), line: 2, column: 3 }, severity: Error, "
             "component: Unspecified, description: \"bad \\\"x\\\"\", notes: [DiagnosticNote { location: "
@@ -175,21 +175,69 @@ TEST(Context, RegisterErrorRelevelsFiltersPrintsAndKeeps) {
     bool printed, kept;
     Severity kept_as;
   } cases[] = {
-      {"warning stored, not printed", Severity::Warning, Severity::Error, WarningLevel::Unset, {}, false, true, Severity::Warning},
-      {"error printed and stored", Severity::Error, Severity::Error, WarningLevel::Unset, {}, true, true, Severity::Error},
+      {"warning stored, not printed",
+       Severity::Warning,
+       Severity::Error,
+       WarningLevel::Unset,
+       {},
+       false,
+       true,
+       Severity::Warning},
+      {"error printed and stored",
+       Severity::Error,
+       Severity::Error,
+       WarningLevel::Unset,
+       {},
+       true,
+       true,
+       Severity::Error},
       {"no print severity", Severity::Error, std::nullopt, WarningLevel::Unset, {}, false, true, Severity::Error},
       {"hint prints everything", Severity::Hint, Severity::Hint, WarningLevel::Unset, {}, true, true, Severity::Hint},
-      {"disabled by id", Severity::Warning, Severity::Hint, WarningLevel::Unset, WarningLevel::Disabled, false, false, Severity::Warning},
-      {"raised to error by id", Severity::Warning, Severity::Error, WarningLevel::Unset, WarningLevel::Error, true, true, Severity::Error},
-      {"lowered to hint by id", Severity::Error, Severity::Error, WarningLevel::Unset, WarningLevel::Hint, false, true, Severity::Hint},
-      {"unset id keeps severity", Severity::Info, Severity::Hint, WarningLevel::Unset, WarningLevel::Unset, true, true, Severity::Info},
-      {"display warning drops info", Severity::Info, Severity::Hint, WarningLevel::Warning, {}, false, false, Severity::Info},
-      {"display warning drops hint", Severity::Hint, Severity::Hint, WarningLevel::Warning, {}, false, false, Severity::Hint},
-      {"display warning keeps warning", Severity::Warning, Severity::Hint, WarningLevel::Warning, {}, true, true, Severity::Warning},
-      {"display disabled keeps nothing", Severity::Error, Severity::Error, WarningLevel::Disabled, {}, false, false, Severity::Error},
+      {"disabled by id", Severity::Warning, Severity::Hint, WarningLevel::Unset, WarningLevel::Disabled, false, false,
+       Severity::Warning},
+      {"raised to error by id", Severity::Warning, Severity::Error, WarningLevel::Unset, WarningLevel::Error, true,
+       true, Severity::Error},
+      {"lowered to hint by id", Severity::Error, Severity::Error, WarningLevel::Unset, WarningLevel::Hint, false, true,
+       Severity::Hint},
+      {"unset id keeps severity", Severity::Info, Severity::Hint, WarningLevel::Unset, WarningLevel::Unset, true, true,
+       Severity::Info},
+      {"display warning drops info",
+       Severity::Info,
+       Severity::Hint,
+       WarningLevel::Warning,
+       {},
+       false,
+       false,
+       Severity::Info},
+      {"display warning drops hint",
+       Severity::Hint,
+       Severity::Hint,
+       WarningLevel::Warning,
+       {},
+       false,
+       false,
+       Severity::Hint},
+      {"display warning keeps warning",
+       Severity::Warning,
+       Severity::Hint,
+       WarningLevel::Warning,
+       {},
+       true,
+       true,
+       Severity::Warning},
+      {"display disabled keeps nothing",
+       Severity::Error,
+       Severity::Error,
+       WarningLevel::Disabled,
+       {},
+       false,
+       false,
+       Severity::Error},
       {"display hint keeps all", Severity::Hint, std::nullopt, WarningLevel::Hint, {}, false, true, Severity::Hint},
-      {"relevel before display filter", Severity::Warning, Severity::Error, WarningLevel::Error, WarningLevel::Error, true, true, Severity::Error},
-      {"lowered below display level", Severity::Error, Severity::Error, WarningLevel::Warning, WarningLevel::Info, false, false, Severity::Info},
+      {"relevel before display filter", Severity::Warning, Severity::Error, WarningLevel::Error, WarningLevel::Error,
+       true, true, Severity::Error},
+      {"lowered below display level", Severity::Error, Severity::Error, WarningLevel::Warning, WarningLevel::Info,
+       false, false, Severity::Info},
   };
   EnvVar term("TERM", std::nullopt);
   for (const Case& c : cases) {
@@ -201,7 +249,8 @@ TEST(Context, RegisterErrorRelevelsFiltersPrintsAndKeeps) {
     ctx.set_config(cfg);
     ctx.set_print_severity(c.print);
     testing::internal::CaptureStderr();
-    ctx.register_error(DMError(Location{0, 1, 1}, "message").with_severity(c.severity).with_errortype(DiagnosticId::MacroRedefined));
+    ctx.register_error(
+        DMError(Location{0, 1, 1}, "message").with_severity(c.severity).with_errortype(DiagnosticId::MacroRedefined));
     std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_EQ(!printed.empty(), c.printed) << c.name;
     ASSERT_EQ(ctx.errors().size(), c.kept ? 1u : 0u) << c.name;

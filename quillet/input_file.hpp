@@ -31,8 +31,8 @@ class InputFile {
   /// Appends everything up to the end of the file; the operating system's error on failure (what
   /// was read before it stays appended). Stops early once `out` holds more than `limit` bytes, so
   /// that a caller with a size limit never reads an endless file (a device, a growing log) whole.
-  [[nodiscard]] std::expected<void, error::IoError> read_all(std::string& out,
-                                               std::size_t limit = std::numeric_limits<std::size_t>::max());
+  [[nodiscard]] std::expected<void, error::IoError> read_all(
+      std::string& out, std::size_t limit = std::numeric_limits<std::size_t>::max());
 
  private:
   explicit InputFile(int fd) : fd_(fd) {}

@@ -80,7 +80,9 @@ static_assert(SPEEDY_TABLE['i'] == SpeedyRange{0, 0});
 // What the lexer relies on to try identifiers before punctuation.
 constexpr bool no_spelling_starts_an_identifier() {
   for (int b = 0; b < 127; ++b)
-    if (is_ident_start(b) && SPEEDY_TABLE[static_cast<std::size_t>(b)].start != SPEEDY_TABLE[static_cast<std::size_t>(b)].end) return false;
+    if (is_ident_start(b) &&
+        SPEEDY_TABLE[static_cast<std::size_t>(b)].start != SPEEDY_TABLE[static_cast<std::size_t>(b)].end)
+      return false;
   return true;
 }
 static_assert(no_spelling_starts_an_identifier());
@@ -348,9 +350,7 @@ bool Lexer::next_into(LocatedToken& out) {
           }
           colon_may_close_ = true;
           return punct(loc, kind);
-        case Punctuation::RParen:
-          colon_may_close_ = true;
-          return punct(loc, kind);
+        case Punctuation::RParen: colon_may_close_ = true; return punct(loc, kind);
         case Punctuation::Tab:
         case Punctuation::Space:
           // A blank handed out is the first of a run at the start of a line; joined, the run is
@@ -429,7 +429,8 @@ Token Lexer::read_string(std::string_view terminator, bool continuation) {
   for (;;) {
     if (matched == 0 && !escaped) {
       const auto term = static_cast<unsigned char>(terminator[0]);
-      text += take_run([term](unsigned char c) { return c != term && c != '\\' && c != '[' && c != '\n' && c != '\r'; });
+      text +=
+          take_run([term](unsigned char c) { return c != term && c != '\\' && c != '[' && c != '\n' && c != '\r'; });
     }
     int b = read();
     if (b < 0) {
@@ -531,8 +532,10 @@ Token Lexer::read_resource(Location start) {
   std::string text;
   for (;;) {
     int b = read();
-    if (b == '\\') b = read();
-    else if (b == '\'') break;
+    if (b == '\\')
+      b = read();
+    else if (b == '\'')
+      break;
     if (b < 0) {
       report(DMError(start, "unterminated resource literal"));
       break;

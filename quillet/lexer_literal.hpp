@@ -3,13 +3,12 @@
 // DM literal text: a text written as a DM string literal, and a 32-bit float written as DM writes
 // numbers. The token text form and the DM text of constants both write them.
 
+#include <fmt/format.h>
+
 #include <string>
 #include <string_view>
 
-#include <fmt/format.h>
-
 namespace quillet::lexer {
-
 
 /// A text written as a DM string literal: `@@text@` when it holds a double quote followed by "}",
 /// else `{"text"}` when it holds a double quote or a line feed, else `"text"`; never escaped.

@@ -66,8 +66,9 @@ std::expected<std::string, error::DMError> read_source(error::FileId file, Input
 
 std::expected<std::string, error::DMError> buffer_file(error::FileId file, const std::filesystem::path& path) {
   auto input = InputFile::open(path);
-  if (!input) return std::unexpected(error::DMError(error::Location{file, 1, 1}, "i/o error opening file")
-                                         .with_cause(std::move(input.error())));
+  if (!input)
+    return std::unexpected(
+        error::DMError(error::Location{file, 1, 1}, "i/o error opening file").with_cause(std::move(input.error())));
   return read_source(file, *input);
 }
 

@@ -24,7 +24,6 @@ namespace quillet::lexer {
 /// The file reader, by the name the lexer's users know it.
 using io::InputFile;
 
-
 /// Walks a byte buffer and keeps the location of the byte it returned last. Lines and columns
 /// count bytes; both saturate at their largest value instead of wrapping.
 class LocationTracker {
@@ -81,14 +80,14 @@ class LocationTracker {
   bool at_line_end_ = true;
 };
 
-
 /// The whole of an opened source file. Error: "i/o error reading file" where the bytes read so far
 /// end, with the operating system's error as cause.
 [[nodiscard]] std::expected<std::string, error::DMError> read_source(error::FileId file, InputFile& input);
 
 /// Reads a whole file. Errors: "i/o error opening file" at (file, 1, 1), and those of
 /// `read_source`; both carry the operating system's error as cause.
-[[nodiscard]] std::expected<std::string, error::DMError> buffer_file(error::FileId file, const std::filesystem::path& path);
+[[nodiscard]] std::expected<std::string, error::DMError> buffer_file(error::FileId file,
+                                                                     const std::filesystem::path& path);
 
 /// Decodes bytes as ISO 8859-1 into UTF-8.
 std::string from_latin1(std::string_view bytes);

@@ -197,14 +197,18 @@ TEST(Lexer, Tokens) {
        .tokens = "DocComment(DocComment { kind: Block, target: FollowingItem, text: \"* doc \" }) Punct(Newline)"},
       {.text = "/*! doc */",
        .tokens = "DocComment(DocComment { kind: Block, target: EnclosingItem, text: \" doc \" }) Punct(Newline)"},
-      {.text = "/// x", .tokens = "DocComment(DocComment { kind: Line, target: FollowingItem, text: \" x\" }) "
-                                  "Punct(Newline)"},
-      {.text = "//! x", .tokens = "DocComment(DocComment { kind: Line, target: EnclosingItem, text: \" x\" }) "
-                                  "Punct(Newline)"},
-      {.text = "///", .tokens = "DocComment(DocComment { kind: Line, target: FollowingItem, text: \"\" }) "
-                                "Punct(Newline)"},
-      {.text = "////x", .tokens = "DocComment(DocComment { kind: Line, target: FollowingItem, text: \"/x\" }) "
-                                  "Punct(Newline)"},
+      {.text = "/// x",
+       .tokens = "DocComment(DocComment { kind: Line, target: FollowingItem, text: \" x\" }) "
+                 "Punct(Newline)"},
+      {.text = "//! x",
+       .tokens = "DocComment(DocComment { kind: Line, target: EnclosingItem, text: \" x\" }) "
+                 "Punct(Newline)"},
+      {.text = "///",
+       .tokens = "DocComment(DocComment { kind: Line, target: FollowingItem, text: \"\" }) "
+                 "Punct(Newline)"},
+      {.text = "////x",
+       .tokens = "DocComment(DocComment { kind: Line, target: FollowingItem, text: \"/x\" }) "
+                 "Punct(Newline)"},
       {.text = "a // c\nb", .tokens = "Ident(\"a\", true) Punct(Newline) Ident(\"b\", false) Punct(Newline)"},
       {.text = "// c\\\\\nb", .tokens = "Punct(Newline) Ident(\"b\", false) Punct(Newline)"},
       {.text = "/* a\nb */x", .tokens = "Ident(\"x\", false) Punct(Newline)"},
@@ -212,10 +216,12 @@ TEST(Lexer, Tokens) {
       {.text = "#warn  hello [x] there\ny",
        .tokens = "Punct(Hash) Ident(\"warn\", true) InterpStringBegin(\"hello \") Ident(\"x\", false) "
                  "InterpStringEnd(\" there\") Ident(\"y\", false) Punct(Newline)"},
-      {.text = "#warn\ny", .tokens = "Punct(Hash) Ident(\"warn\", false) String(\"\") Ident(\"y\", false) Punct(Newline)"},
+      {.text = "#warn\ny",
+       .tokens = "Punct(Hash) Ident(\"warn\", false) String(\"\") Ident(\"y\", false) Punct(Newline)"},
       {.text = "#error bad\r\n", .tokens = "Punct(Hash) Ident(\"error\", true) String(\"bad\\r\") Punct(Newline)"},
-      {.text = "x # warn y\n", .tokens = "Ident(\"x\", true) Punct(Hash) Ident(\"warn\", true) String(\"y\") "
-                                      "Punct(Newline)"},
+      {.text = "x # warn y\n",
+       .tokens = "Ident(\"x\", true) Punct(Hash) Ident(\"warn\", true) String(\"y\") "
+                 "Punct(Newline)"},
   };
   for (const Case& tc : cases) {
     auto r = lex(tc.text);
@@ -231,48 +237,67 @@ TEST(Lexer, Diagnostics) {
     std::string_view diagnostics;
   };
   const Case cases[] = {
-      {.text = "08", .tokens = "Int(0) Punct(Newline)",
+      {.text = "08",
+       .tokens = "Int(0) Punct(Newline)",
        .diagnostics = "1:2: error: bad base-8 integer \"08\": invalid digit found in string\n"},
-      {.text = "0x80000000 ", .tokens = "Int(0) Punct(Newline)",
+      {.text = "0x80000000 ",
+       .tokens = "Int(0) Punct(Newline)",
        .diagnostics = "1:11: error: bad base-16 integer \"080000000\": number too large to fit in target type\n"},
-      {.text = "0x1.5", .tokens = "Int(0) Punct(Newline)",
+      {.text = "0x1.5",
+       .tokens = "Int(0) Punct(Newline)",
        .diagnostics = "1:5: error: bad base-16 integer \"01.5\": invalid digit found in string\n"},
-      {.text = "2147483649", .tokens = "Float(2147483600.0) Punct(Newline)",
+      {.text = "2147483649",
+       .tokens = "Float(2147483600.0) Punct(Newline)",
        .diagnostics = "1:10: warning: precision loss of integer constant: \"2147483649\" to 2147483648\n"},
-      {.text = "99999999999999999999999999999999999999999", .tokens = "Float(inf) Punct(Newline)",
+      {.text = "99999999999999999999999999999999999999999",
+       .tokens = "Float(inf) Punct(Newline)",
        .diagnostics = "1:41: warning: precision loss of integer constant: "
                       "\"99999999999999999999999999999999999999999\" to inf\n"},
-      {.text = "1e+-5", .tokens = "Float(0.0) Punct(Newline)",
+      {.text = "1e+-5",
+       .tokens = "Float(0.0) Punct(Newline)",
        .diagnostics = "1:5: error: bad float \"1e+-5\": invalid float literal\n"},
-      {.text = "1.#IN x", .tokens = "Float(0.0) Ident(\"x\", false) Punct(Newline)",
+      {.text = "1.#IN x",
+       .tokens = "Float(0.0) Ident(\"x\", false) Punct(Newline)",
        .diagnostics = "1:6: error: bad float \"1.#IN \": invalid float literal\n"},
       {.text = "$`", .tokens = "Punct(Newline)", .diagnostics = "1:1: error: illegal byte 0x24 ('$')\n"},
       {.text = "$ `", .tokens = "Punct(Newline)", .diagnostics = "1:1: error: illegal byte 0x24 ('$')\n"},
-      {.text = "`a", .tokens = "Ident(\"a\", false) Punct(Newline)",
+      {.text = "`a",
+       .tokens = "Ident(\"a\", false) Punct(Newline)",
        .diagnostics = "1:1: error: illegal byte 0x60 ('`')\n"},
-      {.text = std::string_view("a\0b", 3), .tokens = "Ident(\"a\", false) Ident(\"b\", false) Punct(Newline)",
+      {.text = std::string_view("a\0b", 3),
+       .tokens = "Ident(\"a\", false) Ident(\"b\", false) Punct(Newline)",
        .diagnostics = "1:2: error: illegal byte 0x0\n"},
       {.text = "\xC3\xA9", .tokens = "Punct(Newline)", .diagnostics = "1:1: error: illegal byte 0xc3\n"},
-      {.text = "\"abc", .tokens = "String(\"abc\") Punct(Newline)",
+      {.text = "\"abc",
+       .tokens = "String(\"abc\") Punct(Newline)",
        .diagnostics = "1:1: error: unterminated string literal\n"},
-      {.text = "#warn text", .tokens = "Punct(Hash) Ident(\"warn\", true) String(\"text\") Punct(Newline)",
+      {.text = "#warn text",
+       .tokens = "Punct(Hash) Ident(\"warn\", true) String(\"text\") Punct(Newline)",
        .diagnostics = "1:7: error: unterminated string literal\n"},
-      {.text = "'abc", .tokens = "Resource(\"abc\") Punct(Newline)",
+      {.text = "'abc",
+       .tokens = "Resource(\"abc\") Punct(Newline)",
        .diagnostics = "1:1: error: unterminated resource literal\n"},
-      {.text = "@(END", .tokens = "String(\"\") Punct(Newline)",
+      {.text = "@(END",
+       .tokens = "String(\"\") Punct(Newline)",
        .diagnostics = "1:5: error: unterminated raw string terminator\n"},
-      {.text = "@()", .tokens = "String(\"\") Punct(Newline)",
+      {.text = "@()",
+       .tokens = "String(\"\") Punct(Newline)",
        .diagnostics = "1:3: error: empty raw string terminator\n"},
-      {.text = "@\nx", .tokens = "String(\"\") Ident(\"x\", false) Punct(Newline)",
+      {.text = "@\nx",
+       .tokens = "String(\"\") Ident(\"x\", false) Punct(Newline)",
        .diagnostics = "1:2: error: unterminated raw string\n"},
-      {.text = "@xabc", .tokens = "String(\"abc\") Punct(Newline)",
+      {.text = "@xabc",
+       .tokens = "String(\"abc\") Punct(Newline)",
        .diagnostics = "1:2: error: unterminated raw string\n"},
-      {.text = "/* abc", .tokens = "Punct(Newline)",
+      {.text = "/* abc",
+       .tokens = "Punct(Newline)",
        .diagnostics = "1:6: error: still skipping comments at end of file\n"},
-      {.text = "/** abc", .tokens = "DocComment(DocComment { kind: Block, target: FollowingItem, text: \"* ab\" }) "
-                                    "Punct(Newline)",
+      {.text = "/** abc",
+       .tokens = "DocComment(DocComment { kind: Block, target: FollowingItem, text: \"* ab\" }) "
+                 "Punct(Newline)",
        .diagnostics = "1:7: error: still skipping comments at end of file\n"},
-      {.text = "// c\\\nb\nc", .tokens = "Punct(Newline) Ident(\"c\", false) Punct(Newline)",
+      {.text = "// c\\\nb\nc",
+       .tokens = "Punct(Newline) Ident(\"c\", false) Punct(Newline)",
        .diagnostics = "1:6: warning: backslash in line comment may be commenting out the following line\n"},
   };
   for (const Case& tc : cases) {
@@ -331,8 +356,8 @@ TEST(Lexer, JoinedLineHeadBlanksCountTheRun) {
     return out + std::to_string(context.errors().size());
   };
   const std::string_view texts[] = {
-      "\t \tx\n", "a \t b\n\t\ty", "\t\t\n\n \t\n", "  \r\t x\n", "\t\\\n\tx\n",
-      "\t#define A 1\n\t\tA\n", "x\n\t\t\t", "\t\"a\n\tb\"\n\t[1]\n",
+      "\t \tx\n",    "a \t b\n\t\ty",          "\t\t\n\n \t\n", "  \r\t x\n",
+      "\t\\\n\tx\n", "\t#define A 1\n\t\tA\n", "x\n\t\t\t",     "\t\"a\n\tb\"\n\t[1]\n",
   };
   for (std::string_view text : texts) {
     EXPECT_EQ(stream(text, true), stream(text, false)) << debug::to_debug(std::string(text));
@@ -370,7 +395,9 @@ TEST(LocationTracker, CountLocation) {
       {.bytes = "", .location = {4, 1, 0}},
       {.bytes = "abc", .location = {4, 1, 3}},
       {.bytes = "ab\n", .location = {4, 2, 0}},
-      {.bytes = "\xEF\xBB\xBF" "ab", .location = {4, 1, 2}},
+      {.bytes = "\xEF\xBB\xBF"
+                "ab",
+       .location = {4, 1, 2}},
       {.bytes = "\xEF\xBB", .location = {4, 1, 2}},
   };
   for (const Case& tc : cases) EXPECT_EQ(LocationTracker::count_location(4, tc.bytes), tc.location) << tc.bytes;
@@ -418,7 +445,8 @@ TEST(BufferFile, ReadsWholeFilesAndLocatesItsErrors) {
 
   auto missing = buffer_file(3, dir / "missing.dm");
   ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error().to_string(), "1:1: error: i/o error opening file\n- No such file or directory (os error 2)");
+  EXPECT_EQ(missing.error().to_string(),
+            "1:1: error: i/o error opening file\n- No such file or directory (os error 2)");
   EXPECT_EQ(missing.error().location().file, 3);
 
   // A directory opens but cannot be read.

@@ -82,7 +82,9 @@ void debug_fmt(debug::Writer& w, const Token& token) {
       return;
     }
     case TokenKind::String: text_tuple("String", token.get_if<Token::String>()); return;
-    case TokenKind::InterpStringBegin: text_tuple("InterpStringBegin", token.get_if<Token::InterpStringBegin>()); return;
+    case TokenKind::InterpStringBegin:
+      text_tuple("InterpStringBegin", token.get_if<Token::InterpStringBegin>());
+      return;
     case TokenKind::InterpStringPart: text_tuple("InterpStringPart", token.get_if<Token::InterpStringPart>()); return;
     case TokenKind::InterpStringEnd: text_tuple("InterpStringEnd", token.get_if<Token::InterpStringEnd>()); return;
     case TokenKind::Resource: text_tuple("Resource", token.get_if<Token::Resource>()); return;

@@ -4,6 +4,8 @@
 // record that flows from the lexer through the preprocessor and the indentation processor to the
 // parser, and the token sources they are read through.
 
+#include <fmt/format.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -14,8 +16,6 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "quillet/docs.hpp"
 #include "quillet/location.hpp"
@@ -66,8 +66,17 @@ void debug_fmt(debug::Writer& w, Punctuation p);
 
 /// The variants of a token, in order; `Token::kind` gives one of these.
 enum class TokenKind : std::uint8_t {
-  Eof, Punct, Ident, String, InterpStringBegin, InterpStringPart, InterpStringEnd, Resource, Int,
-  Float, DocComment,
+  Eof,
+  Punct,
+  Ident,
+  String,
+  InterpStringBegin,
+  InterpStringPart,
+  InterpStringEnd,
+  Resource,
+  Int,
+  Float,
+  DocComment,
 };
 
 /// One token: a kind and the payload of that kind, in a flat record that moves without any
@@ -126,18 +135,18 @@ class Token {
   /// The end-of-input token.
   Token() = default;
   // One constructor per kind, implicit by design (a kind's struct stands for its token).
-  Token(Eof) {}                                                               // NOLINT
-  Token(Punct p) : kind_(TokenKind::Punct), punct_(p) {}                      // NOLINT
-  Token(Punctuation p) : kind_(TokenKind::Punct), punct_{p} {}                // NOLINT
-  Token(Ident i) : kind_(TokenKind::Ident), text_(std::move(i)) {}            // NOLINT
-  Token(String t) : Token(TokenKind::String, std::move(t.text)) {}            // NOLINT
+  Token(Eof) {}                                                                           // NOLINT
+  Token(Punct p) : kind_(TokenKind::Punct), punct_(p) {}                                  // NOLINT
+  Token(Punctuation p) : kind_(TokenKind::Punct), punct_{p} {}                            // NOLINT
+  Token(Ident i) : kind_(TokenKind::Ident), text_(std::move(i)) {}                        // NOLINT
+  Token(String t) : Token(TokenKind::String, std::move(t.text)) {}                        // NOLINT
   Token(InterpStringBegin t) : Token(TokenKind::InterpStringBegin, std::move(t.text)) {}  // NOLINT
   Token(InterpStringPart t) : Token(TokenKind::InterpStringPart, std::move(t.text)) {}    // NOLINT
   Token(InterpStringEnd t) : Token(TokenKind::InterpStringEnd, std::move(t.text)) {}      // NOLINT
-  Token(Resource t) : Token(TokenKind::Resource, std::move(t.text)) {}        // NOLINT
-  Token(Int i) : kind_(TokenKind::Int), int_(i) {}                            // NOLINT
-  Token(Float f) : kind_(TokenKind::Float), float_(f) {}                      // NOLINT
-  Token(docs::DocComment d)                                                   // NOLINT
+  Token(Resource t) : Token(TokenKind::Resource, std::move(t.text)) {}                    // NOLINT
+  Token(Int i) : kind_(TokenKind::Int), int_(i) {}                                        // NOLINT
+  Token(Float f) : kind_(TokenKind::Float), float_(f) {}                                  // NOLINT
+  Token(docs::DocComment d)                                                               // NOLINT
       : kind_(TokenKind::DocComment), doc_kind_(d.kind), doc_target_(d.target), text_{std::move(d.text), false} {}
 
   /// An identifier token.

@@ -116,9 +116,7 @@ std::optional<NodeIndex> search_descendants(const ObjectTree& tree, NodeIndex st
 std::optional<TypeRef> TypeRef::navigate(ast::PathOp op, std::string_view name) const {
   std::optional<NodeIndex> found;
   switch (op) {
-    case ast::PathOp::Slash:
-      found = child_named(*tree_, index_, name);
-      break;
+    case ast::PathOp::Slash: found = child_named(*tree_, index_, name); break;
     case ast::PathOp::Dot:
       for (NodeIndex t = index_;;) {
         if ((found = child_named(*tree_, t, name))) break;
@@ -126,9 +124,7 @@ std::optional<TypeRef> TypeRef::navigate(ast::PathOp op, std::string_view name) 
         t = (*tree_)[t].path_parent;
       }
       break;
-    case ast::PathOp::Colon:
-      found = search_descendants(*tree_, index_, name);
-      break;
+    case ast::PathOp::Colon: found = search_descendants(*tree_, index_, name); break;
   }
   if (!found) return std::nullopt;
   return TypeRef(*tree_, *found);
@@ -228,10 +224,7 @@ std::expected<RegisteredProc, error::DMError> ObjectTreeBuilder::register_proc(
     }
   }
 
-  ProcValue value{.location = location,
-                  .parameters = std::move(parameters),
-                  .docs = {},
-                  .body_range = body_range};
+  ProcValue value{.location = location, .parameters = std::move(parameters), .docs = {}, .body_range = body_range};
   std::size_t previous = proc.values.size();
   if (declaration && !proc.values.empty()) {
     // The definition always comes first, ahead of the overrides met before it.

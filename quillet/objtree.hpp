@@ -6,6 +6,9 @@
 // it into the finished `ObjectTree`, which the map renderer only reads (from many threads at once,
 // without locks).
 
+#include <fmt/format.h>
+#include <tsl/ordered_map.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -20,13 +23,10 @@
 #include <utility>
 #include <vector>
 
-#include <fmt/format.h>
-#include <tsl/ordered_map.h>
-
 #include "quillet/ast.hpp"
 #include "quillet/constants.hpp"
-#include "quillet/docs.hpp"
 #include "quillet/diagnostic.hpp"
+#include "quillet/docs.hpp"
 #include "quillet/location.hpp"
 
 namespace quillet::error {
@@ -297,8 +297,8 @@ class ObjectTreeBuilder {
   /// the segment reached, with `it` just after it; an empty path is the error "cannot register
   /// root path".
   template <class It>
-  [[nodiscard]] std::expected<std::pair<NodeIndex, std::string_view>, error::DMError> get_from_path(It& it, It end,
-                                                                                     std::uint64_t depth);
+  [[nodiscard]] std::expected<std::pair<NodeIndex, std::string_view>, error::DMError> get_from_path(
+      It& it, It end, std::uint64_t depth);
 
   /// The tree as it stands, without completion (no parent types, nothing folded); tree
   /// completion (`completion::finish`) starts from it.

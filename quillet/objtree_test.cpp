@@ -1,11 +1,10 @@
 #include "quillet/objtree.hpp"
 
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include <fmt/ranges.h>
 
 #include "quillet/context.hpp"
 #include "quillet/fatal.hpp"
@@ -115,14 +114,14 @@ TEST(ObjectTreeBuilder, LowerDepthTakesTheLocation) {
 TEST(ObjectTreeBuilder, SymbolIdsInCreationOrder) {
   error::Context ctx;
   ObjectTreeBuilder b;
-  NodeIndex a = b.subtype_or_add({}, NodeIndex::Root, "a", 1);                                   // 1
-  b.declare_var(a, "x", {}, {}, {}, std::nullopt);                                               // 2
-  (void)b.register_proc(ctx, {}, a, "f", ast::ProcDeclBuilder{}, {}, {}, std::nullopt);          // 3
-  (void)b.register_proc(ctx, {}, a, "f", std::nullopt, {}, {}, std::nullopt);                    // override: none
-  b.insert_var(a, "y", VarValue{}, std::nullopt);                                                // override: none
-  NodeIndex c = b.subtype_or_add({}, a, "c", 2);                                                 // 4
-  EXPECT_EQ(b.subtype_or_add({}, a, "c", 2), c);                                                 // existing: none
-  b.declare_var(a, "x", {}, {}, {}, std::nullopt);                                               // 5
+  NodeIndex a = b.subtype_or_add({}, NodeIndex::Root, "a", 1);                           // 1
+  b.declare_var(a, "x", {}, {}, {}, std::nullopt);                                       // 2
+  (void)b.register_proc(ctx, {}, a, "f", ast::ProcDeclBuilder{}, {}, {}, std::nullopt);  // 3
+  (void)b.register_proc(ctx, {}, a, "f", std::nullopt, {}, {}, std::nullopt);            // override: none
+  b.insert_var(a, "y", VarValue{}, std::nullopt);                                        // override: none
+  NodeIndex c = b.subtype_or_add({}, a, "c", 2);                                         // 4
+  EXPECT_EQ(b.subtype_or_add({}, a, "c", 2), c);                                         // existing: none
+  b.declare_var(a, "x", {}, {}, {}, std::nullopt);                                       // 5
   (void)b.register_proc(ctx, {}, c, "g", ast::ProcDeclBuilder{ast::ProcDeclKind::Verb, {}}, {}, {}, std::nullopt);  // 6
 
   const ObjectTree& t = b.tree();
@@ -143,8 +142,12 @@ TEST(ObjectTreeBuilder, InsertVarReplacesInPlace) {
   b.declare_var(obj, "y", Location{1, 2, 1}, {}, {}, std::nullopt);
 
   // An override keeps the declaration and the position and replaces the whole value.
-  b.insert_var(obj, "x", VarValue{.location = Location{1, 3, 1}, .expression = int_expr(2), .constant = std::nullopt,
-                                  .evaluating = false, .docs = {}},
+  b.insert_var(obj, "x",
+               VarValue{.location = Location{1, 3, 1},
+                        .expression = int_expr(2),
+                        .constant = std::nullopt,
+                        .evaluating = false,
+                        .docs = {}},
                std::nullopt);
   const auto& vars = b.tree()[obj].vars;
   ASSERT_EQ(vars.size(), 2u);
@@ -152,7 +155,8 @@ TEST(ObjectTreeBuilder, InsertVarReplacesInPlace) {
   const TypeVar& x = vars.at("x");
   EXPECT_EQ(x.value.location, (Location{1, 3, 1}));
   EXPECT_EQ(debug::to_debug(*x.value.expression),
-            "Base { term: Spanned { location: Location { file: FileId(65535), line: 0, column: 0 }, elem: Int(2) }, follow: [] }");
+            "Base { term: Spanned { location: Location { file: FileId(65535), line: 0, column: 0 }, elem: Int(2) }, "
+            "follow: [] }");
   EXPECT_EQ(x.value.docs.size(), 0u);
   ASSERT_TRUE(x.declaration.has_value());
   EXPECT_EQ(x.declaration->var_type, num_type);
@@ -230,8 +234,8 @@ TEST(ObjectTreeBuilder, OverridePrecedesDefinition) {
   (void)b.register_proc(ctx, Location{1, 2, 3}, obj, "attack", std::nullopt, {}, {}, std::nullopt);
   (void)b.register_proc(ctx, Location{1, 4, 1}, obj, "attack", std::nullopt, {}, {}, std::nullopt);
   auto def = b.register_proc(ctx, Location{1, 9, 7}, obj, "attack",
-                             ast::ProcDeclBuilder{ast::ProcDeclKind::Proc, ast::ProcFlags{ast::ProcFlags::FINAL}}, {}, {},
-                             std::nullopt);
+                             ast::ProcDeclBuilder{ast::ProcDeclKind::Proc, ast::ProcFlags{ast::ProcFlags::FINAL}}, {},
+                             {}, std::nullopt);
   ASSERT_TRUE(def.has_value());
   EXPECT_EQ(def->previous_count, 2u);
 
@@ -260,8 +264,9 @@ TEST(ObjectTreeBuilder, DuplicateDefinition) {
   NodeIndex datum = test_support::add_type(b, "/datum");
   ast::ProcReturnType first_return{ast::ProcReturnType::Path{{"obj"}}};
   (void)b.register_proc(ctx, Location{1, 1, 1}, datum, "Topic", ast::ProcDeclBuilder{}, {}, first_return, std::nullopt);
-  auto second = b.register_proc(ctx, Location{1, 6, 2}, datum, "Topic", ast::ProcDeclBuilder{ast::ProcDeclKind::Verb, {}},
-                                {}, ast::ProcReturnType{}, std::nullopt);
+  auto second =
+      b.register_proc(ctx, Location{1, 6, 2}, datum, "Topic", ast::ProcDeclBuilder{ast::ProcDeclKind::Verb, {}}, {},
+                      ast::ProcReturnType{}, std::nullopt);
   ASSERT_TRUE(second.has_value());
 
   const TypeProc& topic = b.tree()[datum].procs.at("Topic");
@@ -284,9 +289,9 @@ TEST(ObjectTreeBuilder, GlobalProcOverrideBeforeDefinition) {
   ObjectTreeBuilder b;
   (void)b.register_proc(ctx, Location{1, 1, 1}, NodeIndex::Root, "foo", std::nullopt, {}, {}, std::nullopt);
   (void)b.register_proc(ctx, Location{1, 3, 1}, NodeIndex::Root, "foo", ast::ProcDeclBuilder{}, {}, {}, std::nullopt);
-  EXPECT_EQ(diagnostics(ctx), (std::vector<std::string>{
-                                  "hint override_precedes_definition: 1:1: hint: override of /foo precedes "
-                                  "definition\n- 3:1: /proc/foo is defined here"}));
+  EXPECT_EQ(diagnostics(ctx),
+            (std::vector<std::string>{"hint override_precedes_definition: 1:1: hint: override of /foo precedes "
+                                      "definition\n- 3:1: /proc/foo is defined here"}));
 }
 
 TEST(ObjectTreeBuilder, GetFromPath) {
@@ -376,7 +381,8 @@ TEST(ObjectTree, FindBySegments) {
   };
   for (const Case& c : cases) {
     auto got = f.tree.find_by_segments(c.segments);
-    EXPECT_EQ(got ? std::optional<std::string>(got->get().path) : std::nullopt, c.path) << fmt::format("{}", fmt::join(c.segments, "/"));
+    EXPECT_EQ(got ? std::optional<std::string>(got->get().path) : std::nullopt, c.path)
+        << fmt::format("{}", fmt::join(c.segments, "/"));
   }
   // With /list declared, a typed list names the list type whatever follows.
   test_support::add_type(f.builder, "/list");
@@ -396,13 +402,13 @@ TEST(ObjectTree, Navigate) {
       {.from = "/obj", .op = PathOp::Slash, .name = "item", .to = "/obj/item"},
       {.from = "/obj", .op = PathOp::Slash, .name = "weapon", .to = std::nullopt},
       {.from = "", .op = PathOp::Slash, .name = "obj", .to = "/obj"},
-      {.from = "/obj", .op = PathOp::Dot, .name = "item", .to = "/obj/item"},  // the type itself first
+      {.from = "/obj", .op = PathOp::Dot, .name = "item", .to = "/obj/item"},            // the type itself first
       {.from = "/obj/item/weapon", .op = PathOp::Dot, .name = "sub", .to = "/obj/sub"},  // a child of the grandparent
-      {.from = "/obj/item/weapon", .op = PathOp::Dot, .name = "x", .to = "/x"},  // climbs to the root
+      {.from = "/obj/item/weapon", .op = PathOp::Dot, .name = "x", .to = "/x"},          // climbs to the root
       {.from = "/obj/item/weapon", .op = PathOp::Dot, .name = "nope", .to = std::nullopt},
       {.from = "", .op = PathOp::Dot, .name = "obj", .to = "/obj"},
       {.from = "", .op = PathOp::Dot, .name = "item", .to = std::nullopt},  // the root only looks at its own children
-      {.from = "", .op = PathOp::Colon, .name = "x", .to = "/x"},  // a direct child beats the deeper /a/x
+      {.from = "", .op = PathOp::Colon, .name = "x", .to = "/x"},           // a direct child beats the deeper /a/x
       {.from = "", .op = PathOp::Colon, .name = "weapon", .to = "/obj/item/weapon"},
       {.from = "/d", .op = PathOp::Colon, .name = "x", .to = "/d/b/deep/x"},  // depth first, children by name
       {.from = "/d/c", .op = PathOp::Colon, .name = "x", .to = "/d/c/x"},
@@ -454,8 +460,10 @@ TEST(ObjectTree, TypeRefDisplayAndParents) {
 
 TEST(ObjectTreeDeathTest, IndexOutOfRangeIsAnInvariantViolation) {
   ObjectTreeBuilder b;
-  EXPECT_EXIT((void)b.tree()[static_cast<NodeIndex>(5)], testing::ExitedWithCode(FATAL_EXIT_STATUS), "node index out of range");
-  EXPECT_EXIT(b.subtype_or_add({}, NodeIndex::None, "x", 1), testing::ExitedWithCode(FATAL_EXIT_STATUS), "node index out of range");
+  EXPECT_EXIT((void)b.tree()[static_cast<NodeIndex>(5)], testing::ExitedWithCode(FATAL_EXIT_STATUS),
+              "node index out of range");
+  EXPECT_EXIT(b.subtype_or_add({}, NodeIndex::None, "x", 1), testing::ExitedWithCode(FATAL_EXIT_STATUS),
+              "node index out of range");
 }
 
 }  // namespace

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "quillet/ast.hpp"
-#include "quillet/docs.hpp"
 #include "quillet/diagnostic.hpp"
+#include "quillet/docs.hpp"
 #include "quillet/lexer_token.hpp"
 #include "quillet/location.hpp"
 #include "quillet/objtree.hpp"
@@ -215,7 +215,8 @@ class Parser {
   /// Records what would have been accepted here (a text that outlives the parser). Inlined at
   /// every use: it runs about once per token read, mostly for matches that then fail.
   [[gnu::always_inline]] void expected(std::string_view description) {
-    if (!description.empty()) add_expected(Expectation{description.data(), 0, static_cast<std::uint32_t>(description.size())});
+    if (!description.empty())
+      add_expected(Expectation{description.data(), 0, static_cast<std::uint32_t>(description.size())});
   }
   /// The standard parse error for the current point: "got '...', expected one of: ..." or "got
   /// EOF, expected one of: ...".
@@ -331,7 +332,7 @@ class Parser {
                                              std::vector<std::string>& chain_names, bool in_ternary);
   ParseOutcome<ast::Expression> expression_part(ast::Expression lhs, const OperatorRow& row, bool in_ternary);
   [[nodiscard]] std::expected<void, error::DMError> follow_ups(std::vector<ast::Spanned<ast::Follow>>& follow,
-                                           std::vector<std::string>& chain_names, bool in_ternary);
+                                                               std::vector<std::string>& chain_names, bool in_ternary);
   ParseOutcome<ast::Expression> close_conditionals(std::vector<ast::Expression> operands, ast::Expression last);
 
   // Terms.
@@ -359,10 +360,11 @@ class Parser {
   struct Entry;
   ParseOutcome<Unit> tree_entry(objtree::NodeIndex parent, const std::optional<ast::ProcDeclBuilder>& proc_builder,
                                 const std::optional<ast::VarTypeBuilder>& var_type);
-  [[nodiscard]] std::expected<void, error::DMError> apply_segment(Entry& entry, const std::string& segment, bool absolute,
-                                              std::size_t path_len);
-  [[nodiscard]] std::expected<objtree::NodeIndex, error::DMError> subtype(objtree::NodeIndex parent, const std::string& name,
-                                                            std::size_t path_len);
+  [[nodiscard]] std::expected<void, error::DMError> apply_segment(Entry& entry, const std::string& segment,
+                                                                  bool absolute, std::size_t path_len);
+  [[nodiscard]] std::expected<objtree::NodeIndex, error::DMError> subtype(objtree::NodeIndex parent,
+                                                                          const std::string& name,
+                                                                          std::size_t path_len);
   void gather_enclosing_docs(docs::DocCollection& docs);
   void warn_if_relative(const Entry& entry);
   ParseOutcome<Unit> block_entry(Entry& entry, const std::string& name, bool absolute, std::size_t path_len);

@@ -36,22 +36,14 @@ std::optional<ast::UnaryOp> prefix_operator(const Token& t) {
   const auto* p = t.get_if<Token::Punct>();
   if (p == nullptr) return std::nullopt;
   switch (p->kind) {
-    case Punctuation::Sub:
-      return ast::UnaryOp::Neg;
-    case Punctuation::Not:
-      return ast::UnaryOp::Not;
-    case Punctuation::BitNot:
-      return ast::UnaryOp::BitNot;
-    case Punctuation::PlusPlus:
-      return ast::UnaryOp::PreIncr;
-    case Punctuation::MinusMinus:
-      return ast::UnaryOp::PreDecr;
-    case Punctuation::BitAnd:
-      return ast::UnaryOp::Reference;
-    case Punctuation::Mul:
-      return ast::UnaryOp::Dereference;
-    default:
-      return std::nullopt;
+    case Punctuation::Sub: return ast::UnaryOp::Neg;
+    case Punctuation::Not: return ast::UnaryOp::Not;
+    case Punctuation::BitNot: return ast::UnaryOp::BitNot;
+    case Punctuation::PlusPlus: return ast::UnaryOp::PreIncr;
+    case Punctuation::MinusMinus: return ast::UnaryOp::PreDecr;
+    case Punctuation::BitAnd: return ast::UnaryOp::Reference;
+    case Punctuation::Mul: return ast::UnaryOp::Dereference;
+    default: return std::nullopt;
   }
 }
 
@@ -59,18 +51,12 @@ std::optional<ast::MemberAccess> member_operator(const Token& t) {
   const auto* p = t.get_if<Token::Punct>();
   if (p == nullptr) return std::nullopt;
   switch (p->kind) {
-    case Punctuation::Dot:
-      return ast::MemberAccess::Dot;
-    case Punctuation::CloseColon:
-      return ast::MemberAccess::Colon;
-    case Punctuation::Scope:
-      return ast::MemberAccess::Scope;
-    case Punctuation::SafeDot:
-      return ast::MemberAccess::SafeDot;
-    case Punctuation::SafeColon:
-      return ast::MemberAccess::SafeColon;
-    default:
-      return std::nullopt;
+    case Punctuation::Dot: return ast::MemberAccess::Dot;
+    case Punctuation::CloseColon: return ast::MemberAccess::Colon;
+    case Punctuation::Scope: return ast::MemberAccess::Scope;
+    case Punctuation::SafeDot: return ast::MemberAccess::SafeDot;
+    case Punctuation::SafeColon: return ast::MemberAccess::SafeColon;
+    default: return std::nullopt;
   }
 }
 
@@ -210,8 +196,8 @@ ParseOutcome<std::string> Parser::member_name() {
 
 // Out of line, so that its locals take no room in the frames of the recursion through `term`.
 [[gnu::noinline]] std::expected<void, error::DMError> Parser::follow_ups(std::vector<ast::Spanned<ast::Follow>>& follow,
-                                                                   std::vector<std::string>& chain_names,
-                                                                   bool in_ternary) {
+                                                                         std::vector<std::string>& chain_names,
+                                                                         bool in_ternary) {
   for (;;) {
     expected("operator");
     if (peek().is(Punctuation::PlusPlus) || peek().is(Punctuation::MinusMinus)) {

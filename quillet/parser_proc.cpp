@@ -86,7 +86,8 @@ ParseOutcome<ast::Parameter> Parser::parameter() {
                .with_errortype(error::DiagnosticId::VarInProcParameter));
   }
   ast::VarTypeBuilder var_type = ast::VarTypeBuilder::from_segments(std::move(segments));
-  if (var_type.flags.is_static()) warn(first, "'static/' has no effect here", error::DiagnosticId::StaticInProcParameter);
+  if (var_type.flags.is_static())
+    warn(first, "'static/' has no effect here", error::DiagnosticId::StaticInProcParameter);
   const error::Location at = location_;
 
   ParseOutcome<ast::VarSuffix> suffix = var_suffix();
@@ -196,7 +197,8 @@ ParseOutcome<std::pair<std::optional<ast::InputType>, std::optional<ast::Express
     if (auto ok = require(list); !ok) return std::move(ok.error());
     spec.second = std::move(list.value());
     if (exact_ident("as").has_value()) {
-      warn(location_, "'as' clause should precede 'in' clause, and is being ignored", error::DiagnosticId::InPrecedesAs);
+      warn(location_, "'as' clause should precede 'in' clause, and is being ignored",
+           error::DiagnosticId::InPrecedesAs);
       ParseOutcome<ast::InputType> ignored = input_type();
       if (auto ok = require(ignored); !ok) return std::move(ok.error());
     }

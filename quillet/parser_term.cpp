@@ -138,37 +138,23 @@ ParseOutcome<ast::Spanned<Term>> Parser::term(std::vector<std::string>& chain_na
 [[gnu::noinline]] ParseOutcome<Term> Parser::term_body(std::vector<std::string>& chain_names, error::Location start) {
   Token& t = slot_.token;
   switch (t.kind()) {
-    case lexer::TokenKind::Int:
-      return literal_term(Term::Int{t.get_if<Token::Int>()->value});
-    case lexer::TokenKind::Float:
-      return literal_term(Term::Float{t.get_if<Token::Float>()->value});
-    case lexer::TokenKind::String:
-      return literal_term(Term::String{std::move(t.get_if<Token::String>()->text)});
-    case lexer::TokenKind::Resource:
-      return literal_term(Term::Resource{std::move(t.get_if<Token::Resource>()->text)});
-    case lexer::TokenKind::InterpStringBegin:
-      return interpolated_string();
-    case lexer::TokenKind::Ident:
-      return keyword_or_name(chain_names, start);
-    case lexer::TokenKind::Punct:
-      break;
-    default:
-      return NoMatch{};
+    case lexer::TokenKind::Int: return literal_term(Term::Int{t.get_if<Token::Int>()->value});
+    case lexer::TokenKind::Float: return literal_term(Term::Float{t.get_if<Token::Float>()->value});
+    case lexer::TokenKind::String: return literal_term(Term::String{std::move(t.get_if<Token::String>()->text)});
+    case lexer::TokenKind::Resource: return literal_term(Term::Resource{std::move(t.get_if<Token::Resource>()->text)});
+    case lexer::TokenKind::InterpStringBegin: return interpolated_string();
+    case lexer::TokenKind::Ident: return keyword_or_name(chain_names, start);
+    case lexer::TokenKind::Punct: break;
+    default: return NoMatch{};
   }
   switch (t.get_if<Token::Punct>()->kind) {
-    case Punctuation::LParen:
-      return paren_term();
-    case Punctuation::Dot:
-      return dot_term(chain_names);
-    case Punctuation::Super:
-      return parent_call_term(chain_names);
-    case Punctuation::Scope:
-      return global_term(chain_names);
+    case Punctuation::LParen: return paren_term();
+    case Punctuation::Dot: return dot_term(chain_names);
+    case Punctuation::Super: return parent_call_term(chain_names);
+    case Punctuation::Scope: return global_term(chain_names);
     case Punctuation::Slash:
-    case Punctuation::CloseColon:
-      return prefab_term();
-    default:
-      return NoMatch{};
+    case Punctuation::CloseColon: return prefab_term();
+    default: return NoMatch{};
   }
 }
 

@@ -75,10 +75,9 @@ EnvironmentParse parse_text(error::Context& context, std::string_view text) {
 // Golden files
 
 TEST(ParserGoldens, ExpressionCaseTable) {
-  test_support::expect_case_table(test_support::source_dir() / "quillet/testdata/expressions",
-                                  [](std::string_view line, std::string& out) {
-                                    out += "> " + std::string(line) + "\n" + dump::expr_text(line);
-                                  });
+  test_support::expect_case_table(
+      test_support::source_dir() / "quillet/testdata/expressions",
+      [](std::string_view line, std::string& out) { out += "> " + std::string(line) + "\n" + dump::expr_text(line); });
 }
 
 TEST(ParserGoldens, EnvironmentFixtures) {
@@ -288,7 +287,9 @@ TEST(ParserCore, ProcBodiesThatEndEarly) {
   };
   const Case cases[] = {
       {.text = "/proc/f()\n\tx = (1\n", .error = "got EOF, expected one of: ')'", .note = error::Location{1, 2, 6}},
-      {.text = "/proc/f() { x = [1; y }\n", .error = "got EOF, expected one of: ']'", .note = error::Location{1, 1, 17}},
+      {.text = "/proc/f() { x = [1; y }\n",
+       .error = "got EOF, expected one of: ']'",
+       .note = error::Location{1, 1, 17}},
       {.text = "/proc/f() {\n\treturn a b c\n", .error = "", .note = std::nullopt},
       {.text = "/proc/f() return 1 + g(2)\n/x\n", .error = "", .note = std::nullopt},
       {.text = "/proc/f() { (a) [b] ; c }\n/x\n", .error = "", .note = std::nullopt},

@@ -108,7 +108,7 @@ std::expected<NodeIndex, error::DMError> Parser::subtype(NodeIndex parent, const
 }
 
 std::expected<void, error::DMError> Parser::apply_segment(Entry& entry, const std::string& segment, bool absolute,
-                                                    std::size_t path_len) {
+                                                          std::size_t path_len) {
   if (segment == "var") {
     entry.var_type = VarTypeBuilder{};
   } else if (!entry.var_type && ast::is_proc_keyword(segment)) {

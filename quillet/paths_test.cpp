@@ -15,12 +15,14 @@ TEST(Paths, ComponentWiseEquality) {
     const char* a;
     const char* b;
     bool equal;
+    // clang-format off
   } cases[] = {
       {"a/b.dm", "a//b.dm", true},   {"a/b.dm", "a/./b.dm", true},    {"a/b.dm", "a/b.dm/", true},
       {"a/b.dm", "./a/b.dm", false}, {"a/b.dm", "a/../a/b.dm", false}, {"/a", "a", false},
       {"/a", "//a", true},           {"/./a", "/a", true},             {"./a", ".//a", true},
       {"", ".", false},              {"a", "A", false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(equal(c.a, c.b), c.equal) << c.a << " vs " << c.b;
     if (c.equal) {
@@ -39,8 +41,8 @@ TEST(Paths, JoinParentNameExtension) {
     const char* path;
     std::optional<std::string> parent;
   } parents[] = {
-      {"a.dme", ""}, {"code/a.dme", "code"}, {"code//a.dme", "code"}, {"a/b/", "a"},
-      {"./a", "."},  {"/a", "/"},            {"/", std::nullopt},     {"", std::nullopt},
+      {"a.dme", ""}, {"code/a.dme", "code"}, {"code//a.dme", "code"}, {"a/b/", "a"}, {"./a", "."},
+      {"/a", "/"},   {"/", std::nullopt},    {"", std::nullopt},
   };
   for (const Case& c : parents) {
     auto p = parent(c.path);
@@ -54,7 +56,7 @@ TEST(Paths, JoinParentNameExtension) {
     const char* path;
     std::optional<std::string_view> ext;
   } exts[] = {
-      {"a.dm", "dm"}, {"code/x.y.dme", "dme"}, {".dm", std::nullopt}, {"README", std::nullopt},
+      {"a.dm", "dm"}, {"code/x.y.dme", "dme"}, {".dm", std::nullopt},        {"README", std::nullopt},
       {"a.", ""},     {"..", std::nullopt},    {"dir.d/file", std::nullopt},
   };
   for (const Ext& c : exts) EXPECT_EQ(extension(c.path), c.ext) << c.path;

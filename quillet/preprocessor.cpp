@@ -160,9 +160,8 @@ const IncludeFile* IncludeStack::innermost_file() const {
 }
 
 std::size_t IncludeStack::file_count() const {
-  return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [](const Include& i) {
-    return std::holds_alternative<IncludeFile>(i);
-  }));
+  return static_cast<std::size_t>(std::count_if(
+      entries_.begin(), entries_.end(), [](const Include& i) { return std::holds_alternative<IncludeFile>(i); }));
 }
 
 // ----- Construction -------------------------------------------------------------------------
@@ -185,8 +184,8 @@ Preprocessor::Preprocessor(error::Context& context, std::filesystem::path env_fi
                    std::move(evaluator)) {}
 
 std::expected<Preprocessor, DMError> Preprocessor::from_environment(error::Context& context,
-                                                                     const std::filesystem::path& env_file,
-                                                                     ConditionEvaluator evaluator) {
+                                                                    const std::filesystem::path& env_file,
+                                                                    ConditionEvaluator evaluator) {
   error::FileId file = context.file_list().register_file(env_file);
   auto start = std::chrono::steady_clock::now();
   auto bytes = lexer::buffer_file(file, env_file);
@@ -216,7 +215,8 @@ std::optional<LocatedToken> Preprocessor::next() { return next_via_into(); }
 
 // True when `real_next` would queue the token unchanged at its own location with nothing before it.
 // For an identifier that it looked up and found to be a macro, `macro` is its definition.
-[[gnu::always_inline]] inline bool Preprocessor::passes_unchanged(const Token& token, const LocatedDefine*& macro) const {
+[[gnu::always_inline]] inline bool Preprocessor::passes_unchanged(const Token& token,
+                                                                  const LocatedDefine*& macro) const {
   if (inactive_ifdefs_ > 0) return false;
   switch (token.kind()) {
     case lexer::TokenKind::Punct:
@@ -296,9 +296,7 @@ Preprocessor::Result Preprocessor::real_next(Token token, bool in_condition) {
       if (!is_layout(token)) flush_docs();
       push_output(std::move(token));
       return {};
-    case lexer::TokenKind::Ident:
-      flush_docs();
-      return expand_ident(std::move(*token.get_if<Token::Ident>()));
+    case lexer::TokenKind::Ident: flush_docs(); return expand_ident(std::move(*token.get_if<Token::Ident>()));
     case lexer::TokenKind::DocComment: {
       if (token.doc_target() == docs::DocCommentTarget::FollowingItem) {
         docs_in_.emplace_back(last_input_loc_, token.take_doc_comment());
@@ -398,8 +396,8 @@ Preprocessor::Result Preprocessor::directive(bool skipping) {
   const Directive* d = find_directive(name);
   if (d == nullptr) {
     std::string_view hint = directive_suggestion(name);
-    return std::unexpected(DMError(last_input_loc_, fmt::format("unknown directive: #{}{}{}", name, hint.empty() ? "" : ", did you mean #",
-                                                hint)));
+    return std::unexpected(DMError(last_input_loc_, fmt::format("unknown directive: #{}{}{}", name,
+                                                                hint.empty() ? "" : ", did you mean #", hint)));
   }
   if (skipping && d->when_skipping != WhenSkipping::Run) {
     if (d->when_skipping == WhenSkipping::PassLine) {
@@ -509,7 +507,8 @@ Preprocessor::Result Preprocessor::include_directive(std::string_view /*name*/) 
   std::string text = str->text;
   std::optional<LocatedToken> end = include_stack_.next();
   if (!end) return std::unexpected(error_here("unexpected EOF"));
-  if (!end->token.is(Punctuation::Newline)) return std::unexpected(error_here(unexpected(end->token, "Token::Punct(Punctuation::Newline)")));
+  if (!end->token.is(Punctuation::Newline))
+    return std::unexpected(error_here(unexpected(end->token, "Token::Punct(Punctuation::Newline)")));
 
   std::replace(text.begin(), text.end(), '\\', '/');
   std::filesystem::path rel(text);
@@ -574,26 +573,27 @@ Preprocessor::Result Preprocessor::include_directive(std::string_view /*name*/) 
 std::expected<IncludeFile, DMError> Preprocessor::prepare_include_file(const std::filesystem::path& path) {
   auto input = lexer::InputFile::open(path);
   if (!input) {
-    return std::unexpected(DMError(last_input_loc_, fmt::format("failed to open file: #include {}",
-                                                                debug::to_debug(path.native())))
-                               .with_cause(std::move(input.error())));
+    return std::unexpected(
+        DMError(last_input_loc_, fmt::format("failed to open file: #include {}", debug::to_debug(path.native())))
+            .with_cause(std::move(input.error())));
   }
   std::filesystem::path registered =
       env_dir_ ? relative_below(path, *env_dir_, env_dir_parts_) : relative_below(path, {}, 0);
   error::FileList& files = context_->file_list();
   if (!files.find(registered) && files.size() >= error::FileList::MAX_FILES) {
-    return std::unexpected(DMError(last_input_loc_, fmt::format("#include {} would exceed {} source files",
-                                                                debug::to_debug(path.native()),
-                                                                error::FileList::MAX_FILES)));
+    return std::unexpected(
+        DMError(last_input_loc_, fmt::format("#include {} would exceed {} source files", debug::to_debug(path.native()),
+                                             error::FileList::MAX_FILES)));
   }
   error::FileId id = files.register_file(registered);
   const auto prev = include_locations_.find(id);
   const bool again = prev != include_locations_.end();
   if (again && !multiple_locations_.contains(id)) {
-    return std::unexpected(DMError(last_input_loc_, fmt::format("duplicate #include {}", debug::to_debug(path.native())))
-                               .with_severity(Severity::Warning)
-                               .with_errortype(error::DiagnosticId::DuplicateInclude)
-                               .with_note(prev->second, "previously included here"));
+    return std::unexpected(
+        DMError(last_input_loc_, fmt::format("duplicate #include {}", debug::to_debug(path.native())))
+            .with_severity(Severity::Warning)
+            .with_errortype(error::DiagnosticId::DuplicateInclude)
+            .with_note(prev->second, "previously included here"));
   }
   auto lexer = lexer::Lexer::from_read(*context_, id, std::move(*input));
   if (!lexer) return std::unexpected(std::move(lexer.error()));

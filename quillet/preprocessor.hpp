@@ -4,6 +4,8 @@
 // tokens, with directives handled, macros expanded, inactive branches dropped and doc comments held
 // for the item they document.
 
+#include <tsl/robin_map.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -22,11 +24,9 @@
 #include <variant>
 #include <vector>
 
-#include <tsl/robin_map.h>
-
 #include "interval_tree/tree.hpp"
-#include "quillet/docs.hpp"
 #include "quillet/diagnostic.hpp"
+#include "quillet/docs.hpp"
 #include "quillet/lexer.hpp"
 #include "quillet/location.hpp"
 
@@ -324,9 +324,8 @@ class Preprocessor final : public lexer::TokenSource, public error::HasLocation 
 
   /// Registers the environment file, reads it whole (timing the read) and builds the preprocessor
   /// over it; the reading error when it cannot be read.
-  [[nodiscard]] static std::expected<Preprocessor, error::DMError> from_environment(error::Context& context,
-                                                                       const std::filesystem::path& env_file,
-                                                                       ConditionEvaluator evaluator);
+  [[nodiscard]] static std::expected<Preprocessor, error::DMError> from_environment(
+      error::Context& context, const std::filesystem::path& env_file, ConditionEvaluator evaluator);
 
   /// Supplies another evaluator of `#if` and `#elif` conditions (an empty one is a fatal stop).
   void set_condition_evaluator(ConditionEvaluator evaluator);

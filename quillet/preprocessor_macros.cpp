@@ -195,7 +195,8 @@ std::expected<Substituted, DMError> substitute(const Define::Function& def, std:
       if (text == nullptr) return std::unexpected(DMError(at, fmt::format("can't stringify non-ident '{}'", operand)));
       const std::vector<Token>* arg = s.param_of(i);
       if (arg == nullptr) {
-        return std::unexpected(DMError(at, fmt::format("can't stringify non-argument ident {}", debug::to_debug(*text))));
+        return std::unexpected(
+            DMError(at, fmt::format("can't stringify non-argument ident {}", debug::to_debug(*text))));
       }
       s.push_stringified(*arg);
     } else if (tok.is(Punctuation::TokenPaste)) {
@@ -308,8 +309,8 @@ Preprocessor::Result Preprocessor::define_directive(std::string_view /*name*/) {
   if (!t) return std::unexpected(error_here("unexpected EOF"));
   auto* name_token = t->token.get_if<Token::Ident>();
   if (name_token == nullptr) {
-    return std::unexpected(error_here(fmt::format("unexpected token {}, expecting Token::Ident(define_name, ws)",
-                                                  debug::to_debug(t->token))));
+    return std::unexpected(error_here(
+        fmt::format("unexpected token {}, expecting Token::Ident(define_name, ws)", debug::to_debug(t->token))));
   }
   std::string name = std::move(name_token->text);
   const bool whitespace = name_token->whitespace;
@@ -534,7 +535,8 @@ Preprocessor::Result Preprocessor::expand_function(const std::string& name, cons
   std::expected<Substituted, DMError> substituted =
       substitute(def, std::span(macro_args_).first(count), include_stack_.take_spare(), last_input_loc_);
   if (!substituted) return std::unexpected(std::move(substituted.error()));
-  push_expansion(name, IncludeExpansion{last_input_loc_, std::move(substituted->tokens), 0, nullptr}, substituted->cost);
+  push_expansion(name, IncludeExpansion{last_input_loc_, std::move(substituted->tokens), 0, nullptr},
+                 substituted->cost);
   return {};
 }
 
@@ -567,6 +569,7 @@ std::expected<std::size_t, DMError> Preprocessor::read_macro_arguments() {
 
 namespace {
 
+// clang-format off
 constexpr BuiltinDefine BUILTIN_DEFINE_ROWS[] = {
     {"DM_VERSION", 516}, {"DM_BUILD", 1666}, {"VANTREL", 1}, {"FALSE", 0}, {"TRUE", 1},
     {"SEEINVIS", 2}, {"SEEMOBS", 4}, {"SEEOBJS", 8}, {"SEETURFS", 16},
@@ -600,6 +603,7 @@ constexpr BuiltinDefine BUILTIN_DEFINE_ROWS[] = {
     {"UNIFORM_RAND", 0}, {"NORMAL_RAND", 1}, {"LINEAR_RAND", 2}, {"SQUARE_RAND", 3},
     {"JSON_PRETTY_PRINT", 1}, {"JSON_STRICT", 1}, {"JSON_ALLOW_COMMENTS", 2},
 };
+// clang-format on
 
 }  // namespace
 
@@ -616,17 +620,29 @@ DefineMap default_defines() {
   };
   DefineMap map;
   map.insert("EXCEPTION",
-             LocatedDefine{Location::builtins(),
-                           function({"value"}, {id("new", true), P::Slash, id("exception"), P::LParen, id("value"),
-                                                P::RParen})});
-  map.insert("ASSERT",
-             LocatedDefine{Location::builtins(),
-                           function({"expression"},
-                                    {id("if", true), P::LParen, P::Not, P::LParen, id("expression"), P::RParen,
-                                     P::RParen, P::LBrace, id("CRASH"), P::LParen, Token::InterpStringBegin{""},
-                                     id("__FILE__"), Token::InterpStringPart{":"}, id("__LINE__"),
-                                     Token::InterpStringPart{":Assertion Failed: "}, P::Hash, id("expression"),
-                                     Token::InterpStringEnd{""}, P::RParen, P::RBrace})});
+             LocatedDefine{Location::builtins(), function({"value"}, {id("new", true), P::Slash, id("exception"),
+                                                                      P::LParen, id("value"), P::RParen})});
+  map.insert("ASSERT", LocatedDefine{Location::builtins(),
+                                     function({"expression"}, {id("if", true),
+                                                               P::LParen,
+                                                               P::Not,
+                                                               P::LParen,
+                                                               id("expression"),
+                                                               P::RParen,
+                                                               P::RParen,
+                                                               P::LBrace,
+                                                               id("CRASH"),
+                                                               P::LParen,
+                                                               Token::InterpStringBegin{""},
+                                                               id("__FILE__"),
+                                                               Token::InterpStringPart{":"},
+                                                               id("__LINE__"),
+                                                               Token::InterpStringPart{":Assertion Failed: "},
+                                                               P::Hash,
+                                                               id("expression"),
+                                                               Token::InterpStringEnd{""},
+                                                               P::RParen,
+                                                               P::RBrace})});
   for (const BuiltinDefine& b : BUILTIN_DEFINES) {
     Define define{Define::Constant{{Token::Int{b.value}}, docs()}};
     if (map.insert(std::string(b.name), LocatedDefine{Location::builtins(), std::move(define)}))

@@ -69,8 +69,9 @@ TEST(QuilletDumpEndToEnd, PreprocessAndTokens) {
   auto missing = test_support::run_process("'" QUILLET_DUMP_PATH "' preprocess nowhere.dme", lex);
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "");
-  EXPECT_EQ(missing.err,
-            "nowhere.dme, line 1, column 1:\nerror: i/o error opening file\n- No such file or directory (os error 2)\n\n");
+  EXPECT_EQ(
+      missing.err,
+      "nowhere.dme, line 1, column 1:\nerror: i/o error opening file\n- No such file or directory (os error 2)\n\n");
 }
 
 // ----- In-memory environments ---------------------------------------------------------------
@@ -117,10 +118,9 @@ std::unique_ptr<Run> preprocess_text(std::string_view source, ConditionEvaluator
 }
 
 std::size_t count_containing(const error::Context& context, std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(context.errors().begin(), context.errors().end(),
-                                                [&](const error::DMError& e) {
-                                                  return e.description().find(text) != std::string::npos;
-                                                }));
+  return static_cast<std::size_t>(
+      std::count_if(context.errors().begin(), context.errors().end(),
+                    [&](const error::DMError& e) { return e.description().find(text) != std::string::npos; }));
 }
 
 TEST(Adversarial, SelfIncludingMultipleFileStopsAtTheNestingBound) {
@@ -209,7 +209,8 @@ TEST(Adversarial, FilesReadAgainStopAtTheRereadBudget) {
   auto [run, counts] = preprocess_file_counting(scratch.write("env.dme", env), {"x"});
   EXPECT_GE(count_containing(run->context, "bytes of files included before"), 1u) << run->diagnostics();
   // Read once, then again for as long as the budget lasts.
-  const std::size_t again = (MAX_REREAD_BYTES + MAX_REREAD_BYTES_PER_SOURCE_BYTE * (env.size() + self.size())) / self.size();
+  const std::size_t again =
+      (MAX_REREAD_BYTES + MAX_REREAD_BYTES_PER_SOURCE_BYTE * (env.size() + self.size())) / self.size();
   EXPECT_EQ(counts[0], 1000 * (1 + again));
 }
 
@@ -296,8 +297,7 @@ TEST(Macros, ManyParametersAreFoundByName) {
   auto run = preprocess_text("#define R(" + params + ")" + reversed + "\n#define D(" + params + ",p0) p0\n#define V(" +
                              params + ",rest...) rest p19\nR(" + args + ")\nD(" + args + ",x)\nV(" + args + ",a,b)\n");
   EXPECT_EQ(run->diagnostics(), "");
-  EXPECT_EQ(run->text(),
-            "\\n \\n \\n 19 18 17 16 15 14 13 12 11 10 9 8 7 6 5 4 3 2 1 0 \\n 0 \\n a , b 19 \\n \\n ");
+  EXPECT_EQ(run->text(), "\\n \\n \\n 19 18 17 16 15 14 13 12 11 10 9 8 7 6 5 4 3 2 1 0 \\n 0 \\n a , b 19 \\n \\n ");
 }
 
 TEST(Macros, SelfReferenceStopsAtThirtyTwoLevels) {
@@ -374,8 +374,9 @@ TEST(ConditionSeam, BranchesFollowTheEvaluator) {
 
 TEST(ConditionSeam, ConditionsAreExpandedExceptTheOperandOfDefined) {
   FakeEvaluator fake;
-  auto run = preprocess_text("#define A 1\n#define B(x) x\n#if defined(A)\nd\n#endif\n#if A\na\n#endif\n#if B(0)\nb\n#endif\n",
-                             fake.evaluator());
+  auto run =
+      preprocess_text("#define A 1\n#define B(x) x\n#if defined(A)\nd\n#endif\n#if A\na\n#endif\n#if B(0)\nb\n#endif\n",
+                      fake.evaluator());
   EXPECT_EQ(fake.seen, (std::vector<std::string>{"defined ( A )", "1", "0"}));
   EXPECT_NE(run->text().find("d \\n"), std::string::npos) << run->text();
   EXPECT_NE(run->text().find("a \\n"), std::string::npos);
@@ -511,8 +512,9 @@ TEST(DefaultDefines, AssertNamesFileLineAndExpression) {
   auto run = preprocess(scratch.write("env.dme", "#include \"code/x.dm\"\n"));
   std::string text = run->text();
   std::string path = (scratch_path_of(run->context)).string();
-  EXPECT_NE(text.find("if ( ! ( x > 1 ) ) { CRASH ( \"[ \"" + path + "\" ]:[ 7 ]:Assertion Failed: [ \"x > 1\" ]\" ) }"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find("if ( ! ( x > 1 ) ) { CRASH ( \"[ \"" + path + "\" ]:[ 7 ]:Assertion Failed: [ \"x > 1\" ]\" ) }"),
+      std::string::npos)
       << text;
 }
 
@@ -531,21 +533,31 @@ TEST(FunctionMacro, ParametersFoundOnceOrAtEachUseExpandAlike) {
     std::string_view expected;
   };
   const Case cases[] = {
-      {.params = {"a", "b"}, .subst = {id("a"), P::Add, id("b"), P::Mul, id("a"), id("c")}, .use = "F(1, x)\n",
-       .expected = "Int(1) Punct(Add) Ident(\"x\", false) Punct(Mul) Int(1) Ident(\"c\", false) Punct(Newline) Punct(Newline) "},
+      {.params = {"a", "b"},
+       .subst = {id("a"), P::Add, id("b"), P::Mul, id("a"), id("c")},
+       .use = "F(1, x)\n",
+       .expected = "Int(1) Punct(Add) Ident(\"x\", false) Punct(Mul) Int(1) Ident(\"c\", false) Punct(Newline) "
+                   "Punct(Newline) "},
       // The first of two equal names takes the argument.
-      {.params = {"a", "a"}, .subst = {id("a"), P::Comma, id("a")}, .use = "F(1, 2)\n",
+      {.params = {"a", "a"},
+       .subst = {id("a"), P::Comma, id("a")},
+       .use = "F(1, 2)\n",
        .expected = "Int(1) Punct(Comma) Int(1) Punct(Newline) Punct(Newline) "},
-      {.params = {"a", "b"}, .subst = {P::Hash, id("b"), id("x"), P::TokenPaste, id("a"), id("a"), P::TokenPaste, id("b")},
+      {.params = {"a", "b"},
+       .subst = {P::Hash, id("b"), id("x"), P::TokenPaste, id("a"), id("a"), P::TokenPaste, id("b")},
        .use = "F(y z, 3)\n",
        .expected = "String(\"3\") Ident(\"xy\", true) Ident(\"z\", false) Ident(\"y\", true) Ident(\"z3\", false) "
                    "Punct(Newline) Punct(Newline) "},
-      {.params = {"a", "__VA_ARGS__"}, .subst = {id("__VA_ARGS__"), P::Sub, id("a")}, .variadic = true,
+      {.params = {"a", "__VA_ARGS__"},
+       .subst = {id("__VA_ARGS__"), P::Sub, id("a")},
+       .variadic = true,
        .use = "F(1, 2, 3)\n",
        .expected = "Int(2) Punct(Comma) Int(3) Punct(Sub) Int(1) Punct(Newline) Punct(Newline) "},
-      {.params = many, .subst = {id("p19"), id("p0"), id("p7"), id("q")},
+      {.params = many,
+       .subst = {id("p19"), id("p0"), id("p7"), id("q")},
        .use = "F(a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p,q,r,s,t)\n",
-       .expected = "Ident(\"t\", false) Ident(\"a\", false) Ident(\"h\", false) Ident(\"q\", false) Punct(Newline) Punct(Newline) "},
+       .expected = "Ident(\"t\", false) Ident(\"a\", false) Ident(\"h\", false) Ident(\"q\", false) Punct(Newline) "
+                   "Punct(Newline) "},
   };
   for (const Case& c : cases) {
     std::string forms[2];

@@ -37,7 +37,8 @@ TEST(QuilletDump, EvalPrintsTheValueOrTheError) {
   ProcessResult ok = dump("eval 'list(1, \"a\" = rgb(255, 0, 0))'", test_support::source_dir());
   EXPECT_EQ(ok.status, 0);
   EXPECT_EQ(ok.err, "");
-  EXPECT_EQ(ok.out, "list(1,\"a\" = \"#ff0000\")\nList([(Float(1.0), None), (String(\"a\"), Some(String(\"#ff0000\")))])\n");
+  EXPECT_EQ(ok.out,
+            "list(1,\"a\" = \"#ff0000\")\nList([(Float(1.0), None), (String(\"a\"), Some(String(\"#ff0000\")))])\n");
 
   ProcessResult bad = dump("eval 'rgb(256, 0, 0)'", test_support::source_dir());
   EXPECT_EQ(bad.status, 1);

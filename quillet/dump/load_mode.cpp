@@ -2,14 +2,14 @@
 // Standard error gets "parsing " and the path, then the errors as they are registered; warnings
 // and the rest are only kept, and counted on standard output.
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
-
-#include <fmt/format.h>
 
 #include "quillet/dump/modes.hpp"
 #include "quillet/environment.hpp"
@@ -53,8 +53,8 @@ std::string load_text(const error::Context& context, const objtree::ObjectTree& 
   // By severity value, 1 to the least grave.
   std::array<std::size_t, static_cast<std::size_t>(error::Severity::Hint) + 1> counts{};
   for (const error::DMError& e : context.errors()) ++counts[static_cast<std::size_t>(e.severity())];
-  out += fmt::format("types {}, errors {}, warnings {}, infos {}, hints {}\n", tree.node_count(), counts[1],
-                     counts[2], counts[3], counts[4]);
+  out += fmt::format("types {}, errors {}, warnings {}, infos {}, hints {}\n", tree.node_count(), counts[1], counts[2],
+                     counts[3], counts[4]);
   return out;
 }
 

@@ -22,7 +22,8 @@ constexpr std::array MODES{
     Mode{"parse", "ENV.dme", "the object tree parsed from the environment, its diagnostics", 1, 1, run_parse},
     Mode{"expr", "TEXT", "one expression parsed from TEXT, in debug form", 1, 1, run_expr},
     Mode{"eval", "TEXT", "TEXT folded as a map value: DM text and debug text, or the error", 1, 1, run_eval},
-    Mode{"load", "[--tree] ENV.dme", "the environment loaded as the tool loads it: counts, or the tree", 1, 2, run_load},
+    Mode{"load", "[--tree] ENV.dme", "the environment loaded as the tool loads it: counts, or the tree", 1, 2,
+         run_load},
 };
 
 }  // namespace

@@ -121,7 +121,6 @@ std::size_t builtin_type_count() {
   return b.tree().node_count();
 }
 
-
 }  // namespace
 
 std::string tree_text(const objtree::ObjectTreeBuilder& builder, std::size_t first_source_type) {

@@ -91,8 +91,8 @@ inline objtree::NodeIndex add_type(objtree::ObjectTreeBuilder& b, std::string_vi
 
 /// `var/<flags>/<type path>/name = value` on a type ("" for the root).
 inline void declare(objtree::ObjectTreeBuilder& b, std::string_view type, std::string name,
-                    std::optional<ast::Expression> value, quillet::error::Location loc = {},
-                    std::uint8_t flags = 0, ast::TreePath declared = {}) {
+                    std::optional<ast::Expression> value, quillet::error::Location loc = {}, std::uint8_t flags = 0,
+                    ast::TreePath declared = {}) {
   objtree::NodeIndex t = type.empty() ? objtree::NodeIndex::Root : add_type(b, type);
   b.declare_var(t, name, loc, {}, ast::VarType{ast::VarTypeFlags{flags}, std::move(declared), {}}, std::move(value));
 }
@@ -101,10 +101,11 @@ inline void declare(objtree::ObjectTreeBuilder& b, std::string_view type, std::s
 inline void override_var(objtree::ObjectTreeBuilder& b, std::string_view type, std::string name,
                          std::optional<ast::Expression> value, quillet::error::Location loc = {}) {
   objtree::NodeIndex t = type.empty() ? objtree::NodeIndex::Root : add_type(b, type);
-  b.insert_var(t, name,
-               objtree::VarValue{.location = loc, .expression = std::move(value), .constant = std::nullopt,
-                                 .evaluating = false, .docs = {}},
-               std::nullopt);
+  b.insert_var(
+      t, name,
+      objtree::VarValue{
+          .location = loc, .expression = std::move(value), .constant = std::nullopt, .evaluating = false, .docs = {}},
+      std::nullopt);
 }
 
 }  // namespace test_support

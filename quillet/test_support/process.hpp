@@ -30,8 +30,8 @@ inline ProcessResult run_process(const std::string& command, const std::filesyst
   const ScratchDir scratch;
   const std::string in_path = scratch.write("in", input).string();
   const std::string err_path = (scratch.path() / "err").string();
-  std::string cmd = "cd '" + dir.string() + "' && env -u TERM -u NO_COLOR " + command + " <'" + in_path + "' 2>'" +
-                    err_path + "'";
+  std::string cmd =
+      "cd '" + dir.string() + "' && env -u TERM -u NO_COLOR " + command + " <'" + in_path + "' 2>'" + err_path + "'";
   ProcessResult r;
   FILE* p = ::popen(cmd.c_str(), "r");
   if (p == nullptr) return {"", "popen failed", -1};
