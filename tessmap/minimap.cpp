@@ -66,6 +66,16 @@ inline void blend_general(std::uint8_t* d, const std::uint8_t* s, std::uint32_t 
   d[3] = static_cast<std::uint8_t>(oa);
 }
 
+using Clock = std::chrono::steady_clock;
+
+// The time since `since`, which moves on to now: one phase's share, the next phase timed from here.
+Clock::duration lap(Clock::time_point& since) {
+  Clock::time_point now = Clock::now();
+  Clock::duration d = now - since;
+  since = now;
+  return d;
+}
+
 // A dense index from key to its atom list: null for a key the dictionary does not define.
 using AtomIndex = std::vector<const std::vector<Atom>*>;
 
@@ -78,7 +88,8 @@ class Renderer {
   std::expected<void, std::string> build_sprites();
   void filter_and_sort();
   std::vector<PlacedSprite> sorted() const;
-  dmi::Image draw(std::uint32_t width, std::uint32_t height);
+  std::size_t sprite_count() const { return order_.size(); }
+  dmi::Image draw(std::uint32_t width, std::uint32_t height, RenderTimes& times);
 
  private:
   struct Draw {
@@ -331,8 +342,10 @@ std::vector<Renderer::Draw> Renderer::resolve() {
   return draws;
 }
 
-dmi::Image Renderer::draw(std::uint32_t width, std::uint32_t height) {
+dmi::Image Renderer::draw(std::uint32_t width, std::uint32_t height, RenderTimes& times) {
+  Clock::time_point begin = Clock::now();
   std::vector<Draw> draws = resolve();
+  times.frames += lap(begin);
   dmi::Image image(width, height);
   // Each band's draws, in sorted order: a draw goes to every band its rows touch.
   const std::uint32_t bands = (height + BAND_ROWS - 1) / BAND_ROWS;
@@ -363,15 +376,21 @@ dmi::Image Renderer::draw(std::uint32_t width, std::uint32_t height) {
       }
     }
   });
+  times.draw += lap(begin);
   return image;
 }
 
 // Everything up to the sorted list; the error result is the render's.
-std::expected<void, std::string> prepare(Renderer& r) {
+std::expected<void, std::string> prepare(Renderer& r, RenderTimes& times) {
   if (auto ok = r.check(); !ok) return ok;
+  Clock::time_point begin = Clock::now();
   r.build_atoms();
+  times.atoms += lap(begin);
   if (auto ok = r.build_sprites(); !ok) return ok;
+  times.tiles += lap(begin);
   r.filter_and_sort();
+  times.sort += lap(begin);
+  times.sprites = r.sprite_count();
   return {};
 }
 
@@ -379,11 +398,18 @@ std::expected<void, std::string> prepare(Renderer& r) {
 
 std::expected<std::vector<PlacedSprite>, std::string> render_list(const RenderContext& ctx) {
   Renderer r(ctx, nullptr);
-  if (auto ok = prepare(r); !ok) return std::unexpected(ok.error());
+  RenderTimes times;
+  if (auto ok = prepare(r, times); !ok) return std::unexpected(ok.error());
   return r.sorted();
 }
 
 std::expected<dmi::Image, std::string> generate(const RenderContext& ctx, icon_cache::IconCache& icons) {
+  RenderTimes times;
+  return generate(ctx, icons, times);
+}
+
+std::expected<dmi::Image, std::string> generate(const RenderContext& ctx, icon_cache::IconCache& icons,
+                                                RenderTimes& times) {
   Renderer r(ctx, &icons);
   if (auto ok = r.check(); !ok) return std::unexpected(ok.error());
   // Checked before anything is allocated: the limit stands for what the machine can hold.
@@ -395,8 +421,8 @@ std::expected<dmi::Image, std::string> generate(const RenderContext& ctx, icon_c
     return std::unexpected(fmt::format("an image of {} x {} pixels is larger than the limit of {} bytes", width,
                                        height, dmi::MAX_IMAGE_BYTES));
   }
-  if (auto ok = prepare(r); !ok) return std::unexpected(ok.error());
-  return r.draw(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+  if (auto ok = prepare(r, times); !ok) return std::unexpected(ok.error());
+  return r.draw(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), times);
 }
 
 void blend_pixel(std::uint8_t* dst, const std::uint8_t* src, std::uint32_t color) {
