@@ -76,8 +76,23 @@ Clock::duration lap(Clock::time_point& since) {
   return d;
 }
 
-// A dense index from key to its atom list: null for a key the dictionary does not define.
-using AtomIndex = std::vector<const std::vector<Atom>*>;
+// The sprite of an atom's vars, built the first time a tile needs it: it depends on the atom
+// alone. An atom whose build reports its plane or layer is built again on every tile, so that the
+// reports come as often as before.
+struct VarSprite {
+  bool known = false;
+  bool reports = false;
+  Sprite sprite;
+};
+
+// The atoms of one dictionary key, and their sprites once built.
+struct KeyAtoms {
+  std::vector<Atom> atoms;
+  std::vector<VarSprite> sprites;
+};
+
+// A dense index from key to its atoms: null for a key the dictionary does not define.
+using AtomIndex = std::vector<KeyAtoms*>;
 
 class Renderer {
  public:
@@ -99,13 +114,15 @@ class Renderer {
     std::uint32_t color;
   };
 
-  const std::vector<Atom>& atoms_at(std::uint32_t row, std::uint32_t col);
+  KeyAtoms& atoms_at(std::uint32_t row, std::uint32_t col);
+  render_passes::Neighborhood neighborhood_of(std::uint32_t row, std::uint32_t col);
+  static Sprite var_sprite(KeyAtoms& key, std::size_t i);
   void note_undefined(dmm::Key key);
   std::vector<Draw> resolve();
 
   const RenderContext& ctx_;
   icon_cache::IconCache* icons_;
-  std::vector<std::vector<Atom>> lists_;
+  std::vector<KeyAtoms> lists_;
   AtomIndex index_;
   bool noted_undefined_ = false;
   std::vector<PlacedSprite> sprites_;
@@ -128,7 +145,8 @@ void Renderer::build_atoms() {
   lists_.reserve(ctx_.map.dictionary.size());
   index_.assign(std::size_t{std::numeric_limits<dmm::Key>::max()} + 1, nullptr);
   for (const auto& [key, prefabs] : ctx_.map.dictionary) {
-    std::vector<Atom>& list = lists_.emplace_back();
+    KeyAtoms& key_atoms = lists_.emplace_back();
+    std::vector<Atom>& list = key_atoms.atoms;
     for (const dmm::Prefab& prefab : prefabs) {
       if (!std::all_of(passes.begin(), passes.end(), [&](const auto& p) { return p->path_filter(prefab.path); }))
         continue;
@@ -145,7 +163,8 @@ void Renderer::build_atoms() {
         continue;
       list.push_back(atom);
     }
-    index_[key] = &list;
+    key_atoms.sprites.resize(list.size());
+    index_[key] = &key_atoms;
   }
 }
 
@@ -159,27 +178,61 @@ void Renderer::note_undefined(dmm::Key key) {
                           MessageSet::Stream::Stderr);
 }
 
-const std::vector<Atom>& Renderer::atoms_at(std::uint32_t row, std::uint32_t col) {
+KeyAtoms& Renderer::atoms_at(std::uint32_t row, std::uint32_t col) {
   dmm::Key key = ctx_.level.at(row, col);
-  if (const std::vector<Atom>* list = index_[key]) return *list;
+  if (KeyAtoms* atoms = index_[key]) return *atoms;
   note_undefined(key);
-  return render_passes::Neighborhood::empty_cell();
+  // Nothing is ever added to it: an undefined key has no atoms to build sprites of.
+  static KeyAtoms undefined;
+  return undefined;
+}
+
+render_passes::Neighborhood Renderer::neighborhood_of(std::uint32_t row, std::uint32_t col) {
+  const std::uint32_t rows = ctx_.level.rows();
+  const std::uint32_t cols = ctx_.level.cols();
+  render_passes::Neighborhood neighborhood;
+  for (int dy = 1; dy >= -1; --dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      // dy counts northward, and rows count southward.
+      const std::int64_t r = std::int64_t{row} - dy;
+      const std::int64_t c = std::int64_t{col} + dx;
+      if (r < 0 || c < 0 || r >= rows || c >= cols) continue;
+      neighborhood.cells[static_cast<std::size_t>(1 - dy)][static_cast<std::size_t>(dx + 1)] =
+          &atoms_at(static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(c)).atoms;
+    }
+  }
+  return neighborhood;
+}
+
+Sprite Renderer::var_sprite(KeyAtoms& key, std::size_t i) {
+  VarSprite& memo = key.sprites[i];
+  if (!memo.known) {
+    memo.known = true;
+    std::optional<Sprite> quiet = Sprite::quiet_from_vars(key.atoms[i]);
+    memo.reports = !quiet;
+    if (quiet) memo.sprite = *quiet;
+  }
+  return memo.reports ? Sprite::from_vars(key.atoms[i]) : memo.sprite;
 }
 
 std::expected<void, std::string> Renderer::build_sprites() {
   const auto& passes = ctx_.render_passes;
   const quillet::objtree::ObjectTree& tree = ctx_.objtree;
   const std::uint32_t rows = ctx_.level.rows();
-  const std::uint32_t cols = ctx_.level.cols();
   std::vector<Sprite> underlays;
   std::vector<Sprite> overlays;
   // Rows from north to south: the row of y (from the south) is rows - 1 - y.
   for (std::uint32_t row = rows - 1 - ctx_.max.y; row <= rows - 1 - ctx_.min.y; ++row) {
     for (std::uint32_t col = ctx_.min.x; col <= ctx_.max.x; ++col) {
-      for (const Atom& atom : atoms_at(row, col)) {
+      KeyAtoms& here = atoms_at(row, col);
+      // The same for every atom of the tile, so looked up once, when the first atom needs it: an
+      // undefined neighbour is then noted at the same moment as when each atom looked it up.
+      std::optional<render_passes::Neighborhood> neighborhood;
+      for (std::size_t i = 0; i < here.atoms.size(); ++i) {
+        const Atom& atom = here.atoms[i];
         if (!std::all_of(passes.begin(), passes.end(), [&](const auto& p) { return p->late_filter(atom, tree); }))
           continue;
-        Sprite sprite = Sprite::from_vars(atom);
+        Sprite sprite = var_sprite(here, i);
         for (const auto& pass : passes) pass->adjust_sprite(atom, sprite, tree, ctx_.bump);
         if (sprite.icon.empty()) {
           write_stdout("no icon: " + atom.type->path + "\n");
@@ -191,21 +244,11 @@ std::expected<void, std::string> Renderer::build_sprites() {
         overlays.clear();
         for (const auto& pass : passes) pass->overlays(placed, tree, underlays, overlays, ctx_.bump);
 
-        render_passes::Neighborhood neighborhood;
-        for (int dy = 1; dy >= -1; --dy) {
-          for (int dx = -1; dx <= 1; ++dx) {
-            // dy counts northward, and rows count southward.
-            const std::int64_t r = std::int64_t{row} - dy;
-            const std::int64_t c = std::int64_t{col} + dx;
-            if (r < 0 || c < 0 || r >= rows || c >= cols) continue;
-            neighborhood.cells[static_cast<std::size_t>(1 - dy)][static_cast<std::size_t>(dx + 1)] =
-                &atoms_at(static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(c));
-          }
-        }
+        if (!neighborhood) neighborhood = neighborhood_of(row, col);
         // Every pass is asked, without stopping at the first that drops the atom's own sprite.
         bool keep = true;
         for (const auto& pass : passes) {
-          keep = pass->neighborhood_appearance(placed, tree, neighborhood, underlays, ctx_.bump) && keep;
+          keep = pass->neighborhood_appearance(placed, tree, *neighborhood, underlays, ctx_.bump) && keep;
         }
         if (keep) underlays.push_back(placed.sprite);
         if (sprites_.size() + underlays.size() + overlays.size() > MAX_RENDER_SPRITES)

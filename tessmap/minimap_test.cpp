@@ -245,6 +245,29 @@ TEST_F(Render, MessagesOnceOrEveryTime) {
   EXPECT_EQ(pixel(image, 0, 0), CLEAR);
 }
 
+TEST_F(Render, AnAtomsVarReportsComeOnEveryTileInTileOrder) {
+  // A key's atoms stand on many tiles, but what building their sprites reports is reported for
+  // every tile and atom, in the order of the tiles.
+  code(
+      "/obj\n\ticon = 'icons/test.dmi'\n\ticon_state = \"red\"\n"
+      "/obj/flat\n\tplane = \"high\"\n"
+      "/obj/plain\n\ticon = null\n");
+  map_of("\"a\" = (/obj/flat,/obj/plain)\n\"b\" = (/obj{layer = \"top\"},/obj)\n", {"ab", "ba"});
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  dmi::Image image = render_all();
+  std::string out = testing::internal::GetCapturedStdout();
+  std::string err = testing::internal::GetCapturedStderr();
+  const std::string plane = "not a plane: String(\"high\") on \"/obj/flat\"\n";
+  const std::string layer = "not a layer: String(\"top\") on \"/obj\"\n";
+  EXPECT_EQ(err, plane + layer + layer + plane);
+  EXPECT_EQ(out, "no icon: /obj/plain\nno icon: /obj/plain\n");
+  // The sprites are drawn all the same, on plane 0 and layer 2 for those that are not numbers.
+  for (TileXY t : {TileXY{0, 0}, TileXY{1, 0}, TileXY{0, 1}, TileXY{1, 1}}) {
+    EXPECT_EQ(pixel(image, t.x * 32 + 5, t.y * 32 + 5), RED) << t.x << "," << t.y;
+  }
+}
+
 TEST_F(Render, AKeyTheDictionaryDoesNotDefineIsAnEmptyTile) {
   map_of("\"a\" = (/obj/red)\n", {"ab", "ba"});
   testing::internal::CaptureStderr();

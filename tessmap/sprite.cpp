@@ -109,8 +109,10 @@ Layer layer_of_source(const Source& source) {
   return Layer{2, 0};
 }
 
+// The sprite of a source. With `quiet`, nothing instead of a sprite whose plane or layer is not a
+// number, which the full build reports.
 template <class Source>
-Sprite sprite_of(const Source& source) {
+std::optional<Sprite> sprite_of(const Source& source, bool quiet) {
   Sprite sprite;
   std::int32_t pixel_x = int_of(source.get("pixel_x"));
   std::int32_t pixel_y = int_of(source.get("pixel_y"));
@@ -129,9 +131,12 @@ Sprite sprite_of(const Source& source) {
   const Constant& plane = source.get("plane");
   if (plane.to_float()) {
     sprite.plane = int_of(plane);
+  } else if (quiet) {
+    return std::nullopt;
   } else {
     report("not a plane: ", plane, source.path());
   }
+  if (quiet && !source.get("layer").to_float()) return std::nullopt;
   sprite.layer = layer_of_source(source);
   return sprite;
 }
@@ -149,8 +154,11 @@ Layer layer_from_float(float value) {
 Layer layer_of(const render_passes::Atom& atom) { return layer_of_source(AtomSource{atom}); }
 Layer layer_of(const quillet::objtree::TypeRef& type) { return layer_of_source(TypeSource{type}); }
 
-Sprite Sprite::from_vars(const render_passes::Atom& atom) { return sprite_of(AtomSource{atom}); }
-Sprite Sprite::from_vars(const quillet::objtree::TypeRef& type) { return sprite_of(TypeSource{type}); }
+Sprite Sprite::from_vars(const render_passes::Atom& atom) { return *sprite_of(AtomSource{atom}, false); }
+Sprite Sprite::from_vars(const quillet::objtree::TypeRef& type) { return *sprite_of(TypeSource{type}, false); }
+std::optional<Sprite> Sprite::quiet_from_vars(const render_passes::Atom& atom) {
+  return sprite_of(AtomSource{atom}, true);
+}
 
 std::optional<Rgb> html_color(std::string_view name) {
   struct Named {

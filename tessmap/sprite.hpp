@@ -70,6 +70,8 @@ struct Sprite {
   /// not a number is reported on standard error each time, and taken as 0 or 2.
   static Sprite from_vars(const render_passes::Atom& atom);
   static Sprite from_vars(const quillet::objtree::TypeRef& type);
+  /// The sprite `from_vars` builds, when it would report nothing; else nothing, and no report.
+  static std::optional<Sprite> quiet_from_vars(const render_passes::Atom& atom);
 };
 
 /// A number as a layer: the whole part is its floor, saturated to 16 bits; the fraction is worked
