@@ -50,6 +50,27 @@ constexpr std::size_t MAX_RENDER_SPRITES = std::size_t{1} << 24;
 // Divisions by 255 of products of bytes, as the blend rule truncates them.
 inline std::uint32_t div255(std::uint32_t x) { return x / 255; }
 
+// The numerators the blend rule divides by the output alpha: at most 255 * 255 for the
+// destination's term and as much for the source's.
+constexpr std::uint64_t MAX_ALPHA_NUMERATOR = 2 * 255 * 255;
+static_assert(MAX_ALPHA_NUMERATOR < (std::uint64_t{1} << 17));
+
+// ceil(2^32 / d) for every alpha d from 1: n / d is (n * RECIPROCALS[d]) >> 32 for every n below
+// 2^17. With m = (2^32 + e) / d and 0 <= e < d, n * m / 2^32 = n / d + n * e / (d * 2^32), whose
+// second term is below 2^17 * 255 / (d * 2^32) < 1 / d, and the fraction of n / d is at most
+// (d - 1) / d: the sum never reaches the next whole number.
+constexpr std::array<std::uint64_t, 256> RECIPROCALS = [] {
+  std::array<std::uint64_t, 256> r{};
+  for (std::uint64_t d = 1; d < 256; ++d) r[d] = ((std::uint64_t{1} << 32) + d - 1) / d;
+  return r;
+}();
+
+// n / oa, truncated, for a numerator of the rule and an output alpha from 1 to 255; a variable
+// division costs several times a multiplication.
+inline std::uint32_t div_alpha(std::uint32_t n, std::uint32_t oa) {
+  return static_cast<std::uint32_t>((std::uint64_t{n} * RECIPROCALS[oa]) >> 32);
+}
+
 // The blend of one pixel whose source alpha, tinted, is `sa` (neither 0 nor handled elsewhere).
 inline void blend_general(std::uint8_t* d, const std::uint8_t* s, std::uint32_t color, std::uint32_t sa) {
   const std::uint32_t da = d[3];
@@ -91,6 +112,35 @@ struct KeyAtoms {
   std::vector<VarSprite> sprites;
 };
 
+// The blend of one pixel whose tinted source is (s0, s1, s2) at alpha `sa`, neither 0 nor 255,
+// giving the rule's bytes by shorter ways where the destination's alpha allows.
+inline void blend_tinted(std::uint8_t* d, std::uint32_t s0, std::uint32_t s1, std::uint32_t s2, std::uint32_t sa) {
+  const std::uint32_t da = d[3];
+  const std::uint32_t ia = 255 - sa;
+  if (da == 255) {
+    // Over an opaque pixel the output alpha is sa + (255 - sa) = 255 and the destination's term
+    // d * 255 * (255 - sa) / 255 is d * (255 - sa) exactly; the sum is at most 255 * 255.
+    d[0] = static_cast<std::uint8_t>(div255(d[0] * ia + s0 * sa));
+    d[1] = static_cast<std::uint8_t>(div255(d[1] * ia + s1 * sa));
+    d[2] = static_cast<std::uint8_t>(div255(d[2] * ia + s2 * sa));
+    return;
+  }
+  if (da == 0) {
+    // Over nothing the output alpha is sa and each channel (s * sa) / sa.
+    d[0] = static_cast<std::uint8_t>(s0);
+    d[1] = static_cast<std::uint8_t>(s1);
+    d[2] = static_cast<std::uint8_t>(s2);
+    d[3] = static_cast<std::uint8_t>(sa);
+    return;
+  }
+  const std::uint32_t oa = sa + div255(ia * da);
+  const std::uint32_t dw = da * ia;
+  d[0] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, div_alpha(div255(d[0] * dw) + s0 * sa, oa)));
+  d[1] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, div_alpha(div255(d[1] * dw) + s1 * sa, oa)));
+  d[2] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, div_alpha(div255(d[2] * dw) + s2 * sa, oa)));
+  d[3] = static_cast<std::uint8_t>(oa);
+}
+
 // A dense index from key to its atoms: null for a key the dictionary does not define.
 using AtomIndex = std::vector<KeyAtoms*>;
 
@@ -107,11 +157,23 @@ class Renderer {
   dmi::Image draw(std::uint32_t width, std::uint32_t height, RenderTimes& times);
 
  private:
+  // What one row of a frame holds: pixels [begin, end) hold all that are not transparent, and
+  // `opaque` says that every one of them is opaque.
+  struct RowSpan {
+    std::uint32_t begin = 0;
+    std::uint32_t end = 0;
+    bool opaque = false;
+  };
+
+  // One frame placed and clipped: its first drawn pixel in the sheet, where it goes and how much
+  // of it, its tint, and the spans of its drawn rows (`skip` is the columns clipped off its west).
   struct Draw {
     const std::uint8_t* src;
     std::size_t src_stride;
     std::uint32_t x, y, w, h;
     std::uint32_t color;
+    std::uint32_t spans;
+    std::uint32_t skip;
   };
 
   KeyAtoms& atoms_at(std::uint32_t row, std::uint32_t col);
@@ -119,6 +181,7 @@ class Renderer {
   static Sprite var_sprite(KeyAtoms& key, std::size_t i);
   void note_undefined(dmm::Key key);
   std::vector<Draw> resolve();
+  std::uint32_t row_spans(const dmi::Image& sheet, const quillet::dmi::Rect& rect);
 
   const RenderContext& ctx_;
   icon_cache::IconCache* icons_;
@@ -128,6 +191,19 @@ class Renderer {
   std::vector<PlacedSprite> sprites_;
   std::vector<std::uint32_t> order_;
   std::vector<std::shared_ptr<const dmi::IconFile>> held_;
+  // The row spans of every frame drawn, each frame's rows together; by frame, where they start.
+  std::vector<RowSpan> spans_;
+  struct FrameKey {
+    const dmi::Image* sheet;
+    std::uint64_t x, y;
+    bool operator==(const FrameKey&) const = default;
+  };
+  struct FrameHash {
+    std::size_t operator()(const FrameKey& k) const {
+      return std::hash<const void*>{}(k.sheet) ^ (k.x * 0x9E3779B97F4A7C15ull) ^ (k.y * 0xC2B2AE3D27D4EB4Full);
+    }
+  };
+  tsl::robin_map<FrameKey, std::uint32_t, FrameHash> frames_;
 };
 
 std::expected<void, std::string> Renderer::check() const {
@@ -292,6 +368,30 @@ std::vector<PlacedSprite> Renderer::sorted() const {
   return out;
 }
 
+std::uint32_t Renderer::row_spans(const dmi::Image& sheet, const quillet::dmi::Rect& rect) {
+  // One frame's size is the same in every state of its file.
+  const FrameKey key{&sheet, rect.x, rect.y};
+  if (auto it = frames_.find(key); it != frames_.end()) return it->second;
+  const auto at = static_cast<std::uint32_t>(spans_.size());
+  for (std::uint32_t y = 0; y < rect.height; ++y) {
+    const std::uint8_t* row = sheet.row(static_cast<std::uint32_t>(rect.y) + y).data() + rect.x * 4;
+    RowSpan span;
+    std::uint32_t x = 0;
+    while (x < rect.width && row[x * 4 + 3] == 0) ++x;
+    span.begin = x;
+    span.end = x;
+    for (; x < rect.width; ++x) {
+      if (row[x * 4 + 3] != 0) span.end = x + 1;
+    }
+    // Copied whole only when no pixel between its ends is translucent or transparent.
+    span.opaque = true;
+    for (x = span.begin; x < span.end && span.opaque; ++x) span.opaque = row[x * 4 + 3] == 255;
+    spans_.push_back(span);
+  }
+  frames_.emplace(key, at);
+  return at;
+}
+
 std::vector<Renderer::Draw> Renderer::resolve() {
   std::vector<Draw> draws;
   draws.reserve(order_.size());
@@ -372,6 +472,7 @@ std::vector<Renderer::Draw> Renderer::resolve() {
     h = std::min(h, height - y0);
     if (w <= 0 || h <= 0) continue;
     const dmi::Image& sheet = file->image;
+    const std::uint32_t spans = row_spans(sheet, rect);
     draws.push_back(Draw{
         .src = sheet.rgba.data() + static_cast<std::size_t>(sy) * sheet.stride() + static_cast<std::size_t>(sx) * 4,
         .src_stride = sheet.stride(),
@@ -380,6 +481,8 @@ std::vector<Renderer::Draw> Renderer::resolve() {
         .w = static_cast<std::uint32_t>(w),
         .h = static_cast<std::uint32_t>(h),
         .color = s.color,
+        .spans = spans + static_cast<std::uint32_t>(sy - static_cast<std::int64_t>(rect.y)),
+        .skip = static_cast<std::uint32_t>(sx - static_cast<std::int64_t>(rect.x)),
     });
   }
   return draws;
@@ -414,8 +517,18 @@ dmi::Image Renderer::draw(std::uint32_t width, std::uint32_t height, RenderTimes
       const std::uint32_t from = std::max(d.y, top);
       const std::uint32_t to = std::min(d.y + d.h, bottom);
       for (std::uint32_t y = from; y < to; ++y) {
-        blend_row(image.row(y).data() + std::size_t{d.x} * 4, d.src + std::size_t{y - d.y} * d.src_stride, d.w,
-                  d.color);
+        // Only the part of the row that is not transparent, which is often a small part or none.
+        const RowSpan& span = spans_[d.spans + (y - d.y)];
+        const std::uint32_t lo = std::max(span.begin, d.skip);
+        const std::uint32_t hi = std::min(span.end, d.skip + d.w);
+        if (lo >= hi) continue;
+        std::uint8_t* out = image.row(y).data() + (std::size_t{d.x} + (lo - d.skip)) * 4;
+        const std::uint8_t* in = d.src + std::size_t{y - d.y} * d.src_stride + std::size_t{lo - d.skip} * 4;
+        if (span.opaque && d.color == OPAQUE_WHITE) {
+          std::memcpy(out, in, std::size_t{hi - lo} * 4);
+        } else {
+          blend_row(out, in, hi - lo, d.color);
+        }
       }
     }
   });
@@ -485,20 +598,28 @@ void blend_row(std::uint8_t* dst, const std::uint8_t* src, std::size_t count, st
       if (sa == 255) {
         std::memcpy(dst, src, 4);
       } else {
-        blend_general(dst, src, color, sa);
+        blend_tinted(dst, src[0], src[1], src[2], sa);
       }
     }
     return;
   }
+  const std::uint32_t cr = color & 255;
+  const std::uint32_t cg = (color >> 8) & 255;
+  const std::uint32_t cb = (color >> 16) & 255;
   for (std::size_t i = 0; i < count; ++i, dst += 4, src += 4) {
     const std::uint32_t sa = div255(std::uint32_t{src[3]} * ca);
     if (sa == 0) continue;
+    const std::uint32_t s0 = div255(src[0] * cr);
+    const std::uint32_t s1 = div255(src[1] * cg);
+    const std::uint32_t s2 = div255(src[2] * cb);
     if (sa == 255) {
       // Opaque: only the tint of the source remains.
-      for (int ch = 0; ch < 3; ++ch) dst[ch] = static_cast<std::uint8_t>(div255(src[ch] * ((color >> (8 * ch)) & 255)));
+      dst[0] = static_cast<std::uint8_t>(s0);
+      dst[1] = static_cast<std::uint8_t>(s1);
+      dst[2] = static_cast<std::uint8_t>(s2);
       dst[3] = 255;
     } else {
-      blend_general(dst, src, color, sa);
+      blend_tinted(dst, s0, s1, s2, sa);
     }
   }
 }
