@@ -6,6 +6,10 @@
 #include <limits>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <fmt/format.h>
 #include <tbb/parallel_for.h>
 #include <tsl/robin_map.h>
@@ -140,6 +144,60 @@ inline void blend_tinted(std::uint8_t* d, std::uint32_t s0, std::uint32_t s1, st
   d[2] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, div_alpha(div255(d[2] * dw) + s2 * sa, oa)));
   d[3] = static_cast<std::uint8_t>(oa);
 }
+
+// One pixel by the rule, through the shortcuts of blend_tinted.
+inline void blend_one(std::uint8_t* d, const std::uint8_t* s, std::uint32_t color) {
+  if (color == OPAQUE_WHITE) {
+    const std::uint32_t sa = s[3];
+    if (sa == 0) return;
+    if (sa == 255) {
+      std::memcpy(d, s, 4);
+    } else {
+      blend_tinted(d, s[0], s[1], s[2], sa);
+    }
+    return;
+  }
+  const std::uint32_t sa = div255(std::uint32_t{s[3]} * (color >> 24));
+  if (sa == 0) return;
+  const std::uint32_t s0 = div255(s[0] * (color & 255));
+  const std::uint32_t s1 = div255(s[1] * ((color >> 8) & 255));
+  const std::uint32_t s2 = div255(s[2] * ((color >> 16) & 255));
+  if (sa == 255) {
+    // Opaque: only the tint of the source remains.
+    d[0] = static_cast<std::uint8_t>(s0);
+    d[1] = static_cast<std::uint8_t>(s1);
+    d[2] = static_cast<std::uint8_t>(s2);
+    d[3] = 255;
+  } else {
+    blend_tinted(d, s0, s1, s2, sa);
+  }
+}
+
+#if defined(__SSE2__)
+// x / 255, truncated, in each 16-bit lane: (x * 0x8081) >> 23 is exact for every 16-bit x.
+inline __m128i div255_lanes(__m128i x) {
+  return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
+}
+
+// Two pixels, one a 64-bit half of a 16-bit lane vector, tinted source over opaque destination:
+// d * (255 - sa) + s * sa, each product and the sum at most 255 * 255, then / 255. A source alpha
+// of 0 gives d and one of 255 gives s, so every pixel takes this one way. The alpha lanes come out
+// as 255 below.
+inline __m128i blend_lanes_over_opaque(__m128i d, __m128i s, __m128i tints, bool white) {
+  if (!white) s = div255_lanes(_mm_mullo_epi16(s, tints));
+  const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+  const __m128i ia = _mm_sub_epi16(_mm_set1_epi16(255), sa);
+  return div255_lanes(_mm_add_epi16(_mm_mullo_epi16(d, ia), _mm_mullo_epi16(s, sa)));
+}
+
+// Four pixels of tinted source over four opaque pixels, whose alpha stays 255.
+inline __m128i blend_over_opaque(__m128i d, __m128i s, __m128i tints, bool white) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lo = blend_lanes_over_opaque(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero), tints, white);
+  const __m128i hi = blend_lanes_over_opaque(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero), tints, white);
+  return _mm_or_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+#endif
 
 // A dense index from key to its atoms: null for a key the dictionary does not define.
 using AtomIndex = std::vector<KeyAtoms*>;
@@ -587,41 +645,29 @@ void blend_pixel(std::uint8_t* dst, const std::uint8_t* src, std::uint32_t color
 }
 
 void blend_row(std::uint8_t* dst, const std::uint8_t* src, std::size_t count, std::uint32_t color) {
-  const std::uint32_t ca = color >> 24;
   // A transparent source pixel leaves an opaque destination as it is, and a transparent one is
   // (0, 0, 0, 0) already: the image starts so, and the rule gives that for every alpha of 0.
-  if (ca == 0) return;
-  if (color == OPAQUE_WHITE) {
-    for (std::size_t i = 0; i < count; ++i, dst += 4, src += 4) {
-      const std::uint32_t sa = src[3];
-      if (sa == 0) continue;
-      if (sa == 255) {
-        std::memcpy(dst, src, 4);
-      } else {
-        blend_tinted(dst, src[0], src[1], src[2], sa);
-      }
+  if ((color >> 24) == 0) return;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i alpha_bytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i tint = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(color)), zero);
+  const __m128i tints = _mm_unpacklo_epi64(tint, tint);
+  for (; i + 4 <= count; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i * 4));
+    const __m128i source_alpha = _mm_and_si128(s, alpha_bytes);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(source_alpha, zero)) == 0xFFFF) continue;
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i * 4));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(d, alpha_bytes), alpha_bytes)) != 0xFFFF) {
+      for (std::size_t k = i; k < i + 4; ++k) blend_one(dst + k * 4, src + k * 4, color);
+      continue;
     }
-    return;
+    d = blend_over_opaque(d, s, tints, color == OPAQUE_WHITE);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * 4), d);
   }
-  const std::uint32_t cr = color & 255;
-  const std::uint32_t cg = (color >> 8) & 255;
-  const std::uint32_t cb = (color >> 16) & 255;
-  for (std::size_t i = 0; i < count; ++i, dst += 4, src += 4) {
-    const std::uint32_t sa = div255(std::uint32_t{src[3]} * ca);
-    if (sa == 0) continue;
-    const std::uint32_t s0 = div255(src[0] * cr);
-    const std::uint32_t s1 = div255(src[1] * cg);
-    const std::uint32_t s2 = div255(src[2] * cb);
-    if (sa == 255) {
-      // Opaque: only the tint of the source remains.
-      dst[0] = static_cast<std::uint8_t>(s0);
-      dst[1] = static_cast<std::uint8_t>(s1);
-      dst[2] = static_cast<std::uint8_t>(s2);
-      dst[3] = 255;
-    } else {
-      blend_tinted(dst, s0, s1, s2, sa);
-    }
-  }
+#endif
+  for (; i < count; ++i) blend_one(dst + i * 4, src + i * 4, color);
 }
 
 }  // namespace tessmap::minimap
