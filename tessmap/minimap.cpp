@@ -11,7 +11,9 @@
 #endif
 
 #include <fmt/format.h>
+#include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
 #include <tsl/robin_map.h>
 
 #include "quillet/debug_form.hpp"
@@ -208,11 +210,12 @@ class Renderer {
 
   std::expected<void, std::string> check() const;
   void build_atoms();
+  void build_var_sprites();
   std::expected<void, std::string> build_sprites();
   void filter_and_sort();
   std::vector<PlacedSprite> sorted() const;
   std::size_t sprite_count() const { return order_.size(); }
-  dmi::Image draw(std::uint32_t width, std::uint32_t height, RenderTimes& times);
+  void draw(dmi::Image& image, RenderTimes& times);
 
  private:
   // What one row of a frame holds: pixels [begin, end) hold all that are not transparent, and
@@ -236,9 +239,20 @@ class Renderer {
 
   KeyAtoms& atoms_at(std::uint32_t row, std::uint32_t col);
   render_passes::Neighborhood neighborhood_of(std::uint32_t row, std::uint32_t col);
+  static void know_var_sprite(KeyAtoms& key, std::size_t i);
   static Sprite var_sprite(KeyAtoms& key, std::size_t i);
   void note_undefined(dmm::Key key);
+  // Where a sprite's frame lies: its sheet, its rectangle there, and where its row spans start;
+  // no sheet when the sprite is not drawn (its icon did not load, its state is missing, or the
+  // metadata does not fit the sheet).
+  struct Frame {
+    const dmi::Image* sheet = nullptr;
+    quillet::dmi::Rect rect;
+    std::uint32_t spans = 0;
+  };
+
   std::vector<Draw> resolve();
+  Frame frame_of(const Sprite& s);
   std::uint32_t row_spans(const dmi::Image& sheet, const quillet::dmi::Rect& rect);
 
   const RenderContext& ctx_;
@@ -262,6 +276,20 @@ class Renderer {
     }
   };
   tsl::robin_map<FrameKey, std::uint32_t, FrameHash> frames_;
+  // Lookups that one render repeats thousands of times stay local: the shared cache's lock would
+  // bounce between the threads of parallel renders.
+  tsl::robin_map<std::string_view, const dmi::IconFile*> files_;
+  struct StateKey {
+    const dmi::IconFile* file;
+    std::string_view state;
+    bool operator==(const StateKey&) const = default;
+  };
+  struct StateHash {
+    std::size_t operator()(const StateKey& k) const {
+      return std::hash<const void*>{}(k.file) ^ (std::hash<std::string_view>{}(k.state) * 31);
+    }
+  };
+  tsl::robin_map<StateKey, const quillet::dmi::State*, StateHash> states_;
 };
 
 std::expected<void, std::string> Renderer::check() const {
@@ -338,15 +366,41 @@ render_passes::Neighborhood Renderer::neighborhood_of(std::uint32_t row, std::ui
   return neighborhood;
 }
 
-Sprite Renderer::var_sprite(KeyAtoms& key, std::size_t i) {
+void Renderer::know_var_sprite(KeyAtoms& key, std::size_t i) {
   VarSprite& memo = key.sprites[i];
-  if (!memo.known) {
-    memo.known = true;
-    std::optional<Sprite> quiet = Sprite::quiet_from_vars(key.atoms[i]);
-    memo.reports = !quiet;
-    if (quiet) memo.sprite = *quiet;
-  }
+  if (memo.known) return;
+  memo.known = true;
+  std::optional<Sprite> quiet = Sprite::quiet_from_vars(key.atoms[i]);
+  memo.reports = !quiet;
+  if (quiet) memo.sprite = *quiet;
+}
+
+Sprite Renderer::var_sprite(KeyAtoms& key, std::size_t i) {
+  know_var_sprite(key, i);
+  const VarSprite& memo = key.sprites[i];
   return memo.reports ? Sprite::from_vars(key.atoms[i]) : memo.sprite;
+}
+
+void Renderer::build_var_sprites() {
+  // The sprites of the atoms of every key the rectangle uses are built beforehand on the pool:
+  // the build reads only the tree and the map and reports nothing, and the tile phase, which must
+  // keep its order, is left the rest.
+  const std::uint32_t rows = ctx_.level.rows();
+  std::vector<bool> used(index_.size(), false);
+  std::vector<KeyAtoms*> keys;
+  for (std::uint32_t row = rows - 1 - ctx_.max.y; row <= rows - 1 - ctx_.min.y; ++row) {
+    for (std::uint32_t col = ctx_.min.x; col <= ctx_.max.x; ++col) {
+      const dmm::Key key = ctx_.level.at(row, col);
+      if (used[key] || index_[key] == nullptr) continue;
+      used[key] = true;
+      keys.push_back(index_[key]);
+    }
+  }
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, keys.size(), 16), [&](const tbb::blocked_range<std::size_t>& r) {
+    for (std::size_t k = r.begin(); k != r.end(); ++k) {
+      for (std::size_t i = 0; i < keys[k]->atoms.size(); ++i) know_var_sprite(*keys[k], i);
+    }
+  });
 }
 
 std::expected<void, std::string> Renderer::build_sprites() {
@@ -410,13 +464,30 @@ void Renderer::filter_and_sort() {
       return !std::all_of(passes.begin(), passes.end(), [&](const auto& pass) { return pass->sprite_filter(p.sprite); });
     });
   }
-  // Sorting keys with the list position beside them is a stable sort, and moves 16 bytes a
-  // sprite instead of a whole sprite.
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> keys(sprites_.size());
-  for (std::size_t i = 0; i < sprites_.size(); ++i) keys[i] = {sort_key(sprites_[i].sprite), static_cast<std::uint32_t>(i)};
-  std::sort(keys.begin(), keys.end());
-  order_.resize(keys.size());
-  for (std::size_t i = 0; i < keys.size(); ++i) order_[i] = keys[i].second;
+  // A level has few distinct planes and layers: the list is counted into one bucket for each,
+  // the buckets sorted, and the list positions dealt out in list order, which is a stable sort in
+  // linear time that moves 4 bytes a sprite.
+  tsl::robin_map<std::uint64_t, std::uint32_t> bucket_of_key;
+  std::vector<std::uint32_t> bucket(sprites_.size());
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> buckets;  // key and count, by first appearance
+  for (std::size_t i = 0; i < sprites_.size(); ++i) {
+    const std::uint64_t key = sort_key(sprites_[i].sprite);
+    auto [it, added] = bucket_of_key.emplace(key, static_cast<std::uint32_t>(buckets.size()));
+    if (added) buckets.emplace_back(key, 0);
+    bucket[i] = it->second;
+    ++buckets[it->second].second;
+  }
+  std::vector<std::uint32_t> by_key(buckets.size());
+  for (std::uint32_t b = 0; b < by_key.size(); ++b) by_key[b] = b;
+  std::sort(by_key.begin(), by_key.end(), [&](std::uint32_t a, std::uint32_t b) { return buckets[a].first < buckets[b].first; });
+  std::vector<std::uint32_t> next(buckets.size());
+  std::uint32_t at = 0;
+  for (std::uint32_t b : by_key) {
+    next[b] = at;
+    at += buckets[b].second;
+  }
+  order_.resize(sprites_.size());
+  for (std::size_t i = 0; i < sprites_.size(); ++i) order_[next[bucket[i]]++] = static_cast<std::uint32_t>(i);
 }
 
 std::vector<PlacedSprite> Renderer::sorted() const {
@@ -450,23 +521,65 @@ std::uint32_t Renderer::row_spans(const dmi::Image& sheet, const quillet::dmi::R
   return at;
 }
 
+Renderer::Frame Renderer::frame_of(const Sprite& s) {
+  const dmi::IconFile* file;
+  if (auto it = files_.find(s.icon); it != files_.end()) {
+    file = it->second;
+  } else {
+    std::shared_ptr<const dmi::IconFile> loaded = icons_->get_or_load(s.icon);
+    file = loaded.get();
+    // Held until the image is drawn, even if another thread replaces the cache's entry.
+    if (loaded) held_.push_back(std::move(loaded));
+    files_.emplace(s.icon, file);
+  }
+  if (file == nullptr) return {};
+  const quillet::dmi::Metadata& meta = file->metadata;
+  quillet::dmi::Rect rect{0, 0, meta.width, meta.height};
+  if (!meta.states.empty()) {
+    const quillet::dmi::State* state;
+    if (auto it = states_.find(StateKey{file, s.icon_state}); it != states_.end()) {
+      state = it->second;
+    } else {
+      state = meta.state_by_name(s.icon_state);
+      states_.emplace(StateKey{file, s.icon_state}, state);
+    }
+    if (state == nullptr) {
+      std::string message = "bad icon: ";
+      quillet::debug::write_quoted(message, s.icon);
+      message += ", state: ";
+      quillet::debug::write_quoted(message, s.icon_state);
+      ctx_.errors.report_once(message, MessageSet::Stream::Stderr);
+      return {};
+    }
+    rect = meta.frame_rect(state->index_of_dir(static_cast<std::uint8_t>(s.dir)), file->image.width);
+  }
+  // Metadata that does not match its sheet: the frame is never read outside the sheet.
+  if (!rect.inside(file->image.width, file->image.height)) return {};
+  return Frame{.sheet = &file->image, .rect = rect, .spans = row_spans(file->image, rect)};
+}
+
 std::vector<Renderer::Draw> Renderer::resolve() {
   std::vector<Draw> draws;
   draws.reserve(order_.size());
-  // Lookups that one render repeats thousands of times stay local: the shared cache's lock would
-  // bounce between the threads of parallel renders.
-  tsl::robin_map<std::string_view, const dmi::IconFile*> files;
-  struct StateKey {
-    const dmi::IconFile* file;
-    std::string_view state;
-    bool operator==(const StateKey&) const = default;
+  // Most sprites' texts are views of the same few constants, so a frame is found again by where
+  // its texts lie, without reading them; texts elsewhere are only looked up by their letters. A
+  // render's texts do not move or change while it lasts, and the frame of a text is always the
+  // same (a report is made the first time only, as it would be anyway).
+  struct TextsKey {
+    const char* icon;
+    std::size_t icon_size;
+    const char* state;
+    std::size_t state_size;
+    Dir dir;
+    bool operator==(const TextsKey&) const = default;
   };
-  struct StateHash {
-    std::size_t operator()(const StateKey& k) const {
-      return std::hash<const void*>{}(k.file) ^ (std::hash<std::string_view>{}(k.state) * 31);
+  struct TextsHash {
+    std::size_t operator()(const TextsKey& k) const {
+      std::size_t h = std::hash<const void*>{}(k.icon) ^ (std::hash<const void*>{}(k.state) * 0x9E3779B97F4A7C15ull);
+      return h ^ ((k.icon_size * 31 + k.state_size) * 0xC2B2AE3D27D4EB4Full) ^ static_cast<std::size_t>(k.dir);
     }
   };
-  tsl::robin_map<StateKey, const quillet::dmi::State*, StateHash> states;
+  tsl::robin_map<TextsKey, Frame, TextsHash> by_texts;
 
   const std::int64_t rows = ctx_.level.rows();
   const std::int64_t width = std::int64_t{ctx_.max.x - ctx_.min.x + 1} * TILE_SIZE;
@@ -474,39 +587,12 @@ std::vector<Renderer::Draw> Renderer::resolve() {
   for (std::uint32_t i : order_) {
     const PlacedSprite& p = sprites_[i];
     const Sprite& s = p.sprite;
-    const dmi::IconFile* file;
-    if (auto it = files.find(s.icon); it != files.end()) {
-      file = it->second;
-    } else {
-      std::shared_ptr<const dmi::IconFile> loaded = icons_->get_or_load(s.icon);
-      file = loaded.get();
-      // Held until the image is drawn, even if another thread replaces the cache's entry.
-      if (loaded) held_.push_back(std::move(loaded));
-      files.emplace(s.icon, file);
-    }
-    if (file == nullptr) continue;
-    const quillet::dmi::Metadata& meta = file->metadata;
-    quillet::dmi::Rect rect{0, 0, meta.width, meta.height};
-    if (!meta.states.empty()) {
-      const quillet::dmi::State* state;
-      if (auto it = states.find(StateKey{file, s.icon_state}); it != states.end()) {
-        state = it->second;
-      } else {
-        state = meta.state_by_name(s.icon_state);
-        states.emplace(StateKey{file, s.icon_state}, state);
-      }
-      if (state == nullptr) {
-        std::string message = "bad icon: ";
-        quillet::debug::write_quoted(message, s.icon);
-        message += ", state: ";
-        quillet::debug::write_quoted(message, s.icon_state);
-        ctx_.errors.report_once(message, MessageSet::Stream::Stderr);
-        continue;
-      }
-      rect = meta.frame_rect(state->index_of_dir(static_cast<std::uint8_t>(s.dir)), file->image.width);
-    }
-    // Metadata that does not match its sheet: the frame is never read outside the sheet.
-    if (!rect.inside(file->image.width, file->image.height)) continue;
+    const TextsKey key{s.icon.data(), s.icon.size(), s.icon_state.data(), s.icon_state.size(), s.dir};
+    auto found = by_texts.find(key);
+    if (found == by_texts.end()) found = by_texts.emplace(key, frame_of(s)).first;
+    const Frame& frame = found->second;
+    if (frame.sheet == nullptr) continue;
+    const quillet::dmi::Rect& rect = frame.rect;
 
     // A frame stands on the bottom edge of its tile; a taller one reaches into the tiles north.
     const std::int64_t y = rows - 1 - p.row;
@@ -529,8 +615,7 @@ std::vector<Renderer::Draw> Renderer::resolve() {
     w = std::min(w, width - x0);
     h = std::min(h, height - y0);
     if (w <= 0 || h <= 0) continue;
-    const dmi::Image& sheet = file->image;
-    const std::uint32_t spans = row_spans(sheet, rect);
+    const dmi::Image& sheet = *frame.sheet;
     draws.push_back(Draw{
         .src = sheet.rgba.data() + static_cast<std::size_t>(sy) * sheet.stride() + static_cast<std::size_t>(sx) * 4,
         .src_stride = sheet.stride(),
@@ -539,18 +624,18 @@ std::vector<Renderer::Draw> Renderer::resolve() {
         .w = static_cast<std::uint32_t>(w),
         .h = static_cast<std::uint32_t>(h),
         .color = s.color,
-        .spans = spans + static_cast<std::uint32_t>(sy - static_cast<std::int64_t>(rect.y)),
+        .spans = frame.spans + static_cast<std::uint32_t>(sy - static_cast<std::int64_t>(rect.y)),
         .skip = static_cast<std::uint32_t>(sx - static_cast<std::int64_t>(rect.x)),
     });
   }
   return draws;
 }
 
-dmi::Image Renderer::draw(std::uint32_t width, std::uint32_t height, RenderTimes& times) {
+void Renderer::draw(dmi::Image& image, RenderTimes& times) {
   Clock::time_point begin = Clock::now();
   std::vector<Draw> draws = resolve();
   times.frames += lap(begin);
-  dmi::Image image(width, height);
+  const std::uint32_t height = image.height;
   // Each band's draws, in sorted order: a draw goes to every band its rows touch.
   const std::uint32_t bands = (height + BAND_ROWS - 1) / BAND_ROWS;
   std::vector<std::size_t> start(std::size_t{bands} + 1, 0);
@@ -591,7 +676,6 @@ dmi::Image Renderer::draw(std::uint32_t width, std::uint32_t height, RenderTimes
     }
   });
   times.draw += lap(begin);
-  return image;
 }
 
 // Everything up to the sorted list; the error result is the render's.
@@ -599,6 +683,7 @@ std::expected<void, std::string> prepare(Renderer& r, RenderTimes& times) {
   if (auto ok = r.check(); !ok) return ok;
   Clock::time_point begin = Clock::now();
   r.build_atoms();
+  r.build_var_sprites();
   times.atoms += lap(begin);
   if (auto ok = r.build_sprites(); !ok) return ok;
   times.tiles += lap(begin);
@@ -635,8 +720,18 @@ std::expected<dmi::Image, std::string> generate(const RenderContext& ctx, icon_c
     return std::unexpected(fmt::format("an image of {} x {} pixels is larger than the limit of {} bytes", width,
                                        height, dmi::MAX_IMAGE_BYTES));
   }
-  if (auto ok = prepare(r, times); !ok) return std::unexpected(ok.error());
-  return r.draw(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), times);
+  // A worker zeroes the image's pages while the list is made: a level's 266 MB take a tenth of a
+  // second, and the list is made on one thread.
+  dmi::Image image;
+  tbb::task_group allocation;
+  allocation.run([&] { image = dmi::Image(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)); });
+  auto prepared = prepare(r, times);
+  Clock::time_point waited = Clock::now();
+  allocation.wait();
+  times.draw += lap(waited);
+  if (!prepared) return std::unexpected(prepared.error());
+  r.draw(image, times);
+  return image;
 }
 
 void blend_pixel(std::uint8_t* dst, const std::uint8_t* src, std::uint32_t color) {
