@@ -184,9 +184,13 @@ class BitWriter {
  public:
   explicit BitWriter(std::vector<std::uint8_t>& out) : out_(out), at_(out.size()) {}
 
-  // Room for `bytes` more bytes, with the slack that whole words written at once need.
+  // Room for `bytes` more bytes, with the slack that whole words written at once need; the
+  // writing goes through a plain pointer between two calls.
   void reserve(std::size_t bytes) {
+    at_ = static_cast<std::size_t>(next_ - base_);
     if (out_.size() < at_ + bytes + 16) out_.resize(at_ + bytes + 16);
+    base_ = out_.data();
+    next_ = base_ + at_;
   }
 
   // Up to 32 bits at once.
@@ -195,7 +199,11 @@ class BitWriter {
     filled_ += count;
     if (filled_ >= 32) {
       const auto word = static_cast<std::uint32_t>(buffer_);
-      for (int i = 0; i < 4; ++i) out_[at_++] = static_cast<std::uint8_t>(word >> (8 * i));
+      next_[0] = static_cast<std::uint8_t>(word);
+      next_[1] = static_cast<std::uint8_t>(word >> 8);
+      next_[2] = static_cast<std::uint8_t>(word >> 16);
+      next_[3] = static_cast<std::uint8_t>(word >> 24);
+      next_ += 4;
       buffer_ >>= 32;
       filled_ -= 32;
     }
@@ -204,7 +212,7 @@ class BitWriter {
   // Pads to a whole byte with zero bits and writes what is left.
   void align() {
     while (filled_ > 0) {
-      out_[at_++] = static_cast<std::uint8_t>(buffer_);
+      *next_++ = static_cast<std::uint8_t>(buffer_);
       buffer_ >>= 8;
       filled_ = filled_ >= 8 ? filled_ - 8 : 0;
     }
@@ -214,19 +222,21 @@ class BitWriter {
   // Whole bytes, after `align`.
   void bytes(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return;
-    std::memcpy(out_.data() + at_, data, size);
-    at_ += size;
+    std::memcpy(next_, data, size);
+    next_ += size;
   }
 
   // Aligns and gives the buffer its final size.
   void finish() {
     align();
-    out_.resize(at_);
+    out_.resize(static_cast<std::size_t>(next_ - base_));
   }
 
  private:
   std::vector<std::uint8_t>& out_;
   std::size_t at_;
+  std::uint8_t* base_ = out_.data();
+  std::uint8_t* next_ = base_ + at_;
   std::uint64_t buffer_ = 0;
   unsigned filled_ = 0;
 };
@@ -257,27 +267,25 @@ std::uint64_t stored_bits(std::size_t size) {
   return blocks * (3 + 7 + 32) + std::uint64_t{size} * 8;
 }
 
-// A symbol of the block: a literal byte (distance 0) or a match, its length in the high half.
+// A symbol of a block: a literal byte (distance 0) or a match: the distance in the low 16 bits,
+// the byte or the length in the next 9, a match's distance code above them.
 inline std::uint32_t literal(std::uint8_t byte) { return std::uint32_t{byte} << 16; }
-inline std::uint32_t match(std::size_t length, std::size_t distance) {
-  return static_cast<std::uint32_t>(length << 16 | distance);
+inline std::uint32_t match(std::size_t length, std::size_t distance, unsigned code) {
+  return static_cast<std::uint32_t>(code << 25 | length << 16 | distance);
 }
+
+// The frequencies of a block's symbols, counted as they are made.
+struct Frequencies {
+  std::array<std::uint32_t, LITLEN_SYMBOLS> litlen{};
+  std::array<std::uint32_t, DISTANCE_SYMBOLS> distance{};
+};
 
 // One block of symbols over `size` input bytes: dynamic Huffman codes, or stored blocks where
 // those would be no larger.
-void write_block(std::span<const std::uint32_t> symbols, const std::uint8_t* input, std::size_t size, bool last,
-                 BitWriter& bits) {
-  std::array<std::uint32_t, LITLEN_SYMBOLS> litlen_freq{};
-  std::array<std::uint32_t, DISTANCE_SYMBOLS> distance_freq{};
-  for (std::uint32_t s : symbols) {
-    const std::uint32_t distance = s & 0xFFFF;
-    if (distance == 0) {
-      ++litlen_freq[s >> 16];
-    } else {
-      ++litlen_freq[LITERALS + 1 + LENGTH_CODE[s >> 16]];
-      ++distance_freq[distance_code(distance)];
-    }
-  }
+void write_block(std::span<const std::uint32_t> symbols, Frequencies& freq, const std::uint8_t* input,
+                 std::size_t size, bool last, BitWriter& bits) {
+  std::array<std::uint32_t, LITLEN_SYMBOLS>& litlen_freq = freq.litlen;
+  std::array<std::uint32_t, DISTANCE_SYMBOLS>& distance_freq = freq.distance;
   litlen_freq[END_OF_BLOCK] = 1;
   at_least_two(litlen_freq);
   at_least_two(distance_freq);
@@ -376,7 +384,7 @@ void write_block(std::span<const std::uint32_t> symbols, const std::uint8_t* inp
     }
     for (std::uint32_t s : symbols) {
       const std::uint32_t distance = s & 0xFFFF;
-      const std::uint32_t value = s >> 16;
+      const std::uint32_t value = (s >> 16) & 0x1FF;
       if (distance == 0) {
         bits.put(litlen_code[value], litlen_len[value]);
         continue;
@@ -384,7 +392,7 @@ void write_block(std::span<const std::uint32_t> symbols, const std::uint8_t* inp
       const unsigned lc = LENGTH_CODE[value];
       const std::size_t ls = LITERALS + 1 + lc;
       bits.put(litlen_code[ls] | std::uint64_t{value - LENGTH_BASE[lc]} << litlen_len[ls], litlen_len[ls] + LENGTH_EXTRA[lc]);
-      const unsigned dc = distance_code(distance);
+      const unsigned dc = s >> 25;
       bits.put(distance_code_of[dc] | std::uint64_t{distance - DISTANCE_BASE[dc]} << distance_len[dc],
                distance_len[dc] + DISTANCE_EXTRA[dc]);
     }
@@ -453,9 +461,11 @@ void Compressor::compress(std::span<const std::uint8_t> data, std::size_t start,
   BitWriter bits(out);
   std::int64_t p = first;
   std::int64_t block = first;
+  Frequencies freq;
   auto flush = [&](bool final_block) {
-    write_block(symbols_, in + block, static_cast<std::size_t>(p - block), final_block, bits);
+    write_block(symbols_, freq, in + block, static_cast<std::size_t>(p - block), final_block, bits);
     symbols_.clear();
+    freq = Frequencies{};
     block = p;
   };
   const auto window = static_cast<std::int64_t>(WINDOW_BYTES);
@@ -472,16 +482,24 @@ void Compressor::compress(std::span<const std::uint8_t> data, std::size_t start,
     slot = at(p);
     if (p - candidate <= window && load32(in + candidate) == v) {
       const std::size_t len = match_length(in + candidate, in + p, std::min<std::size_t>(MAX_MATCH, static_cast<std::size_t>(n - p)));
-      symbols_.push_back(match(len, static_cast<std::size_t>(p - candidate)));
+      const auto distance = static_cast<std::uint32_t>(p - candidate);
+      const unsigned code = distance_code(distance);
+      symbols_.push_back(match(len, distance, code));
+      ++freq.litlen[LITERALS + 1 + LENGTH_CODE[len]];
+      ++freq.distance[code];
       p += static_cast<std::int64_t>(len);
       // The match's last position, so that the run that follows it can be found again.
       if (p + static_cast<std::int64_t>(MIN_MATCH) - 1 <= n) head_[hash_of(load32(in + p - 1))] = at(p - 1);
       continue;
     }
     symbols_.push_back(literal(in[p]));
+    ++freq.litlen[in[p]];
     ++p;
   }
-  for (; p < n; ++p) symbols_.push_back(literal(in[p]));
+  for (; p < n; ++p) {
+    symbols_.push_back(literal(in[p]));
+    ++freq.litlen[in[p]];
+  }
   flush(last);
   if (!last) {
     // An empty stored block: the output ends on a byte boundary, as a sync flush leaves it.
