@@ -1,5 +1,7 @@
 #include "tessmap/minimap.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -678,6 +680,30 @@ void Renderer::draw(dmi::Image& image, RenderTimes& times) {
   times.draw += lap(begin);
 }
 
+// The size of the huge pages the kernel may back large buffers with.
+constexpr std::uintptr_t HUGE_PAGE_BYTES = std::uintptr_t{2} << 20;
+
+// A transparent image whose pages the kernel may back with huge pages: a level's 266 MB are
+// otherwise 65,000 page faults, which renders running side by side take in turn, and as many
+// entries to look up when drawing.
+dmi::Image blank_image(std::uint32_t width, std::uint32_t height) {
+  dmi::Image image;
+  const auto bytes = static_cast<std::size_t>(dmi::Image::byte_size(width, height));
+  // Reserved first, so that the pages can be advised before they are touched.
+  image.rgba.reserve(bytes);
+#ifdef MADV_HUGEPAGE
+  const auto start = reinterpret_cast<std::uintptr_t>(image.rgba.data());
+  const std::uintptr_t begin = (start + HUGE_PAGE_BYTES - 1) & ~(HUGE_PAGE_BYTES - 1);
+  const std::uintptr_t end = (start + bytes) & ~(HUGE_PAGE_BYTES - 1);
+  // Only advice: without it the image is the same, in small pages.
+  if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+  image.rgba.resize(bytes);
+  image.width = width;
+  image.height = height;
+  return image;
+}
+
 // Everything up to the sorted list; the error result is the render's.
 std::expected<void, std::string> prepare(Renderer& r, RenderTimes& times) {
   if (auto ok = r.check(); !ok) return ok;
@@ -724,7 +750,7 @@ std::expected<dmi::Image, std::string> generate(const RenderContext& ctx, icon_c
   // second, and the list is made on one thread.
   dmi::Image image;
   tbb::task_group allocation;
-  allocation.run([&] { image = dmi::Image(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)); });
+  allocation.run([&] { image = blank_image(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)); });
   auto prepared = prepare(r, times);
   Clock::time_point waited = Clock::now();
   allocation.wait();
