@@ -398,9 +398,35 @@ void Renderer::build_var_sprites() {
       keys.push_back(index_[key]);
     }
   }
+  // The values of each type's chain, found once for all the atoms of that type; an atom's own
+  // are its prefab's in their place.
+  const quillet::objtree::ObjectTree& tree = ctx_.objtree;
+  std::vector<std::optional<SpriteVars>> type_vars(tree.node_count());
+  auto slot_of = [&](const Atom& atom) -> std::optional<SpriteVars>* {
+    const auto index = static_cast<std::size_t>(atom.type.index());
+    return &atom.type.tree() == &tree && index < type_vars.size() ? &type_vars[index] : nullptr;
+  };
+  for (KeyAtoms* key : keys) {
+    for (const Atom& atom : key->atoms) {
+      std::optional<SpriteVars>* slot = slot_of(atom);
+      if (slot != nullptr && !*slot) *slot = SpriteVars::of(atom.type);
+    }
+  }
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, keys.size(), 16), [&](const tbb::blocked_range<std::size_t>& r) {
     for (std::size_t k = r.begin(); k != r.end(); ++k) {
-      for (std::size_t i = 0; i < keys[k]->atoms.size(); ++i) know_var_sprite(*keys[k], i);
+      KeyAtoms& key = *keys[k];
+      for (std::size_t i = 0; i < key.atoms.size(); ++i) {
+        std::optional<SpriteVars>* slot = slot_of(key.atoms[i]);
+        if (slot == nullptr) {
+          know_var_sprite(key, i);
+          continue;
+        }
+        VarSprite& memo = key.sprites[i];
+        std::optional<Sprite> quiet = (*slot)->with(key.atoms[i].prefab).quiet_sprite();
+        memo.known = true;
+        memo.reports = !quiet;
+        if (quiet) memo.sprite = *quiet;
+      }
     }
   });
 }
