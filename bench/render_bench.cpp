@@ -194,32 +194,53 @@ Image stars(bench_map::Rng& rng) {
   return f;
 }
 
-// One icon file: its name, frame size and states.
-struct IconSpec {
+// One family of types and its icon file: the file's name, the prefix of its states' names
+// (prefix_0, prefix_1, ...), how many states of how many directions and how tall; the base type
+// with its layer, plane and other vars, one subtype per state.
+struct Family {
   std::string file;
   std::string prefix;
   std::uint32_t count;
   Dirs dirs;
-  std::uint32_t height = 32;
+  std::uint32_t height;
+  std::string base;
+  std::string layer;
+  int plane;
+  std::string extra;
 };
 
 constexpr std::uint32_t dirs_of(Dirs d) { return static_cast<std::uint32_t>(d); }
 
-// The icon files; a type family's states are named prefix_0, prefix_1, ...
-const std::vector<IconSpec>& icon_specs() {
-  static const std::vector<IconSpec> specs = {
-      {"floors", "floor", 36, Dirs::One},          {"walls", "wall", 24, Dirs::One},
-      {"areas", "zone", 25, Dirs::One},            {"decals", "mark", 30, Dirs::Four},
-      {"cables", "cable", 16, Dirs::Four},         {"pipes", "pipe", 16, Dirs::Four},
-      {"furniture", "piece", 30, Dirs::Four},      {"machines", "machine", 20, Dirs::Four, 64},
-      {"items", "item", 48, Dirs::One},            {"mobs", "critter", 12, Dirs::Eight},
-      {"effects", "glow", 20, Dirs::One},          {"structures", "frame", 24, Dirs::Four},
-      {"space", "space", 8, Dirs::One},
+const std::vector<Family>& families() {
+  static const std::vector<Family> table = {
+      {"floors", "floor", 36, Dirs::One, 32, "/turf/floor", "2", 0, ""},
+      {"walls", "wall", 24, Dirs::One, 32, "/turf/wall", "2.05", 0, "\tdensity = 1\n\topacity = 1\n"},
+      {"areas", "zone", 25, Dirs::One, 32, "/area/station", "AREA_LAYER", 0, ""},
+      {"decals", "mark", 30, Dirs::Four, 32, "/obj/effect/decal", "TURF_DECAL_LAYER", 0, "\tanchored = 1\n"},
+      {"cables", "cable", 16, Dirs::Four, 32, "/obj/power/cable", "WIRE_LAYER", 0,
+       "\tanchored = 1\n\tcolor = \"#ff2020\"\n"},
+      {"pipes", "pipe", 16, Dirs::Four, 32, "/obj/atmos/pipe", "PIPE_LAYER", 0, "\tanchored = 1\n"},
+      {"furniture", "piece", 30, Dirs::Four, 32, "/obj/structure/furniture", "3", 0, "\tdensity = 1\n"},
+      {"machines", "machine", 20, Dirs::Four, 64, "/obj/machinery/tall", "MACHINE_LAYER", 0,
+       "\tdensity = 1\n\tanchored = 1\n"},
+      {"items", "item", 48, Dirs::One, 32, "/obj/item/thing", "ITEM_LAYER", 0, "\tw_class = 2\n"},
+      {"mobs", "critter", 12, Dirs::Eight, 32, "/mob/living/critter", "4", 0, "\tvar/health = 20\n"},
+      {"effects", "glow", 20, Dirs::One, 32, "/obj/effect/light", "LIGHT_LAYER", 1, "\talpha = 200\n"},
+      {"structures", "frame", 24, Dirs::Four, 32, "/obj/structure/fixture", "3.1", 0, "\tanchored = 1\n"},
+      {"space", "space", 8, Dirs::One, 32, "/turf/open/space", "1.9", 0, ""},
   };
-  return specs;
+  return table;
 }
 
-Image frame_of(const IconSpec& spec, bench_map::Rng& rng, Colour c, int dir_index) {
+const Family& family(std::string_view file) {
+  for (const Family& f : families()) {
+    if (f.file == file) return f;
+  }
+  std::fprintf(stderr, "no family %.*s\n", static_cast<int>(file.size()), file.data());
+  std::abort();
+}
+
+Image frame_of(const Family& spec, bench_map::Rng& rng, Colour c, int dir_index) {
   const std::string& f = spec.file;
   if (f == "floors") return surface(rng, c, rng.below(2) == 0);
   if (f == "walls") return surface(rng, Colour{c.r / 2 + 30, c.g / 2 + 30, c.b / 2 + 40}, true);
@@ -235,7 +256,7 @@ Image frame_of(const IconSpec& spec, bench_map::Rng& rng, Colour c, int dir_inde
 
 std::expected<void, std::string> write_icons(const fs::path& dir) {
   bench_map::Rng rng(11);
-  for (const IconSpec& spec : icon_specs()) {
+  for (const Family& spec : families()) {
     std::vector<StateImages> states;
     for (std::uint32_t i = 0; i < spec.count; ++i) {
       StateImages state{spec.prefix + "_" + std::to_string(i), spec.dirs, {}};
@@ -256,34 +277,6 @@ std::expected<void, std::string> write_icons(const fs::path& dir) {
 
 // ----- Code ------------------------------------------------------------------------------------
 
-// One type family: its base type, icon, layer and plane, and one subtype per icon state.
-struct Family {
-  std::string base;
-  std::string icon;
-  std::string layer;
-  int plane = 0;
-  std::string extra;  // more vars of the base type
-};
-
-const std::map<std::string, Family>& families() {
-  static const std::map<std::string, Family> table = {
-      {"floors", {"/turf/floor", "floors", "2", 0, ""}},
-      {"walls", {"/turf/wall", "walls", "2.05", 0, "\tdensity = 1\n\topacity = 1\n"}},
-      {"areas", {"/area/station", "areas", "AREA_LAYER", 0, ""}},
-      {"decals", {"/obj/effect/decal", "decals", "TURF_DECAL_LAYER", 0, "\tanchored = 1\n"}},
-      {"cables", {"/obj/power/cable", "cables", "WIRE_LAYER", 0, "\tanchored = 1\n\tcolor = \"#ff2020\"\n"}},
-      {"pipes", {"/obj/atmos/pipe", "pipes", "PIPE_LAYER", 0, "\tanchored = 1\n"}},
-      {"furniture", {"/obj/structure/furniture", "furniture", "3", 0, "\tdensity = 1\n"}},
-      {"machines", {"/obj/machinery/tall", "machines", "MACHINE_LAYER", 0, "\tdensity = 1\n\tanchored = 1\n"}},
-      {"items", {"/obj/item/thing", "items", "ITEM_LAYER", 0, "\tw_class = 2\n"}},
-      {"mobs", {"/mob/living/critter", "mobs", "4", 0, "\tvar/health = 20\n"}},
-      {"effects", {"/obj/effect/light", "effects", "LIGHT_LAYER", 1, "\talpha = 200\n"}},
-      {"structures", {"/obj/structure/fixture", "structures", "3.1", 0, "\tanchored = 1\n"}},
-      {"space", {"/turf/open/space", "space", "1.9", 0, ""}},
-  };
-  return table;
-}
-
 std::string game_code() {
   std::string out =
       "// A generated station: turfs, areas and objects of a dozen families.\n"
@@ -291,15 +284,14 @@ std::string game_code() {
       "#define MACHINE_LAYER 3.2\n#define ITEM_LAYER 3.5\n#define LIGHT_LAYER 15\n\n"
       "/obj/var/anchored = 0\n/obj/item/var/w_class = 3\n\n";
   out += "/area/space\n\ticon = 'icons/areas.dmi'\n\ticon_state = \"zone_24\"\n\tlayer = AREA_LAYER\n\n";
-  for (const IconSpec& spec : icon_specs()) {
-    const Family& fam = families().at(spec.file);
-    out += fmt::format("{}\n\ticon = 'icons/{}.dmi'\n\tlayer = {}\n", fam.base, fam.icon, fam.layer);
+  for (const Family& fam : families()) {
+    out += fmt::format("{}\n\ticon = 'icons/{}.dmi'\n\tlayer = {}\n", fam.base, fam.file, fam.layer);
     if (fam.plane != 0) out += fmt::format("\tplane = {}\n", fam.plane);
     out += fam.extra;
     out += "\n";
-    for (std::uint32_t i = 0; i < spec.count; ++i) {
-      out += fmt::format("{}/kind_{}\n\tname = \"{} {}\"\n\ticon_state = \"{}_{}\"\n", fam.base, i, spec.prefix, i,
-                         spec.prefix, i);
+    for (std::uint32_t i = 0; i < fam.count; ++i) {
+      out += fmt::format("{}/kind_{}\n\tname = \"{} {}\"\n\ticon_state = \"{}_{}\"\n", fam.base, i, fam.prefix, i,
+                         fam.prefix, i);
       // A few kinds of object set their own offsets and layers, as real types do.
       if (fam.base.starts_with("/obj") && i % 7 == 3) out += "\tpixel_y = 4\n";
       if (fam.base.starts_with("/obj") && i % 11 == 5) out += fmt::format("\tlayer = 3.{}\n", i);
@@ -319,7 +311,7 @@ std::string key_text(std::uint32_t index) {
 }
 
 std::string kind(std::string_view file, std::uint32_t i) {
-  return fmt::format("{}/kind_{}", families().at(std::string(file)).base, i);
+  return fmt::format("{}/kind_{}", family(file).base, i);
 }
 
 constexpr std::array<int, 4> CARDINALS = {1, 2, 4, 8};
@@ -478,7 +470,7 @@ struct Game {
     map = std::move(*read);
     icons.set_icons_root(dir);
     // Icons are decoded once a run; the benchmark times the renders after the first.
-    for (const IconSpec& spec : icon_specs()) (void)icons.get_or_load("icons/" + spec.file + ".dmi");
+    for (const Family& f : families()) (void)icons.get_or_load("icons/" + f.file + ".dmi");
     for (const tessmap::render_passes::RenderPassEntry& entry : tessmap::render_passes::RENDER_PASS_TABLE) {
       if (!entry.default_on) continue;
       passes.push_back(entry.create());
