@@ -4,8 +4,9 @@
 // pixels; the reader on a typical icon sheet loaded through the icon cache's loader.
 //
 //   cmake --preset bench && cmake --build --preset bench && build/bench/bench/png_bench
-//   build/bench/bench/png_bench --explore [WORKERS]   (the table of levels, filters and strategies
-//                                                      that chose the writer's settings; 8 workers)
+//   build/bench/bench/png_bench --explore [WORKERS [FILE.png]]   (the table of deflaters, levels,
+//       filters and strategies that chose the writer's settings; 8 workers; on the image of FILE
+//       when given, such as a level that tessmap rendered from render_bench's game)
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -15,6 +16,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -28,6 +31,7 @@
 
 namespace {
 
+using tessmap::png::Deflater;
 using tessmap::png::EncodeOptions;
 using tessmap::png::Filter;
 
@@ -112,29 +116,45 @@ double cpu_seconds() {
 
 // Encodes the level with each setting on `workers` workers and prints the file size as a share of
 // the raw pixels, the wall time and the CPU time over all threads (idle workers spinning included).
-int explore(int workers) {
-  const tessmap::dmi::Image& image = level_image();
+int explore(int workers, const char* file) {
+  tessmap::dmi::Image loaded;
+  if (file != nullptr) {
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto decoded = tessmap::png::decode(bytes, tessmap::dmi::MAX_IMAGE_BYTES);
+    if (!decoded) {
+      std::fprintf(stderr, "%s: %s\n", file, decoded.error().text().c_str());
+      return 1;
+    }
+    loaded = std::move(decoded->image);
+  }
+  const tessmap::dmi::Image& image = file != nullptr ? loaded : level_image();
   tbb::global_control limit(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(workers));
   tbb::task_arena arena(workers);
   struct Row {
+    Deflater deflater;
     int level;
     Filter filter;
     int strategy;
     bool dictionary;
     std::size_t band_bytes;
   };
+  constexpr std::size_t MIB = std::size_t{1} << 20;
   std::vector<Row> rows;
+  for (Filter f : {Filter::None, Filter::Sub, Filter::Up, Filter::Paeth}) rows.push_back({Deflater::Fast, 0, f, 0, false, MIB});
   for (int level : {1, 2, 3, 4, 6}) {
     for (Filter f : {Filter::None, Filter::Sub, Filter::Up, Filter::Paeth, Filter::Adaptive}) {
-      rows.push_back({level, f, Z_DEFAULT_STRATEGY, true, std::size_t{1} << 20});
+      rows.push_back({Deflater::Zlib, level, f, Z_DEFAULT_STRATEGY, true, MIB});
     }
   }
-  for (Filter f : {Filter::None, Filter::Sub, Filter::Up}) rows.push_back({1, f, Z_RLE, true, std::size_t{1} << 20});
-  for (int level : {1, 6}) rows.push_back({level, Filter::Up, Z_FILTERED, true, std::size_t{1} << 20});
-  // Band size and dictionary around the chosen setting.
-  for (bool dictionary : {true, false}) {
-    for (std::size_t band : {std::size_t{256} << 10, std::size_t{1} << 20, std::size_t{4} << 20}) {
-      rows.push_back({2, Filter::None, Z_DEFAULT_STRATEGY, dictionary, band});
+  for (Filter f : {Filter::None, Filter::Sub, Filter::Up}) rows.push_back({Deflater::Zlib, 1, f, Z_RLE, true, MIB});
+  for (int level : {1, 6}) rows.push_back({Deflater::Zlib, level, Filter::Up, Z_FILTERED, true, MIB});
+  // Band size and dictionary around the chosen setting, and around zlib's best.
+  for (Deflater deflater : {Deflater::Fast, Deflater::Zlib}) {
+    for (bool dictionary : {true, false}) {
+      for (std::size_t band : {std::size_t{256} << 10, MIB, 4 * MIB}) {
+        rows.push_back({deflater, 2, Filter::None, Z_DEFAULT_STRATEGY, dictionary, band});
+      }
     }
   }
 
@@ -142,7 +162,8 @@ int explore(int workers) {
   std::printf("%-5s %-8s %-8s %-4s %-6s %9s %8s %8s\n", "level", "filter", "strategy", "dict", "band", "size_%",
               "wall_s", "cpu_s");
   for (const Row& row : rows) {
-    EncodeOptions options{.level = row.level,
+    EncodeOptions options{.deflater = row.deflater,
+                          .level = row.level,
                           .filter = row.filter,
                           .strategy = row.strategy,
                           .band_bytes = row.band_bytes,
@@ -156,8 +177,12 @@ int explore(int workers) {
       best_wall = std::min(best_wall, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
       best_cpu = std::min(best_cpu, cpu_seconds() - cpu0);
     }
-    const char* strategy = row.strategy == Z_RLE ? "rle" : row.strategy == Z_FILTERED ? "filtered" : "default";
-    std::printf("%-5d %-8s %-8s %-4s %-6zu %9.3f %8.3f %8.3f\n", row.level,
+    const bool fast = row.deflater == Deflater::Fast;
+    const char* strategy = fast                       ? "-"
+                           : row.strategy == Z_RLE      ? "rle"
+                           : row.strategy == Z_FILTERED ? "filtered"
+                                                        : "default";
+    std::printf("%-5s %-8s %-8s %-4s %-6zu %9.3f %8.3f %8.3f\n", fast ? "ours" : std::to_string(row.level).c_str(),
                 std::string(FILTERS[static_cast<int>(row.filter)]).c_str(), strategy, row.dictionary ? "yes" : "no",
                 row.band_bytes >> 10, static_cast<double>(size) / static_cast<double>(image.rgba.size()) * 100,
                 best_wall, best_cpu);
@@ -169,7 +194,9 @@ int explore(int workers) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && std::string_view(argv[1]) == "--explore") return explore(argc == 3 ? std::atoi(argv[2]) : 8);
+  if (argc >= 2 && std::string_view(argv[1]) == "--explore") {
+    return explore(argc >= 3 ? std::atoi(argv[2]) : 8, argc >= 4 ? argv[3] : nullptr);
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -1,13 +1,21 @@
 #include "tessmap/minimap.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <fmt/format.h>
+#include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
 #include <tsl/robin_map.h>
 
 #include "quillet/debug_form.hpp"
@@ -50,6 +58,27 @@ constexpr std::size_t MAX_RENDER_SPRITES = std::size_t{1} << 24;
 // Divisions by 255 of products of bytes, as the blend rule truncates them.
 inline std::uint32_t div255(std::uint32_t x) { return x / 255; }
 
+// The numerators the blend rule divides by the output alpha: at most 255 * 255 for the
+// destination's term and as much for the source's.
+constexpr std::uint64_t MAX_ALPHA_NUMERATOR = 2 * 255 * 255;
+static_assert(MAX_ALPHA_NUMERATOR < (std::uint64_t{1} << 17));
+
+// ceil(2^32 / d) for every alpha d from 1: n / d is (n * RECIPROCALS[d]) >> 32 for every n below
+// 2^17. With m = (2^32 + e) / d and 0 <= e < d, n * m / 2^32 = n / d + n * e / (d * 2^32), whose
+// second term is below 2^17 * 255 / (d * 2^32) < 1 / d, and the fraction of n / d is at most
+// (d - 1) / d: the sum never reaches the next whole number.
+constexpr std::array<std::uint64_t, 256> RECIPROCALS = [] {
+  std::array<std::uint64_t, 256> r{};
+  for (std::uint64_t d = 1; d < 256; ++d) r[d] = ((std::uint64_t{1} << 32) + d - 1) / d;
+  return r;
+}();
+
+// n / oa, truncated, for a numerator of the rule and an output alpha from 1 to 255; a variable
+// division costs several times a multiplication.
+inline std::uint32_t div_alpha(std::uint32_t n, std::uint32_t oa) {
+  return static_cast<std::uint32_t>((std::uint64_t{n} * RECIPROCALS[oa]) >> 32);
+}
+
 // The blend of one pixel whose source alpha, tinted, is `sa` (neither 0 nor handled elsewhere).
 inline void blend_general(std::uint8_t* d, const std::uint8_t* s, std::uint32_t color, std::uint32_t sa) {
   const std::uint32_t da = d[3];
@@ -66,8 +95,116 @@ inline void blend_general(std::uint8_t* d, const std::uint8_t* s, std::uint32_t 
   d[3] = static_cast<std::uint8_t>(oa);
 }
 
-// A dense index from key to its atom list: null for a key the dictionary does not define.
-using AtomIndex = std::vector<const std::vector<Atom>*>;
+using Clock = std::chrono::steady_clock;
+
+// The time since `since`, which moves on to now: one phase's share, the next phase timed from here.
+Clock::duration lap(Clock::time_point& since) {
+  Clock::time_point now = Clock::now();
+  Clock::duration d = now - since;
+  since = now;
+  return d;
+}
+
+// The sprite of an atom's vars, built the first time a tile needs it: it depends on the atom
+// alone. An atom whose build reports its plane or layer is built again on every tile, so that the
+// reports come as often as before.
+struct VarSprite {
+  bool known = false;
+  bool reports = false;
+  Sprite sprite;
+};
+
+// The atoms of one dictionary key, and their sprites once built.
+struct KeyAtoms {
+  std::vector<Atom> atoms;
+  std::vector<VarSprite> sprites;
+};
+
+// The blend of one pixel whose tinted source is (s0, s1, s2) at alpha `sa`, neither 0 nor 255,
+// giving the rule's bytes by shorter ways where the destination's alpha allows.
+inline void blend_tinted(std::uint8_t* d, std::uint32_t s0, std::uint32_t s1, std::uint32_t s2, std::uint32_t sa) {
+  const std::uint32_t da = d[3];
+  const std::uint32_t ia = 255 - sa;
+  if (da == 255) {
+    // Over an opaque pixel the output alpha is sa + (255 - sa) = 255 and the destination's term
+    // d * 255 * (255 - sa) / 255 is d * (255 - sa) exactly; the sum is at most 255 * 255.
+    d[0] = static_cast<std::uint8_t>(div255(d[0] * ia + s0 * sa));
+    d[1] = static_cast<std::uint8_t>(div255(d[1] * ia + s1 * sa));
+    d[2] = static_cast<std::uint8_t>(div255(d[2] * ia + s2 * sa));
+    return;
+  }
+  if (da == 0) {
+    // Over nothing the output alpha is sa and each channel (s * sa) / sa.
+    d[0] = static_cast<std::uint8_t>(s0);
+    d[1] = static_cast<std::uint8_t>(s1);
+    d[2] = static_cast<std::uint8_t>(s2);
+    d[3] = static_cast<std::uint8_t>(sa);
+    return;
+  }
+  const std::uint32_t oa = sa + div255(ia * da);
+  const std::uint32_t dw = da * ia;
+  d[0] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, div_alpha(div255(d[0] * dw) + s0 * sa, oa)));
+  d[1] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, div_alpha(div255(d[1] * dw) + s1 * sa, oa)));
+  d[2] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, div_alpha(div255(d[2] * dw) + s2 * sa, oa)));
+  d[3] = static_cast<std::uint8_t>(oa);
+}
+
+// One pixel by the rule, through the shortcuts of blend_tinted.
+inline void blend_one(std::uint8_t* d, const std::uint8_t* s, std::uint32_t color) {
+  if (color == OPAQUE_WHITE) {
+    const std::uint32_t sa = s[3];
+    if (sa == 0) return;
+    if (sa == 255) {
+      std::memcpy(d, s, 4);
+    } else {
+      blend_tinted(d, s[0], s[1], s[2], sa);
+    }
+    return;
+  }
+  const std::uint32_t sa = div255(std::uint32_t{s[3]} * (color >> 24));
+  if (sa == 0) return;
+  const std::uint32_t s0 = div255(s[0] * (color & 255));
+  const std::uint32_t s1 = div255(s[1] * ((color >> 8) & 255));
+  const std::uint32_t s2 = div255(s[2] * ((color >> 16) & 255));
+  if (sa == 255) {
+    // Opaque: only the tint of the source remains.
+    d[0] = static_cast<std::uint8_t>(s0);
+    d[1] = static_cast<std::uint8_t>(s1);
+    d[2] = static_cast<std::uint8_t>(s2);
+    d[3] = 255;
+  } else {
+    blend_tinted(d, s0, s1, s2, sa);
+  }
+}
+
+#if defined(__SSE2__)
+// x / 255, truncated, in each 16-bit lane: (x * 0x8081) >> 23 is exact for every 16-bit x.
+inline __m128i div255_lanes(__m128i x) {
+  return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
+}
+
+// Two pixels, one a 64-bit half of a 16-bit lane vector, tinted source over opaque destination:
+// d * (255 - sa) + s * sa, each product and the sum at most 255 * 255, then / 255. A source alpha
+// of 0 gives d and one of 255 gives s, so every pixel takes this one way. The alpha lanes come out
+// as 255 below.
+inline __m128i blend_lanes_over_opaque(__m128i d, __m128i s, __m128i tints, bool white) {
+  if (!white) s = div255_lanes(_mm_mullo_epi16(s, tints));
+  const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+  const __m128i ia = _mm_sub_epi16(_mm_set1_epi16(255), sa);
+  return div255_lanes(_mm_add_epi16(_mm_mullo_epi16(d, ia), _mm_mullo_epi16(s, sa)));
+}
+
+// Four pixels of tinted source over four opaque pixels, whose alpha stays 255.
+inline __m128i blend_over_opaque(__m128i d, __m128i s, __m128i tints, bool white) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lo = blend_lanes_over_opaque(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero), tints, white);
+  const __m128i hi = blend_lanes_over_opaque(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero), tints, white);
+  return _mm_or_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+#endif
+
+// A dense index from key to its atoms: null for a key the dictionary does not define.
+using AtomIndex = std::vector<KeyAtoms*>;
 
 class Renderer {
  public:
@@ -75,31 +212,86 @@ class Renderer {
 
   std::expected<void, std::string> check() const;
   void build_atoms();
+  void build_var_sprites();
   std::expected<void, std::string> build_sprites();
   void filter_and_sort();
   std::vector<PlacedSprite> sorted() const;
-  dmi::Image draw(std::uint32_t width, std::uint32_t height);
+  std::size_t sprite_count() const { return order_.size(); }
+  void draw(dmi::Image& image, RenderTimes& times);
 
  private:
+  // What one row of a frame holds: pixels [begin, end) hold all that are not transparent, and
+  // `opaque` says that every one of them is opaque.
+  struct RowSpan {
+    std::uint32_t begin = 0;
+    std::uint32_t end = 0;
+    bool opaque = false;
+  };
+
+  // One frame placed and clipped: its first drawn pixel in the sheet, where it goes and how much
+  // of it, its tint, and the spans of its drawn rows (`skip` is the columns clipped off its west).
   struct Draw {
     const std::uint8_t* src;
     std::size_t src_stride;
     std::uint32_t x, y, w, h;
     std::uint32_t color;
+    std::uint32_t spans;
+    std::uint32_t skip;
   };
 
-  const std::vector<Atom>& atoms_at(std::uint32_t row, std::uint32_t col);
+  KeyAtoms& atoms_at(std::uint32_t row, std::uint32_t col);
+  render_passes::Neighborhood neighborhood_of(std::uint32_t row, std::uint32_t col);
+  static void know_var_sprite(KeyAtoms& key, std::size_t i);
+  static Sprite var_sprite(KeyAtoms& key, std::size_t i);
   void note_undefined(dmm::Key key);
+  // Where a sprite's frame lies: its sheet, its rectangle there, and where its row spans start;
+  // no sheet when the sprite is not drawn (its icon did not load, its state is missing, or the
+  // metadata does not fit the sheet).
+  struct Frame {
+    const dmi::Image* sheet = nullptr;
+    quillet::dmi::Rect rect;
+    std::uint32_t spans = 0;
+  };
+
   std::vector<Draw> resolve();
+  Frame frame_of(const Sprite& s);
+  std::uint32_t row_spans(const dmi::Image& sheet, const quillet::dmi::Rect& rect);
 
   const RenderContext& ctx_;
   icon_cache::IconCache* icons_;
-  std::vector<std::vector<Atom>> lists_;
+  std::vector<KeyAtoms> lists_;
   AtomIndex index_;
   bool noted_undefined_ = false;
   std::vector<PlacedSprite> sprites_;
   std::vector<std::uint32_t> order_;
   std::vector<std::shared_ptr<const dmi::IconFile>> held_;
+  // The row spans of every frame drawn, each frame's rows together; by frame, where they start.
+  std::vector<RowSpan> spans_;
+  struct FrameKey {
+    const dmi::Image* sheet;
+    std::uint64_t x, y;
+    bool operator==(const FrameKey&) const = default;
+  };
+  struct FrameHash {
+    std::size_t operator()(const FrameKey& k) const {
+      return std::hash<const void*>{}(k.sheet) ^ (k.x * 0x9E3779B97F4A7C15ull) ^ (k.y * 0xC2B2AE3D27D4EB4Full);
+    }
+  };
+  tsl::robin_map<FrameKey, std::uint32_t, FrameHash> frames_;
+  // Lookups that one render repeats thousands of times stay local: the shared cache's lock would
+  // bounce between the threads of parallel renders.
+  tsl::robin_map<std::string_view, const dmi::IconFile*> files_;
+  struct StateKey {
+    const dmi::IconFile* file;
+    std::string_view state;
+    bool operator==(const StateKey&) const = default;
+  };
+  struct StateHash {
+    std::size_t operator()(const StateKey& k) const {
+      return std::hash<const void*>{}(k.file) ^ (std::hash<std::string_view>{}(k.state) * 31);
+    }
+  };
+  tsl::robin_map<StateKey, const quillet::dmi::State*, StateHash> states_;
 };
 
 std::expected<void, std::string> Renderer::check() const {
@@ -117,7 +309,8 @@ void Renderer::build_atoms() {
   lists_.reserve(ctx_.map.dictionary.size());
   index_.assign(std::size_t{std::numeric_limits<dmm::Key>::max()} + 1, nullptr);
   for (const auto& [key, prefabs] : ctx_.map.dictionary) {
-    std::vector<Atom>& list = lists_.emplace_back();
+    KeyAtoms& key_atoms = lists_.emplace_back();
+    std::vector<Atom>& list = key_atoms.atoms;
     for (const dmm::Prefab& prefab : prefabs) {
       if (!std::all_of(passes.begin(), passes.end(), [&](const auto& p) { return p->path_filter(prefab.path); }))
         continue;
@@ -134,7 +327,8 @@ void Renderer::build_atoms() {
         continue;
       list.push_back(atom);
     }
-    index_[key] = &list;
+    key_atoms.sprites.resize(list.size());
+    index_[key] = &key_atoms;
   }
 }
 
@@ -148,27 +342,113 @@ void Renderer::note_undefined(dmm::Key key) {
                           MessageSet::Stream::Stderr);
 }
 
-const std::vector<Atom>& Renderer::atoms_at(std::uint32_t row, std::uint32_t col) {
+KeyAtoms& Renderer::atoms_at(std::uint32_t row, std::uint32_t col) {
   dmm::Key key = ctx_.level.at(row, col);
-  if (const std::vector<Atom>* list = index_[key]) return *list;
+  if (KeyAtoms* atoms = index_[key]) return *atoms;
   note_undefined(key);
-  return render_passes::Neighborhood::empty_cell();
+  // Nothing is ever added to it: an undefined key has no atoms to build sprites of.
+  static KeyAtoms undefined;
+  return undefined;
+}
+
+render_passes::Neighborhood Renderer::neighborhood_of(std::uint32_t row, std::uint32_t col) {
+  const std::uint32_t rows = ctx_.level.rows();
+  const std::uint32_t cols = ctx_.level.cols();
+  render_passes::Neighborhood neighborhood;
+  for (int dy = 1; dy >= -1; --dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      // dy counts northward, and rows count southward.
+      const std::int64_t r = std::int64_t{row} - dy;
+      const std::int64_t c = std::int64_t{col} + dx;
+      if (r < 0 || c < 0 || r >= rows || c >= cols) continue;
+      neighborhood.cells[static_cast<std::size_t>(1 - dy)][static_cast<std::size_t>(dx + 1)] =
+          &atoms_at(static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(c)).atoms;
+    }
+  }
+  return neighborhood;
+}
+
+void Renderer::know_var_sprite(KeyAtoms& key, std::size_t i) {
+  VarSprite& memo = key.sprites[i];
+  if (memo.known) return;
+  memo.known = true;
+  std::optional<Sprite> quiet = Sprite::quiet_from_vars(key.atoms[i]);
+  memo.reports = !quiet;
+  if (quiet) memo.sprite = *quiet;
+}
+
+Sprite Renderer::var_sprite(KeyAtoms& key, std::size_t i) {
+  know_var_sprite(key, i);
+  const VarSprite& memo = key.sprites[i];
+  return memo.reports ? Sprite::from_vars(key.atoms[i]) : memo.sprite;
+}
+
+void Renderer::build_var_sprites() {
+  // The sprites of the atoms of every key the rectangle uses are built beforehand on the pool:
+  // the build reads only the tree and the map and reports nothing, and the tile phase, which must
+  // keep its order, is left the rest.
+  const std::uint32_t rows = ctx_.level.rows();
+  std::vector<bool> used(index_.size(), false);
+  std::vector<KeyAtoms*> keys;
+  for (std::uint32_t row = rows - 1 - ctx_.max.y; row <= rows - 1 - ctx_.min.y; ++row) {
+    for (std::uint32_t col = ctx_.min.x; col <= ctx_.max.x; ++col) {
+      const dmm::Key key = ctx_.level.at(row, col);
+      if (used[key] || index_[key] == nullptr) continue;
+      used[key] = true;
+      keys.push_back(index_[key]);
+    }
+  }
+  // The values of each type's chain, found once for all the atoms of that type; an atom's own
+  // are its prefab's in their place.
+  const quillet::objtree::ObjectTree& tree = ctx_.objtree;
+  std::vector<std::optional<SpriteVars>> type_vars(tree.node_count());
+  auto slot_of = [&](const Atom& atom) -> std::optional<SpriteVars>* {
+    const auto index = static_cast<std::size_t>(atom.type.index());
+    return &atom.type.tree() == &tree && index < type_vars.size() ? &type_vars[index] : nullptr;
+  };
+  for (KeyAtoms* key : keys) {
+    for (const Atom& atom : key->atoms) {
+      std::optional<SpriteVars>* slot = slot_of(atom);
+      if (slot != nullptr && !*slot) *slot = SpriteVars::of(atom.type);
+    }
+  }
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, keys.size(), 16), [&](const tbb::blocked_range<std::size_t>& r) {
+    for (std::size_t k = r.begin(); k != r.end(); ++k) {
+      KeyAtoms& key = *keys[k];
+      for (std::size_t i = 0; i < key.atoms.size(); ++i) {
+        std::optional<SpriteVars>* slot = slot_of(key.atoms[i]);
+        if (slot == nullptr) {
+          know_var_sprite(key, i);
+          continue;
+        }
+        VarSprite& memo = key.sprites[i];
+        std::optional<Sprite> quiet = (*slot)->with(key.atoms[i].prefab).quiet_sprite();
+        memo.known = true;
+        memo.reports = !quiet;
+        if (quiet) memo.sprite = *quiet;
+      }
+    }
+  });
 }
 
 std::expected<void, std::string> Renderer::build_sprites() {
   const auto& passes = ctx_.render_passes;
   const quillet::objtree::ObjectTree& tree = ctx_.objtree;
   const std::uint32_t rows = ctx_.level.rows();
-  const std::uint32_t cols = ctx_.level.cols();
   std::vector<Sprite> underlays;
   std::vector<Sprite> overlays;
   // Rows from north to south: the row of y (from the south) is rows - 1 - y.
   for (std::uint32_t row = rows - 1 - ctx_.max.y; row <= rows - 1 - ctx_.min.y; ++row) {
     for (std::uint32_t col = ctx_.min.x; col <= ctx_.max.x; ++col) {
-      for (const Atom& atom : atoms_at(row, col)) {
+      KeyAtoms& here = atoms_at(row, col);
+      // The same for every atom of the tile, so looked up once, when the first atom needs it: an
+      // undefined neighbour is then noted at the same moment as when each atom looked it up.
+      std::optional<render_passes::Neighborhood> neighborhood;
+      for (std::size_t i = 0; i < here.atoms.size(); ++i) {
+        const Atom& atom = here.atoms[i];
         if (!std::all_of(passes.begin(), passes.end(), [&](const auto& p) { return p->late_filter(atom, tree); }))
           continue;
-        Sprite sprite = Sprite::from_vars(atom);
+        Sprite sprite = var_sprite(here, i);
         for (const auto& pass : passes) pass->adjust_sprite(atom, sprite, tree, ctx_.bump);
         if (sprite.icon.empty()) {
           write_stdout("no icon: " + atom.type->path + "\n");
@@ -180,21 +460,11 @@ std::expected<void, std::string> Renderer::build_sprites() {
         overlays.clear();
         for (const auto& pass : passes) pass->overlays(placed, tree, underlays, overlays, ctx_.bump);
 
-        render_passes::Neighborhood neighborhood;
-        for (int dy = 1; dy >= -1; --dy) {
-          for (int dx = -1; dx <= 1; ++dx) {
-            // dy counts northward, and rows count southward.
-            const std::int64_t r = std::int64_t{row} - dy;
-            const std::int64_t c = std::int64_t{col} + dx;
-            if (r < 0 || c < 0 || r >= rows || c >= cols) continue;
-            neighborhood.cells[static_cast<std::size_t>(1 - dy)][static_cast<std::size_t>(dx + 1)] =
-                &atoms_at(static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(c));
-          }
-        }
+        if (!neighborhood) neighborhood = neighborhood_of(row, col);
         // Every pass is asked, without stopping at the first that drops the atom's own sprite.
         bool keep = true;
         for (const auto& pass : passes) {
-          keep = pass->neighborhood_appearance(placed, tree, neighborhood, underlays, ctx_.bump) && keep;
+          keep = pass->neighborhood_appearance(placed, tree, *neighborhood, underlays, ctx_.bump) && keep;
         }
         if (keep) underlays.push_back(placed.sprite);
         if (sprites_.size() + underlays.size() + overlays.size() > MAX_RENDER_SPRITES)
@@ -222,13 +492,30 @@ void Renderer::filter_and_sort() {
       return !std::all_of(passes.begin(), passes.end(), [&](const auto& pass) { return pass->sprite_filter(p.sprite); });
     });
   }
-  // Sorting keys with the list position beside them is a stable sort, and moves 16 bytes a
-  // sprite instead of a whole sprite.
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> keys(sprites_.size());
-  for (std::size_t i = 0; i < sprites_.size(); ++i) keys[i] = {sort_key(sprites_[i].sprite), static_cast<std::uint32_t>(i)};
-  std::sort(keys.begin(), keys.end());
-  order_.resize(keys.size());
-  for (std::size_t i = 0; i < keys.size(); ++i) order_[i] = keys[i].second;
+  // A level has few distinct planes and layers: the list is counted into one bucket for each,
+  // the buckets sorted, and the list positions dealt out in list order, which is a stable sort in
+  // linear time that moves 4 bytes a sprite.
+  tsl::robin_map<std::uint64_t, std::uint32_t> bucket_of_key;
+  std::vector<std::uint32_t> bucket(sprites_.size());
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> buckets;  // key and count, by first appearance
+  for (std::size_t i = 0; i < sprites_.size(); ++i) {
+    const std::uint64_t key = sort_key(sprites_[i].sprite);
+    auto [it, added] = bucket_of_key.emplace(key, static_cast<std::uint32_t>(buckets.size()));
+    if (added) buckets.emplace_back(key, 0);
+    bucket[i] = it->second;
+    ++buckets[it->second].second;
+  }
+  std::vector<std::uint32_t> by_key(buckets.size());
+  for (std::uint32_t b = 0; b < by_key.size(); ++b) by_key[b] = b;
+  std::sort(by_key.begin(), by_key.end(), [&](std::uint32_t a, std::uint32_t b) { return buckets[a].first < buckets[b].first; });
+  std::vector<std::uint32_t> next(buckets.size());
+  std::uint32_t at = 0;
+  for (std::uint32_t b : by_key) {
+    next[b] = at;
+    at += buckets[b].second;
+  }
+  order_.resize(sprites_.size());
+  for (std::size_t i = 0; i < sprites_.size(); ++i) order_[next[bucket[i]]++] = static_cast<std::uint32_t>(i);
 }
 
 std::vector<PlacedSprite> Renderer::sorted() const {
@@ -238,23 +525,89 @@ std::vector<PlacedSprite> Renderer::sorted() const {
   return out;
 }
 
+std::uint32_t Renderer::row_spans(const dmi::Image& sheet, const quillet::dmi::Rect& rect) {
+  // One frame's size is the same in every state of its file.
+  const FrameKey key{&sheet, rect.x, rect.y};
+  if (auto it = frames_.find(key); it != frames_.end()) return it->second;
+  const auto at = static_cast<std::uint32_t>(spans_.size());
+  for (std::uint32_t y = 0; y < rect.height; ++y) {
+    const std::uint8_t* row = sheet.row(static_cast<std::uint32_t>(rect.y) + y).data() + rect.x * 4;
+    RowSpan span;
+    std::uint32_t x = 0;
+    while (x < rect.width && row[x * 4 + 3] == 0) ++x;
+    span.begin = x;
+    span.end = x;
+    for (; x < rect.width; ++x) {
+      if (row[x * 4 + 3] != 0) span.end = x + 1;
+    }
+    // Copied whole only when no pixel between its ends is translucent or transparent.
+    span.opaque = true;
+    for (x = span.begin; x < span.end && span.opaque; ++x) span.opaque = row[x * 4 + 3] == 255;
+    spans_.push_back(span);
+  }
+  frames_.emplace(key, at);
+  return at;
+}
+
+Renderer::Frame Renderer::frame_of(const Sprite& s) {
+  const dmi::IconFile* file;
+  if (auto it = files_.find(s.icon); it != files_.end()) {
+    file = it->second;
+  } else {
+    std::shared_ptr<const dmi::IconFile> loaded = icons_->get_or_load(s.icon);
+    file = loaded.get();
+    // Held until the image is drawn, even if another thread replaces the cache's entry.
+    if (loaded) held_.push_back(std::move(loaded));
+    files_.emplace(s.icon, file);
+  }
+  if (file == nullptr) return {};
+  const quillet::dmi::Metadata& meta = file->metadata;
+  quillet::dmi::Rect rect{0, 0, meta.width, meta.height};
+  if (!meta.states.empty()) {
+    const quillet::dmi::State* state;
+    if (auto it = states_.find(StateKey{file, s.icon_state}); it != states_.end()) {
+      state = it->second;
+    } else {
+      state = meta.state_by_name(s.icon_state);
+      states_.emplace(StateKey{file, s.icon_state}, state);
+    }
+    if (state == nullptr) {
+      std::string message = "bad icon: ";
+      quillet::debug::write_quoted(message, s.icon);
+      message += ", state: ";
+      quillet::debug::write_quoted(message, s.icon_state);
+      ctx_.errors.report_once(message, MessageSet::Stream::Stderr);
+      return {};
+    }
+    rect = meta.frame_rect(state->index_of_dir(static_cast<std::uint8_t>(s.dir)), file->image.width);
+  }
+  // Metadata that does not match its sheet: the frame is never read outside the sheet.
+  if (!rect.inside(file->image.width, file->image.height)) return {};
+  return Frame{.sheet = &file->image, .rect = rect, .spans = row_spans(file->image, rect)};
+}
+
 std::vector<Renderer::Draw> Renderer::resolve() {
   std::vector<Draw> draws;
   draws.reserve(order_.size());
-  // Lookups that one render repeats thousands of times stay local: the shared cache's lock would
-  // bounce between the threads of parallel renders.
-  tsl::robin_map<std::string_view, const dmi::IconFile*> files;
-  struct StateKey {
-    const dmi::IconFile* file;
-    std::string_view state;
-    bool operator==(const StateKey&) const = default;
+  // Most sprites' texts are views of the same few constants, so a frame is found again by where
+  // its texts lie, without reading them; texts elsewhere are only looked up by their letters. A
+  // render's texts do not move or change while it lasts, and the frame of a text is always the
+  // same (a report is made the first time only, as it would be anyway).
+  struct TextsKey {
+    const char* icon;
+    std::size_t icon_size;
+    const char* state;
+    std::size_t state_size;
+    Dir dir;
+    bool operator==(const TextsKey&) const = default;
   };
-  struct StateHash {
-    std::size_t operator()(const StateKey& k) const {
-      return std::hash<const void*>{}(k.file) ^ (std::hash<std::string_view>{}(k.state) * 31);
+  struct TextsHash {
+    std::size_t operator()(const TextsKey& k) const {
+      std::size_t h = std::hash<const void*>{}(k.icon) ^ (std::hash<const void*>{}(k.state) * 0x9E3779B97F4A7C15ull);
+      return h ^ ((k.icon_size * 31 + k.state_size) * 0xC2B2AE3D27D4EB4Full) ^ static_cast<std::size_t>(k.dir);
     }
   };
-  tsl::robin_map<StateKey, const quillet::dmi::State*, StateHash> states;
+  tsl::robin_map<TextsKey, Frame, TextsHash> by_texts;
 
   const std::int64_t rows = ctx_.level.rows();
   const std::int64_t width = std::int64_t{ctx_.max.x - ctx_.min.x + 1} * TILE_SIZE;
@@ -262,39 +615,12 @@ std::vector<Renderer::Draw> Renderer::resolve() {
   for (std::uint32_t i : order_) {
     const PlacedSprite& p = sprites_[i];
     const Sprite& s = p.sprite;
-    const dmi::IconFile* file;
-    if (auto it = files.find(s.icon); it != files.end()) {
-      file = it->second;
-    } else {
-      std::shared_ptr<const dmi::IconFile> loaded = icons_->get_or_load(s.icon);
-      file = loaded.get();
-      // Held until the image is drawn, even if another thread replaces the cache's entry.
-      if (loaded) held_.push_back(std::move(loaded));
-      files.emplace(s.icon, file);
-    }
-    if (file == nullptr) continue;
-    const quillet::dmi::Metadata& meta = file->metadata;
-    quillet::dmi::Rect rect{0, 0, meta.width, meta.height};
-    if (!meta.states.empty()) {
-      const quillet::dmi::State* state;
-      if (auto it = states.find(StateKey{file, s.icon_state}); it != states.end()) {
-        state = it->second;
-      } else {
-        state = meta.state_by_name(s.icon_state);
-        states.emplace(StateKey{file, s.icon_state}, state);
-      }
-      if (state == nullptr) {
-        std::string message = "bad icon: ";
-        quillet::debug::write_quoted(message, s.icon);
-        message += ", state: ";
-        quillet::debug::write_quoted(message, s.icon_state);
-        ctx_.errors.report_once(message, MessageSet::Stream::Stderr);
-        continue;
-      }
-      rect = meta.frame_rect(state->index_of_dir(static_cast<std::uint8_t>(s.dir)), file->image.width);
-    }
-    // Metadata that does not match its sheet: the frame is never read outside the sheet.
-    if (!rect.inside(file->image.width, file->image.height)) continue;
+    const TextsKey key{s.icon.data(), s.icon.size(), s.icon_state.data(), s.icon_state.size(), s.dir};
+    auto found = by_texts.find(key);
+    if (found == by_texts.end()) found = by_texts.emplace(key, frame_of(s)).first;
+    const Frame& frame = found->second;
+    if (frame.sheet == nullptr) continue;
+    const quillet::dmi::Rect& rect = frame.rect;
 
     // A frame stands on the bottom edge of its tile; a taller one reaches into the tiles north.
     const std::int64_t y = rows - 1 - p.row;
@@ -317,7 +643,7 @@ std::vector<Renderer::Draw> Renderer::resolve() {
     w = std::min(w, width - x0);
     h = std::min(h, height - y0);
     if (w <= 0 || h <= 0) continue;
-    const dmi::Image& sheet = file->image;
+    const dmi::Image& sheet = *frame.sheet;
     draws.push_back(Draw{
         .src = sheet.rgba.data() + static_cast<std::size_t>(sy) * sheet.stride() + static_cast<std::size_t>(sx) * 4,
         .src_stride = sheet.stride(),
@@ -326,14 +652,18 @@ std::vector<Renderer::Draw> Renderer::resolve() {
         .w = static_cast<std::uint32_t>(w),
         .h = static_cast<std::uint32_t>(h),
         .color = s.color,
+        .spans = frame.spans + static_cast<std::uint32_t>(sy - static_cast<std::int64_t>(rect.y)),
+        .skip = static_cast<std::uint32_t>(sx - static_cast<std::int64_t>(rect.x)),
     });
   }
   return draws;
 }
 
-dmi::Image Renderer::draw(std::uint32_t width, std::uint32_t height) {
+void Renderer::draw(dmi::Image& image, RenderTimes& times) {
+  Clock::time_point begin = Clock::now();
   std::vector<Draw> draws = resolve();
-  dmi::Image image(width, height);
+  times.frames += lap(begin);
+  const std::uint32_t height = image.height;
   // Each band's draws, in sorted order: a draw goes to every band its rows touch.
   const std::uint32_t bands = (height + BAND_ROWS - 1) / BAND_ROWS;
   std::vector<std::size_t> start(std::size_t{bands} + 1, 0);
@@ -358,20 +688,60 @@ dmi::Image Renderer::draw(std::uint32_t width, std::uint32_t height) {
       const std::uint32_t from = std::max(d.y, top);
       const std::uint32_t to = std::min(d.y + d.h, bottom);
       for (std::uint32_t y = from; y < to; ++y) {
-        blend_row(image.row(y).data() + std::size_t{d.x} * 4, d.src + std::size_t{y - d.y} * d.src_stride, d.w,
-                  d.color);
+        // Only the part of the row that is not transparent, which is often a small part or none.
+        const RowSpan& span = spans_[d.spans + (y - d.y)];
+        const std::uint32_t lo = std::max(span.begin, d.skip);
+        const std::uint32_t hi = std::min(span.end, d.skip + d.w);
+        if (lo >= hi) continue;
+        std::uint8_t* out = image.row(y).data() + (std::size_t{d.x} + (lo - d.skip)) * 4;
+        const std::uint8_t* in = d.src + std::size_t{y - d.y} * d.src_stride + std::size_t{lo - d.skip} * 4;
+        if (span.opaque && d.color == OPAQUE_WHITE) {
+          std::memcpy(out, in, std::size_t{hi - lo} * 4);
+        } else {
+          blend_row(out, in, hi - lo, d.color);
+        }
       }
     }
   });
+  times.draw += lap(begin);
+}
+
+// The size of the huge pages the kernel may back large buffers with.
+constexpr std::uintptr_t HUGE_PAGE_BYTES = std::uintptr_t{2} << 20;
+
+// A transparent image whose pages the kernel may back with huge pages: a level's 266 MB are
+// otherwise 65,000 page faults, which renders running side by side take in turn, and as many
+// entries to look up when drawing.
+dmi::Image blank_image(std::uint32_t width, std::uint32_t height) {
+  dmi::Image image;
+  const auto bytes = static_cast<std::size_t>(dmi::Image::byte_size(width, height));
+  // Reserved first, so that the pages can be advised before they are touched.
+  image.rgba.reserve(bytes);
+#ifdef MADV_HUGEPAGE
+  const auto start = reinterpret_cast<std::uintptr_t>(image.rgba.data());
+  const std::uintptr_t begin = (start + HUGE_PAGE_BYTES - 1) & ~(HUGE_PAGE_BYTES - 1);
+  const std::uintptr_t end = (start + bytes) & ~(HUGE_PAGE_BYTES - 1);
+  // Only advice: without it the image is the same, in small pages.
+  if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+  image.rgba.resize(bytes);
+  image.width = width;
+  image.height = height;
   return image;
 }
 
 // Everything up to the sorted list; the error result is the render's.
-std::expected<void, std::string> prepare(Renderer& r) {
+std::expected<void, std::string> prepare(Renderer& r, RenderTimes& times) {
   if (auto ok = r.check(); !ok) return ok;
+  Clock::time_point begin = Clock::now();
   r.build_atoms();
+  r.build_var_sprites();
+  times.atoms += lap(begin);
   if (auto ok = r.build_sprites(); !ok) return ok;
+  times.tiles += lap(begin);
   r.filter_and_sort();
+  times.sort += lap(begin);
+  times.sprites = r.sprite_count();
   return {};
 }
 
@@ -379,11 +749,18 @@ std::expected<void, std::string> prepare(Renderer& r) {
 
 std::expected<std::vector<PlacedSprite>, std::string> render_list(const RenderContext& ctx) {
   Renderer r(ctx, nullptr);
-  if (auto ok = prepare(r); !ok) return std::unexpected(ok.error());
+  RenderTimes times;
+  if (auto ok = prepare(r, times); !ok) return std::unexpected(ok.error());
   return r.sorted();
 }
 
 std::expected<dmi::Image, std::string> generate(const RenderContext& ctx, icon_cache::IconCache& icons) {
+  RenderTimes times;
+  return generate(ctx, icons, times);
+}
+
+std::expected<dmi::Image, std::string> generate(const RenderContext& ctx, icon_cache::IconCache& icons,
+                                                RenderTimes& times) {
   Renderer r(ctx, &icons);
   if (auto ok = r.check(); !ok) return std::unexpected(ok.error());
   // Checked before anything is allocated: the limit stands for what the machine can hold.
@@ -395,8 +772,18 @@ std::expected<dmi::Image, std::string> generate(const RenderContext& ctx, icon_c
     return std::unexpected(fmt::format("an image of {} x {} pixels is larger than the limit of {} bytes", width,
                                        height, dmi::MAX_IMAGE_BYTES));
   }
-  if (auto ok = prepare(r); !ok) return std::unexpected(ok.error());
-  return r.draw(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+  // A worker zeroes the image's pages while the list is made: a level's 266 MB take a tenth of a
+  // second, and the list is made on one thread.
+  dmi::Image image;
+  tbb::task_group allocation;
+  allocation.run([&] { image = blank_image(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)); });
+  auto prepared = prepare(r, times);
+  Clock::time_point waited = Clock::now();
+  allocation.wait();
+  times.draw += lap(waited);
+  if (!prepared) return std::unexpected(prepared.error());
+  r.draw(image, times);
+  return image;
 }
 
 void blend_pixel(std::uint8_t* dst, const std::uint8_t* src, std::uint32_t color) {
@@ -405,33 +792,29 @@ void blend_pixel(std::uint8_t* dst, const std::uint8_t* src, std::uint32_t color
 }
 
 void blend_row(std::uint8_t* dst, const std::uint8_t* src, std::size_t count, std::uint32_t color) {
-  const std::uint32_t ca = color >> 24;
   // A transparent source pixel leaves an opaque destination as it is, and a transparent one is
   // (0, 0, 0, 0) already: the image starts so, and the rule gives that for every alpha of 0.
-  if (ca == 0) return;
-  if (color == OPAQUE_WHITE) {
-    for (std::size_t i = 0; i < count; ++i, dst += 4, src += 4) {
-      const std::uint32_t sa = src[3];
-      if (sa == 0) continue;
-      if (sa == 255) {
-        std::memcpy(dst, src, 4);
-      } else {
-        blend_general(dst, src, color, sa);
-      }
+  if ((color >> 24) == 0) return;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i alpha_bytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i tint = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(color)), zero);
+  const __m128i tints = _mm_unpacklo_epi64(tint, tint);
+  for (; i + 4 <= count; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i * 4));
+    const __m128i source_alpha = _mm_and_si128(s, alpha_bytes);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(source_alpha, zero)) == 0xFFFF) continue;
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i * 4));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(d, alpha_bytes), alpha_bytes)) != 0xFFFF) {
+      for (std::size_t k = i; k < i + 4; ++k) blend_one(dst + k * 4, src + k * 4, color);
+      continue;
     }
-    return;
+    d = blend_over_opaque(d, s, tints, color == OPAQUE_WHITE);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * 4), d);
   }
-  for (std::size_t i = 0; i < count; ++i, dst += 4, src += 4) {
-    const std::uint32_t sa = div255(std::uint32_t{src[3]} * ca);
-    if (sa == 0) continue;
-    if (sa == 255) {
-      // Opaque: only the tint of the source remains.
-      for (int ch = 0; ch < 3; ++ch) dst[ch] = static_cast<std::uint8_t>(div255(src[ch] * ((color >> (8 * ch)) & 255)));
-      dst[3] = 255;
-    } else {
-      blend_general(dst, src, color, sa);
-    }
-  }
+#endif
+  for (; i < count; ++i) blend_one(dst + i * 4, src + i * 4, color);
 }
 
 }  // namespace tessmap::minimap

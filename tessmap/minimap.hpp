@@ -6,6 +6,8 @@
 // sprites are filtered, sorted stably by plane and layer, and composited from the icon sheets with
 // straight alpha.
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -90,6 +92,27 @@ std::expected<std::vector<PlacedSprite>, std::string> render_list(const RenderCo
 /// skipped; the error result is only for a rectangle that is empty, leaves the level or makes an
 /// image beyond the size limit.
 std::expected<dmi::Image, std::string> generate(const RenderContext& ctx, icon_cache::IconCache& icons);
+
+/// Where one render spent its time, phase by phase, for the benchmarks.
+struct RenderTimes {
+  using Duration = std::chrono::steady_clock::duration;
+  /// The dictionary phase: filters, type lookups and expansions of every prefab.
+  Duration atoms{0};
+  /// The tile phase: the sprites of every atom of every tile, with their underlays and overlays.
+  Duration tiles{0};
+  /// The sprite filters and the sort by plane and layer.
+  Duration sort{0};
+  /// The icon file, state and frame rectangle of every sorted sprite, placed and clipped.
+  Duration frames{0};
+  /// The image allocated and every frame composited into it.
+  Duration draw{0};
+  /// The sprites of the sorted list.
+  std::size_t sprites = 0;
+};
+
+/// `generate`, also giving where the time went.
+std::expected<dmi::Image, std::string> generate(const RenderContext& ctx, icon_cache::IconCache& icons,
+                                                RenderTimes& times);
 
 /// One pixel of a source frame composited over a destination pixel, tinted by `color` (red in the
 /// low byte, alpha in the high byte), in integers with truncating division: the rule itself, with

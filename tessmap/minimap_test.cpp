@@ -229,6 +229,37 @@ TEST(Blend, TheShortcutsGiveTheRulesBytes) {
   }
 }
 
+TEST(Blend, EveryPairOfAlphasGivesTheRulesBytes) {
+  // Every source alpha over every destination alpha, with channels at the ends of their range and
+  // in the middle, untinted and tinted: each output alpha's division and each shortcut is met.
+  constexpr std::array<std::uint8_t, 5> CHANNELS = {0, 1, 128, 254, 255};
+  constexpr std::array<std::uint32_t, 4> COLOURS = {OPAQUE_WHITE, 0xFF4080FFu, 0x80FFFFFFu, 0xC0FF01FEu};
+  constexpr std::size_t PIXELS = CHANNELS.size() * CHANNELS.size();
+  for (std::uint32_t color : COLOURS) {
+    for (int sa = 0; sa < 256; ++sa) {
+      for (int da = 0; da < 256; ++da) {
+        std::array<std::uint8_t, PIXELS * 4> src{}, dst{};
+        for (std::size_t i = 0; i < PIXELS; ++i) {
+          const std::uint8_t s = CHANNELS[i % CHANNELS.size()];
+          const std::uint8_t d = da == 0 ? 0 : CHANNELS[i / CHANNELS.size()];
+          src[i * 4] = s;
+          src[i * 4 + 1] = static_cast<std::uint8_t>(255 - s);
+          src[i * 4 + 2] = s;
+          src[i * 4 + 3] = static_cast<std::uint8_t>(sa);
+          dst[i * 4] = d;
+          dst[i * 4 + 1] = d;
+          dst[i * 4 + 2] = da == 0 ? 0 : static_cast<std::uint8_t>(255 - d);
+          dst[i * 4 + 3] = static_cast<std::uint8_t>(da);
+        }
+        std::array<std::uint8_t, PIXELS * 4> expected = dst;
+        for (std::size_t i = 0; i < PIXELS; ++i) blend_pixel(&expected[i * 4], &src[i * 4], color);
+        blend_row(dst.data(), src.data(), PIXELS, color);
+        ASSERT_EQ(dst, expected) << "colour " << std::hex << color << std::dec << ", alphas " << sa << " over " << da;
+      }
+    }
+  }
+}
+
 TEST_F(Render, MessagesOnceOrEveryTime) {
   // "bad icon" once per icon and state, "no icon" for every atom on every tile, "bad path" once.
   map_of("\"a\" = (/obj/missing,/obj/plain,/obj/nowhere)\n", {"aa", "aa"});
@@ -243,6 +274,29 @@ TEST_F(Render, MessagesOnceOrEveryTime) {
   EXPECT_EQ(out, "bad path: /obj/nowhere\n" + no_icon);
   EXPECT_EQ(err, "bad icon: \"icons/test.dmi\", state: \"nope\"\n");
   EXPECT_EQ(pixel(image, 0, 0), CLEAR);
+}
+
+TEST_F(Render, AnAtomsVarReportsComeOnEveryTileInTileOrder) {
+  // A key's atoms stand on many tiles, but what building their sprites reports is reported for
+  // every tile and atom, in the order of the tiles.
+  code(
+      "/obj\n\ticon = 'icons/test.dmi'\n\ticon_state = \"red\"\n"
+      "/obj/flat\n\tplane = \"high\"\n"
+      "/obj/plain\n\ticon = null\n");
+  map_of("\"a\" = (/obj/flat,/obj/plain)\n\"b\" = (/obj{layer = \"top\"},/obj)\n", {"ab", "ba"});
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  dmi::Image image = render_all();
+  std::string out = testing::internal::GetCapturedStdout();
+  std::string err = testing::internal::GetCapturedStderr();
+  const std::string plane = "not a plane: String(\"high\") on \"/obj/flat\"\n";
+  const std::string layer = "not a layer: String(\"top\") on \"/obj\"\n";
+  EXPECT_EQ(err, plane + layer + layer + plane);
+  EXPECT_EQ(out, "no icon: /obj/plain\nno icon: /obj/plain\n");
+  // The sprites are drawn all the same, on plane 0 and layer 2 for those that are not numbers.
+  for (TileXY t : {TileXY{0, 0}, TileXY{1, 0}, TileXY{0, 1}, TileXY{1, 1}}) {
+    EXPECT_EQ(pixel(image, t.x * 32 + 5, t.y * 32 + 5), RED) << t.x << "," << t.y;
+  }
 }
 
 TEST_F(Render, AKeyTheDictionaryDoesNotDefineIsAnEmptyTile) {

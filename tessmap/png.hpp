@@ -63,18 +63,33 @@ std::expected<Decoded, quillet::error::IoError> decode(std::string_view bytes, s
 /// The row filter applied to every row before deflating.
 enum class Filter : std::uint8_t { None = 0, Sub = 1, Up = 2, Average = 3, Paeth = 4, Adaptive = 5 };
 
+/// Which deflate encoder compresses the bands.
+enum class Deflater : std::uint8_t {
+  /// Ours (tessmap/deflate.hpp): greedy matches and Huffman codes fitted to each block.
+  Fast,
+  /// zlib's, with the level and strategy of the options.
+  Zlib,
+};
+
 /// How `encode` compresses. The defaults are the writer's choice for rendered maps; the other
 /// settings are there to be measured against it (bench/png_bench.cpp).
 ///
-/// Chosen by measurement (`png_bench --explore`) on a generated 255 x 255-tile level, 8160 x 8160
-/// pixels or 266 MB of RGBA: level 2 without a row filter gives a file of 3.1% of the raw pixels
-/// in 0.65-0.85 s on one worker and 0.11 s on eight. A rendered map repeats the same tiles side by
-/// side, which deflate finds best in the unfiltered rows: Up takes 10-40% longer for 3.4%, Paeth
-/// twice as long, adaptive filtering four to five times as long for 3.3%; levels 4 and 6 give 2.4%
-/// for twice to three times the time, Z_RLE files are 4 to 10 times larger. A dictionary saved
-/// 0.2% at 1 MiB bands, less than the noise of its cost; 1 MiB bands (254 for that level) keep
-/// eight workers evenly loaded. Levels 1 to 3 lie within 10% of each other in time.
+/// Chosen by measurement (`png_bench --explore`) on two generated 255 x 255-tile levels of 8160 x
+/// 8160 pixels (266 MB of RGBA), on one worker: png_bench's own, flat textures that repeat, and a
+/// level of render_bench's station, 5 to 15 sprites a tile, as tessmap renders it. Without a row
+/// filter zlib's level 2 gives 3.1% of the raw pixels in 0.64-0.86 s on the first and 18.0% in
+/// 2.5-2.6 s on the second (about 100 MB/s); our deflater gives 3.65% in 0.37-0.40 s and 17.7% in
+/// 1.12-1.17 s, and on one worker the PNG is most of a level's time. A rendered map repeats the
+/// same tiles side by side, which deflate finds best in the unfiltered rows: on the first level
+/// Up costs zlib 10-40% more time for 3.4%, Paeth twice as long, adaptive filtering four to five
+/// times as long for 3.3%; levels 4 and 6 give 2.4% for twice to three times the time, Z_RLE files
+/// are 4 to 10 times larger. On the station Up shrinks the file by a tenth, for either deflater,
+/// but makes ours take twice as long on the first level. A dictionary saves 0.2% at 1 MiB bands
+/// or less, within the noise of its cost; 1 MiB bands (254 for that level) keep eight workers
+/// evenly loaded.
 struct EncodeOptions {
+  Deflater deflater = Deflater::Fast;
+  /// zlib's level and strategy, for `Deflater::Zlib`.
   int level = 2;
   Filter filter = Filter::None;
   int strategy = 0;  // Z_DEFAULT_STRATEGY

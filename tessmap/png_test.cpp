@@ -243,16 +243,23 @@ TEST(PngEncode, RoundTripOfEverySetting) {
   for (Filter filter : {Filter::None, Filter::Sub, Filter::Up, Filter::Average, Filter::Paeth, Filter::Adaptive}) {
     for (std::size_t band_bytes : {std::size_t{1}, std::size_t{400}, std::size_t{1} << 20}) {
       for (bool dictionary : {false, true}) {
+        // Our deflater once, zlib's at each level and strategy.
+        const EncodeOptions fast{.filter = filter, .band_bytes = band_bytes, .dictionary = dictionary};
+        std::vector<EncodeOptions> settings = {fast};
         for (auto [level, strategy] : {std::pair{1, Z_DEFAULT_STRATEGY}, {6, Z_DEFAULT_STRATEGY}, {9, Z_FILTERED},
                                        {3, Z_RLE}, {0, Z_DEFAULT_STRATEGY}}) {
-          EncodeOptions options{.level = level,
-                                .filter = filter,
-                                .strategy = strategy,
-                                .band_bytes = band_bytes,
-                                .dictionary = dictionary};
+          settings.push_back(EncodeOptions{.deflater = Deflater::Zlib,
+                                           .level = level,
+                                           .filter = filter,
+                                           .strategy = strategy,
+                                           .band_bytes = band_bytes,
+                                           .dictionary = dictionary});
+        }
+        for (const EncodeOptions& options : settings) {
           std::string what = "filter " + std::to_string(int(filter)) + " band " + std::to_string(band_bytes) +
-                             " dictionary " + std::to_string(dictionary) + " level " + std::to_string(level) +
-                             " strategy " + std::to_string(strategy);
+                             " dictionary " + std::to_string(dictionary) + " deflater " +
+                             std::to_string(int(options.deflater)) + " level " + std::to_string(options.level) +
+                             " strategy " + std::to_string(options.strategy);
           auto file = encode(image, {}, options);
           ASSERT_TRUE(file.has_value()) << what << ": " << file.error().text();
           expect_round_trip(image, *file, what);

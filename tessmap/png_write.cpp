@@ -1,12 +1,13 @@
-// Writing PNG files: our own encoder on zlib, deflating bands of rows in parallel.
+// Writing PNG files: our own encoder, deflating bands of rows in parallel, with our deflater
+// (tessmap/deflate.hpp) or zlib's.
 //
 // The rows are cut into bands of about `band_bytes` filtered bytes. Each band is filtered into a
-// buffer of its thread and deflated as raw deflate (no zlib header) ending with Z_SYNC_FLUSH, which
-// leaves the stream on a byte boundary without ending it; the last band ends with Z_FINISH. The
-// pieces then follow one another as one deflate stream, behind one zlib header and before one
-// Adler-32 combined from the bands' own with adler32_combine. A band's compressor may be primed
-// with the 32 KiB of filtered bytes before the band: the decoder has them in its window, so
-// matches may reach back into them. This is how pigz compresses in parallel.
+// buffer of its thread and deflated as raw deflate (no zlib header) ending as Z_SYNC_FLUSH ends a
+// piece, which leaves the stream on a byte boundary without ending it; the last band ends the
+// stream. The pieces then follow one another as one deflate stream, behind one zlib header and
+// before one Adler-32 combined from the bands' own with adler32_combine. A band's compressor may
+// be primed with the 32 KiB of filtered bytes before the band: the decoder has them in its
+// window, so matches may reach back into them. This is how pigz compresses in parallel.
 
 #include <fcntl.h>
 #include <sys/uio.h>
@@ -26,6 +27,7 @@
 #include <oneapi/tbb/enumerable_thread_specific.h>
 #include <oneapi/tbb/parallel_for.h>
 
+#include "tessmap/deflate.hpp"
 #include "tessmap/png.hpp"
 
 namespace tessmap::png {
@@ -39,7 +41,7 @@ using quillet::error::IoError;
 constexpr std::size_t IDAT_MAX_BYTES = std::size_t{1} << 20;
 
 // The deflate window: the most a match reaches back, and so the most a dictionary can serve.
-constexpr std::size_t WINDOW_BYTES = std::size_t{1} << 15;
+constexpr std::size_t WINDOW_BYTES = deflate::WINDOW_BYTES;
 
 // zlib takes at most UINT_MAX bytes per call; a band of one very wide row is fed in pieces.
 constexpr std::size_t DEFLATE_FEED_BYTES = std::size_t{1} << 30;
@@ -131,13 +133,13 @@ void filter_row_adaptive(const std::uint8_t* cur, const std::uint8_t* prev, std:
 
 // ----- Bands -------------------------------------------------------------------------------
 
-// A raw-deflate compressor, reset for each band of one encode.
-class Deflater {
+// A zlib raw-deflate compressor, reset for each band of one encode.
+class ZlibStream {
  public:
-  Deflater() = default;
-  Deflater(const Deflater&) = delete;
-  Deflater& operator=(const Deflater&) = delete;
-  ~Deflater() {
+  ZlibStream() = default;
+  ZlibStream(const ZlibStream&) = delete;
+  ZlibStream& operator=(const ZlibStream&) = delete;
+  ~ZlibStream() {
     if (ready_) deflateEnd(&stream_);
   }
 
@@ -158,9 +160,10 @@ class Deflater {
 
 // What one thread reuses from band to band.
 struct Scratch {
-  Deflater deflater;
+  ZlibStream zlib;
+  deflate::Compressor compressor;
+  // The band's filtered rows, after those of its dictionary when it has one.
   std::vector<std::uint8_t> filtered;
-  std::vector<std::uint8_t> dictionary;
   std::vector<std::uint8_t> out;
   std::vector<std::uint8_t> trial;
 };
@@ -207,7 +210,7 @@ void filter_rows(const Plan& plan, std::uint32_t begin, std::uint32_t end, std::
 // Deflates `size` bytes into `scratch.out`, ending with a sync flush, or the stream's end for the
 // last band. Gives the number of bytes produced, or nothing when zlib fails.
 std::optional<std::size_t> deflate_band(Scratch& scratch, const std::uint8_t* in, std::size_t size, bool last) {
-  z_stream& s = scratch.deflater.stream();
+  z_stream& s = scratch.zlib.stream();
   const int final_flush = last ? Z_FINISH : Z_SYNC_FLUSH;
   // Room for the whole band in the usual case (the bound plus the sync flush's empty block); the
   // loop grows it if zlib ever needs more.
@@ -228,7 +231,7 @@ std::optional<std::size_t> deflate_band(Scratch& scratch, const std::uint8_t* in
     s.next_out = scratch.out.data() + produced;
     s.avail_out = static_cast<uInt>(room);
     const bool all_fed = fed == size;
-    int r = deflate(&s, all_fed ? final_flush : Z_NO_FLUSH);
+    int r = ::deflate(&s, all_fed ? final_flush : Z_NO_FLUSH);
     produced += room - s.avail_out;
     if (r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR) return std::nullopt;
     if (!all_fed || s.avail_in != 0) continue;
@@ -245,43 +248,48 @@ void encode_band(const Plan& plan, std::size_t index, Scratch& scratch, Band& ba
   const std::size_t row_bytes = image.stride() + 1;
   const auto begin = static_cast<std::uint32_t>(index * plan.rows_per_band);
   const auto end = static_cast<std::uint32_t>(std::min<std::size_t>(image.height, begin + plan.rows_per_band));
+  // With a dictionary, the filtered rows just before the band, as many as the window holds.
+  const std::uint32_t back =
+      plan.options.dictionary && begin > 0
+          ? static_cast<std::uint32_t>(std::min<std::size_t>(begin, (WINDOW_BYTES + row_bytes - 1) / row_bytes))
+          : 0;
+  const std::size_t history = back * row_bytes;
   const std::size_t size = (end - begin) * row_bytes;
-  if (scratch.filtered.size() < size) scratch.filtered.resize(size);
-  filter_rows(plan, begin, end, scratch.filtered.data(), scratch);
+  if (scratch.filtered.size() < history + size) scratch.filtered.resize(history + size);
+  filter_rows(plan, begin - back, end, scratch.filtered.data(), scratch);
+  const std::uint8_t* rows = scratch.filtered.data() + history;
   band.filtered_size = size;
-  band.adler = adler32_z(adler32(0, nullptr, 0), scratch.filtered.data(), size);
+  band.adler = adler32_z(adler32(0, nullptr, 0), rows, size);
 
-  if (!scratch.deflater.start(plan.options.level, plan.options.strategy)) {
-    band.failed = true;
-    return;
+  const bool last = index + 1 == plan.band_count;
+  const std::size_t header = index == 0 ? 2 : 0;
+  band.data.clear();
+  if (index == 0) {
+    band.data.push_back(static_cast<std::uint8_t>(plan.zlib_header >> 8));
+    band.data.push_back(static_cast<std::uint8_t>(plan.zlib_header));
   }
-  if (plan.options.dictionary && begin > 0) {
-    // The filtered rows just before the band, as many as the window holds.
-    const std::uint32_t back =
-        static_cast<std::uint32_t>(std::min<std::size_t>(begin, (WINDOW_BYTES + row_bytes - 1) / row_bytes));
-    const std::size_t bytes = back * row_bytes;
-    if (scratch.dictionary.size() < bytes) scratch.dictionary.resize(bytes);
-    filter_rows(plan, begin - back, begin, scratch.dictionary.data(), scratch);
-    const std::size_t used = std::min(bytes, WINDOW_BYTES);
-    if (deflateSetDictionary(&scratch.deflater.stream(), scratch.dictionary.data() + (bytes - used),
-                             static_cast<uInt>(used)) != Z_OK) {
+  if (plan.options.deflater == Deflater::Fast) {
+    scratch.compressor.compress(std::span(scratch.filtered.data(), history + size), history, last, band.data);
+  } else {
+    if (!scratch.zlib.start(plan.options.level, plan.options.strategy)) {
       band.failed = true;
       return;
     }
+    if (history > 0) {
+      const std::size_t used = std::min(history, WINDOW_BYTES);
+      if (deflateSetDictionary(&scratch.zlib.stream(), rows - used, static_cast<uInt>(used)) != Z_OK) {
+        band.failed = true;
+        return;
+      }
+    }
+    std::optional<std::size_t> produced = deflate_band(scratch, rows, size, last);
+    if (!produced) {
+      band.failed = true;
+      return;
+    }
+    band.data.resize(header + *produced);
+    std::memcpy(band.data.data() + header, scratch.out.data(), *produced);
   }
-  const bool last = index + 1 == plan.band_count;
-  std::optional<std::size_t> produced = deflate_band(scratch, scratch.filtered.data(), size, last);
-  if (!produced) {
-    band.failed = true;
-    return;
-  }
-  const std::size_t header = index == 0 ? 2 : 0;
-  band.data.resize(header + *produced);
-  if (index == 0) {
-    band.data[0] = static_cast<std::uint8_t>(plan.zlib_header >> 8);
-    band.data[1] = static_cast<std::uint8_t>(plan.zlib_header);
-  }
-  std::memcpy(band.data.data() + header, scratch.out.data(), *produced);
   for (std::size_t at = 0;; at += IDAT_MAX_BYTES) {
     band.crcs.push_back(crc_of("IDAT", band.data.data() + at, std::min(IDAT_MAX_BYTES, band.data.size() - at)));
     if (band.data.size() - at <= IDAT_MAX_BYTES) break;

@@ -1,5 +1,6 @@
 #include "tessmap/sprite.hpp"
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -16,17 +17,38 @@ using quillet::constants::Constant;
 
 namespace {
 
-// Reads vars from an atom (prefab first) or from a type alone, the same way for both.
+// The vars a sprite is built from, by their place in SpriteVars.
+enum class Var : std::uint8_t { PixelX, PixelY, PixelW, PixelZ, StepX, StepY, Icon, IconState, Dir, Alpha, Color, Plane, Layer };
+
+constexpr std::array<std::string_view, SpriteVars::COUNT> VAR_NAMES = {
+    "pixel_x", "pixel_y", "pixel_w", "pixel_z", "step_x", "step_y", "icon",
+    "icon_state", "dir", "alpha", "color", "plane", "layer",
+};
+
+constexpr std::string_view name_of(Var v) { return VAR_NAMES[static_cast<std::size_t>(v)]; }
+
+// Reads vars from an atom (prefab first), from a type alone, or from values found before, the
+// same way for all.
 struct AtomSource {
   const render_passes::Atom& atom;
-  const Constant& get(std::string_view name) const { return atom.get_var(name); }
+  const Constant& get(Var v) const { return atom.get_var(name_of(v)); }
   const std::string& path() const { return atom.type->path; }
 };
 
 struct TypeSource {
   const quillet::objtree::TypeRef& type;
-  const Constant& get(std::string_view name) const { return render_passes::get_var(type, name); }
+  const Constant& get(Var v) const { return render_passes::get_var(type, name_of(v)); }
   const std::string& path() const { return type->path; }
+};
+
+// Only for quiet builds, which never name the path.
+struct ValuesSource {
+  const std::array<const Constant*, SpriteVars::COUNT>& values;
+  const Constant& get(Var v) const { return *values[static_cast<std::size_t>(v)]; }
+  const std::string& path() const {
+    static const std::string none;
+    return none;
+  }
 };
 
 // A number var as a whole number: cut toward zero, saturating, NaN 0; not a number: 0.
@@ -103,35 +125,40 @@ void report(std::string_view what, const Constant& value, const std::string& pat
 
 template <class Source>
 Layer layer_of_source(const Source& source) {
-  const Constant& layer = source.get("layer");
+  const Constant& layer = source.get(Var::Layer);
   if (std::optional<float> f = layer.to_float()) return layer_from_float(*f);
   report("not a layer: ", layer, source.path());
   return Layer{2, 0};
 }
 
+// The sprite of a source. With `quiet`, nothing instead of a sprite whose plane or layer is not a
+// number, which the full build reports.
 template <class Source>
-Sprite sprite_of(const Source& source) {
+std::optional<Sprite> sprite_of(const Source& source, bool quiet) {
   Sprite sprite;
-  std::int32_t pixel_x = int_of(source.get("pixel_x"));
-  std::int32_t pixel_y = int_of(source.get("pixel_y"));
-  std::int32_t pixel_w = int_of(source.get("pixel_w"));
-  std::int32_t pixel_z = int_of(source.get("pixel_z"));
-  std::int32_t step_x = int_of(source.get("step_x"));
-  std::int32_t step_y = int_of(source.get("step_y"));
+  std::int32_t pixel_x = int_of(source.get(Var::PixelX));
+  std::int32_t pixel_y = int_of(source.get(Var::PixelY));
+  std::int32_t pixel_w = int_of(source.get(Var::PixelW));
+  std::int32_t pixel_z = int_of(source.get(Var::PixelZ));
+  std::int32_t step_x = int_of(source.get(Var::StepX));
+  std::int32_t step_y = int_of(source.get(Var::StepY));
   sprite.ofs_x = wrapping_sum(pixel_x, pixel_w, step_x);
   sprite.ofs_y = wrapping_sum(pixel_y, pixel_z, step_y);
-  sprite.icon = text_of(source.get("icon"), true);
-  sprite.icon_state = text_of(source.get("icon_state"), false);
-  sprite.dir = dir_of(source.get("dir"));
-  std::uint32_t alpha = alpha_of(source.get("alpha"));
-  Rgb rgb = rgb_of(source.get("color"));
+  sprite.icon = text_of(source.get(Var::Icon), true);
+  sprite.icon_state = text_of(source.get(Var::IconState), false);
+  sprite.dir = dir_of(source.get(Var::Dir));
+  std::uint32_t alpha = alpha_of(source.get(Var::Alpha));
+  Rgb rgb = rgb_of(source.get(Var::Color));
   sprite.color = std::uint32_t{rgb[0]} | std::uint32_t{rgb[1]} << 8 | std::uint32_t{rgb[2]} << 16 | alpha << 24;
-  const Constant& plane = source.get("plane");
+  const Constant& plane = source.get(Var::Plane);
   if (plane.to_float()) {
     sprite.plane = int_of(plane);
+  } else if (quiet) {
+    return std::nullopt;
   } else {
     report("not a plane: ", plane, source.path());
   }
+  if (quiet && !source.get(Var::Layer).to_float()) return std::nullopt;
   sprite.layer = layer_of_source(source);
   return sprite;
 }
@@ -149,8 +176,34 @@ Layer layer_from_float(float value) {
 Layer layer_of(const render_passes::Atom& atom) { return layer_of_source(AtomSource{atom}); }
 Layer layer_of(const quillet::objtree::TypeRef& type) { return layer_of_source(TypeSource{type}); }
 
-Sprite Sprite::from_vars(const render_passes::Atom& atom) { return sprite_of(AtomSource{atom}); }
-Sprite Sprite::from_vars(const quillet::objtree::TypeRef& type) { return sprite_of(TypeSource{type}); }
+Sprite Sprite::from_vars(const render_passes::Atom& atom) { return *sprite_of(AtomSource{atom}, false); }
+Sprite Sprite::from_vars(const quillet::objtree::TypeRef& type) { return *sprite_of(TypeSource{type}, false); }
+std::optional<Sprite> Sprite::quiet_from_vars(const render_passes::Atom& atom) {
+  return sprite_of(AtomSource{atom}, true);
+}
+
+SpriteVars SpriteVars::of(const quillet::objtree::TypeRef& type) {
+  SpriteVars vars;
+  for (std::size_t i = 0; i < COUNT; ++i) vars.values_[i] = &render_passes::get_var(type, VAR_NAMES[i]);
+  return vars;
+}
+
+SpriteVars SpriteVars::with(const quillet::constants::PopVars* prefab) const {
+  SpriteVars vars = *this;
+  if (prefab == nullptr) return vars;
+  // A prefab sets a few vars: its own are looked for among the sprite's, not the other way.
+  for (const auto& [name, value] : *prefab) {
+    for (std::size_t i = 0; i < COUNT; ++i) {
+      if (VAR_NAMES[i] == name) {
+        vars.values_[i] = &value;
+        break;
+      }
+    }
+  }
+  return vars;
+}
+
+std::optional<Sprite> SpriteVars::quiet_sprite() const { return sprite_of(ValuesSource{values_}, true); }
 
 std::optional<Rgb> html_color(std::string_view name) {
   struct Named {

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string_view>
 
+#include "quillet/constants.hpp"
+
 namespace quillet::objtree {
 class TypeRef;
 }
@@ -70,6 +72,28 @@ struct Sprite {
   /// not a number is reported on standard error each time, and taken as 0 or 2.
   static Sprite from_vars(const render_passes::Atom& atom);
   static Sprite from_vars(const quillet::objtree::TypeRef& type);
+  /// The sprite `from_vars` builds, when it would report nothing; else nothing, and no report.
+  static std::optional<Sprite> quiet_from_vars(const render_passes::Atom& atom);
+};
+
+/// The values of the vars a sprite is built from, each found once: a type's up its parent chain,
+/// then an atom's prefab's in place of those it sets. Many atoms share a type, and building their
+/// sprites from its values saves walking its chain again for each.
+class SpriteVars {
+ public:
+  /// How many vars a sprite is built from.
+  static constexpr std::size_t COUNT = 13;
+
+  /// The values of a type's chain.
+  static SpriteVars of(const quillet::objtree::TypeRef& type);
+  /// These values, with those the prefab sets in their place (none for null).
+  SpriteVars with(const quillet::constants::PopVars* prefab) const;
+  /// The sprite `Sprite::from_vars` builds of an atom with these values, when it would report
+  /// nothing; else nothing, and no report.
+  std::optional<Sprite> quiet_sprite() const;
+
+ private:
+  std::array<const quillet::constants::Constant*, COUNT> values_{};
 };
 
 /// A number as a layer: the whole part is its floor, saturated to 16 bits; the fraction is worked

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <vector>
 #include <string>
 
@@ -153,6 +155,56 @@ TEST_F(SpriteFromVars, APlaneOrLayerThatIsNotANumberIsReportedEachTime) {
             "not a plane: String(\"5\") on \"/obj/thing\"\n"
             "not a layer: Null(None) on \"/obj/thing\"\n"
             "not a layer: Null(None) on \"/obj/thing\"\n");
+}
+
+TEST(SpriteVars, GiveTheSpritesOfFromVars) {
+  // The values found once for a type, with a prefab's in their place, give the sprite the atom's
+  // own lookups give; and nothing where those would report.
+  quillet::objtree::ObjectTree tree = test::tree_from_dm(
+      "/obj/thing\n\ticon = 'thing.dmi'\n\ticon_state = \"idle\"\n\tlayer = 3.5\n\tpixel_x = 4\n"
+      "/obj/thing/kind\n\tcolor = \"#f80\"\n\tdir = 8\n"
+      "/obj/odd\n\tplane = \"top\"\n");
+  auto vars = [](std::initializer_list<std::pair<const char*, Constant>> values) {
+    quillet::constants::PopVars v;
+    for (const auto& [name, value] : values) v.insert({name, value});
+    return v;
+  };
+  struct Case {
+    const char* what;
+    const char* type;
+    std::optional<quillet::constants::PopVars> prefab = std::nullopt;
+    bool reports = false;
+  };
+  const Case cases[] = {
+      {.what = "a type alone", .type = "/obj/thing/kind"},
+      {.what = "an empty prefab", .type = "/obj/thing/kind", .prefab = vars({})},
+      {.what = "a prefab of other vars", .type = "/obj/thing", .prefab = vars({{"name", Constant::string("x")}})},
+      {.what = "a prefab of sprite vars",
+       .type = "/obj/thing/kind",
+       .prefab = vars({{"pixel_y", Constant::number(-7)},
+                       {"icon_state", Constant::string("busy")},
+                       {"alpha", Constant::number(128)},
+                       {"step_x", Constant::number(2)},
+                       {"layer", Constant::number(-1.25f)},
+                       {"plane", Constant::number(3)}})},
+      {.what = "a plane that is not a number", .type = "/obj/odd", .reports = true},
+      {.what = "a layer that is not a number",
+       .type = "/obj/thing",
+       .prefab = vars({{"layer", Constant::string("high")}}),
+       .reports = true},
+  };
+  for (const Case& c : cases) {
+    const quillet::objtree::TypeRef type = *tree.find_type(c.type);
+    const quillet::constants::PopVars* prefab = c.prefab ? &*c.prefab : nullptr;
+    render_passes::Atom atom(prefab, type);
+    std::optional<Sprite> got = SpriteVars::of(type).with(prefab).quiet_sprite();
+    EXPECT_EQ(got, Sprite::quiet_from_vars(atom)) << c.what;
+    if (c.reports) {
+      EXPECT_FALSE(got.has_value()) << c.what;
+    } else {
+      EXPECT_EQ(got, Sprite::from_vars(atom)) << c.what;
+    }
+  }
 }
 
 TEST(LayerFromFloat, Table) {
