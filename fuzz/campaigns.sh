@@ -12,7 +12,7 @@ out=${1:?usage: fuzz/campaigns.sh OUT_DIR SECONDS [TARGET...]}
 seconds=${2:?usage: fuzz/campaigns.sh OUT_DIR SECONDS [TARGET...]}
 shift 2
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(eval load config lex expr dmm cli request dmi png)
+[ ${#targets[@]} -gt 0 ] || targets=(eval load config lex expr dmm cli request dmi png deflate)
 
 build=${FUZZ_BUILD_DIR:-build/fuzz}
 cmake --preset fuzz -B "$build" >/dev/null
@@ -46,6 +46,9 @@ for target in "${targets[@]}"; do
       "$build/fuzz/tessmap-fuzz-png-seeds" "$out/png-seeds"
       seeds=(--seeds "$out/png-seeds") ;;
     # --- end of icon targets ---
+    deflate)
+      # Map text repeats as rendered rows do; icon files are already compressed, nearly random.
+      seeds=(--seeds tessmap/testdata/dmm --seeds demo/maps) ;;
     *) echo "unknown target $target" >&2; exit 2 ;;
   esac
   "$out/tessmap-fuzz" "$target" campaign "$out/$target" --seconds "$seconds" "${limits[@]}" "${seeds[@]}" >"$out/$target.log" 2>&1 &

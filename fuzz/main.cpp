@@ -20,9 +20,11 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <span>
 #include <vector>
 
 #include <fmt/format.h>
+#include <zlib.h>
 
 #include "fuzz/engine.hpp"
 #include "quillet/config.hpp"
@@ -35,6 +37,7 @@
 #include "quillet/utf8.hpp"
 #include "tessmap-cli/options.hpp"
 #include "tessmap-cli/render_many_request.hpp"
+#include "tessmap/deflate.hpp"
 #include "tessmap/dmm.hpp"
 // --- Icon targets (dmi, png): includes ---
 #include <unistd.h>
@@ -461,6 +464,43 @@ void run_request(std::string_view data) {
   }
 }
 
+// --- The PNG writer's deflater ---
+
+// The bytes compressed by our deflater in pieces (the first byte says where to cut them), as the
+// PNG writer compresses its bands with one compressor a thread, then inflated by zlib: any input
+// must come back whole, from pieces that follow one another as one stream.
+void run_deflate(std::string_view data) {
+  if (data.empty()) return;
+  const std::size_t pieces = 1 + static_cast<unsigned char>(data[0]) % 5;
+  const auto input = std::span(reinterpret_cast<const std::uint8_t*>(data.data()) + 1, data.size() - 1);
+  static tessmap::deflate::Compressor compressor;
+  std::vector<std::uint8_t> stream;
+  std::size_t start = 0;
+  for (std::size_t k = 1; k <= pieces; ++k) {
+    const std::size_t end = k == pieces ? input.size() : input.size() * k / pieces;
+    compressor.compress(input.first(end), start, k == pieces, stream);
+    start = end;
+  }
+  z_stream z{};
+  if (inflateInit2(&z, -15) != Z_OK) std::abort();
+  std::vector<std::uint8_t> out(input.size() + 1);
+  z.next_in = stream.data();
+  z.avail_in = static_cast<uInt>(stream.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  const int r = inflate(&z, Z_FINISH);
+  const std::size_t produced = out.size() - z.avail_out;
+  inflateEnd(&z);
+  if (r != Z_STREAM_END || z.avail_in != 0 || produced != input.size() ||
+      !std::equal(input.begin(), input.end(), out.begin())) {
+    std::abort();
+  }
+}
+
+constexpr auto DEFLATE_DICTIONARY = std::to_array<std::string_view>({
+    std::string_view("\0\0\0\0", 4), "\xff\xff\xff\xff", "\x10\x20\x30\xff", "abcdabcdabcd",
+});
+
 constexpr std::array TARGETS{
     Target{"eval", "evaluate_str over the bytes as a map value", no_setup, run_eval, DM_DICTIONARY, 4096},
     Target{"eval-threads", "evaluate_str on 8 threads at once, results compared", setup_threads, run_eval_threads,
@@ -482,6 +522,8 @@ constexpr std::array TARGETS{
     Target{"png", "the bytes (chunk CRCs fixed) as an icon file through icon_cache::load", no_setup, run_png,
            PNG_DICTIONARY, 16384},
     // --- end of icon targets ---
+    Target{"deflate", "the bytes deflated in pieces by the PNG writer's deflater, inflated by zlib and compared",
+           no_setup, run_deflate, DEFLATE_DICTIONARY, 65536},
 };
 
 int usage() {
