@@ -1,0 +1,169 @@
+// Annotations: the tree's ranges and counting, a macro use recorded only where the source names
+// it, one golden fixture per kind through quillet-dump's annotate mode, and a parse that records
+// into a tree behaving exactly as one that does not.
+
+#include "quillet/annotation.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "quillet/debug_form.hpp"
+#include "quillet/dump/modes.hpp"
+#include "quillet/environment.hpp"
+#include "quillet/preprocessor.hpp"
+#include "quillet/test_support/golden.hpp"
+
+namespace quillet::annotation {
+namespace {
+
+namespace fs = std::filesystem;
+using error::Location;
+
+// Every annotation of a tree with its inclusive range, in the tree's order.
+std::vector<std::string> entries(const AnnotationTree& tree) {
+  std::vector<std::string> out;
+  tree.for_each([&](const interval_tree::RangeInclusive<Location>& range, const Annotation& a) {
+    out.push_back(fmt::format("{}:{}..{}:{} {}", range.start.line, range.start.column, range.end.line, range.end.column,
+                              debug::to_debug(a)));
+  });
+  return out;
+}
+
+TEST(AnnotationTree, StoresTheRangeUpToTheColumnBeforeItsEnd) {
+  struct Case {
+    const char* name;
+    Location start;
+    Location end;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {.name = "a three-column name", .start = {1, 3, 5}, .end = {1, 3, 8}, .stored = "3:5..3:7"},
+      {.name = "an end at column 1 borrows from the line", .start = {1, 2, 4}, .end = {1, 3, 1}, .stored = "2:4..3:0"},
+      {.name = "an empty range ends before it starts", .start = {1, 4, 9}, .end = {1, 4, 9}, .stored = "4:9..4:8"},
+  };
+  for (const Case& c : cases) {
+    AnnotationTree tree;
+    tree.insert(c.start, c.end, Annotation::UnscopedVar{"x"});
+    EXPECT_EQ(tree.count(), 1u) << c.name;
+    EXPECT_EQ(entries(tree), std::vector<std::string>{std::string(c.stored) + " UnscopedVar(\"x\")"}) << c.name;
+  }
+  // A span that would run past the last column stops there, as the lexer's columns do.
+  EXPECT_EQ(columns_after(Location{1, 1, 65530}, 100).column, 65535);
+  EXPECT_EQ(columns_after(Location{1, 1, 7}, 3).column, 10);
+}
+
+TEST(AnnotationTree, EqualRangesShareANodeInInsertionOrder) {
+  AnnotationTree tree;
+  tree.insert(Location{1, 2, 1}, Location{1, 2, 4}, Annotation::SequenceIndex{0});
+  tree.insert(Location{1, 1, 1}, Location{1, 1, 2}, Annotation::DotTerm{});
+  tree.insert(Location{1, 2, 1}, Location{1, 2, 4}, Annotation::WholeTreePath{{"obj"}, true});
+  EXPECT_EQ(tree.count(), 3u);
+  const auto* root = tree.tree().root();
+  ASSERT_NE(root, nullptr);
+  std::size_t nodes = 0;
+  std::vector<const Annotation*> shared;
+  auto count = [&](auto& self, const AnnotationTree::Tree::Node* n) -> void {
+    if (n == nullptr) return;
+    ++nodes;
+    if (n->values.size() > 1)
+      for (const Annotation& a : n->values) shared.push_back(&a);
+    self(self, n->left.get());
+    self(self, n->right.get());
+  };
+  count(count, root);
+  EXPECT_EQ(nodes, 2u);
+  ASSERT_EQ(shared.size(), 2u);
+  EXPECT_EQ(debug::to_debug(*shared[0]), "SequenceIndex(0)");
+  EXPECT_EQ(debug::to_debug(*shared[1]), "WholeTreePath([\"obj\"], true)");
+  EXPECT_EQ(entries(tree), (std::vector<std::string>{"1:1..1:1 DotTerm", "2:1..2:3 SequenceIndex(0)",
+                                                     "2:1..2:3 WholeTreePath([\"obj\"], true)"}));
+}
+
+// A macro named where the source is read is recorded over its name; the same name met while an
+// expansion is read is not, as it stands nowhere in the source.
+TEST(Annotations, AMacroUseIsRecordedOnlyWhereTheSourceNamesIt) {
+  struct Case {
+    const char* source;
+    std::vector<std::string> recorded;
+  };
+  const Case cases[] = {
+      {.source = "\n\nx = ABC\n", .recorded = {"3:5..3:7 MacroUse(\"ABC\", 0:1:1, None)"}},
+      {.source = "\n\nx = TWO\n", .recorded = {"3:5..3:7 MacroUse(\"TWO\", 0:1:1, None)"}},
+      {.source = "#if ABC\n#endif\n#ifdef ABC\n#endif\n", .recorded = {"1:5..1:7 MacroUse(\"ABC\", 0:1:1, None)"}},
+      {.source = "#if 0\nABC\n#endif\n", .recorded = {}},
+  };
+  for (const Case& c : cases) {
+    preprocessor::DefineMap defines;
+    defines.insert("ABC", {Location::builtins(),
+                           preprocessor::Define{preprocessor::Define::Constant{{lexer::Token::Int{1}}, nullptr}}});
+    defines.insert("TWO", {Location::builtins(), preprocessor::Define{preprocessor::Define::Constant{
+                                                     {lexer::Token::ident("ABC", false)}, nullptr}}});
+    error::Context context;
+    lexer::Lexer lexer(context, context.file_list().register_file("env.dme"), c.source);
+    preprocessor::Preprocessor pp(context, "env.dme", std::move(lexer), std::move(defines), evaluate_condition);
+    AnnotationTree tree;
+    pp.set_annotations(&tree);
+    while (pp.next()) {
+    }
+    EXPECT_EQ(entries(tree), c.recorded) << c.source;
+    EXPECT_EQ(tree.count(), c.recorded.size()) << c.source;
+  }
+}
+
+// The fixture folders are named after the kind they show, in lower snake case.
+std::string kind_of_fixture(const std::string& folder) {
+  std::string kind;
+  bool upper = true;
+  for (char ch : folder) {
+    if (ch == '_') {
+      upper = true;
+    } else {
+      kind += upper ? static_cast<char>(ch - 'a' + 'A') : ch;
+      upper = false;
+    }
+  }
+  return kind;
+}
+
+TEST(AnnotationGoldens, OneFixturePerKind) {
+  const fs::path root = test_support::source_dir() / "quillet/testdata/annotate";
+  // Every kind but the local-variable scopes, which only proc bodies parsed into statements give.
+  test_support::expect_fixture_goldens(root, 22, [&](const std::string& name) {
+    test_support::InFixtureDir in(root / name);
+    error::Context context;
+    std::optional<std::string> out = dump::annotate_text(context, "env.dme");
+    EXPECT_TRUE(out.has_value());
+    const std::string kind = kind_of_fixture(name);
+    EXPECT_TRUE(out &&
+                (out->find(" " + kind + "(") != std::string::npos || out->find(" " + kind + "\n") != std::string::npos))
+        << "the fixture " << name << " records no " << kind;
+    return out.value_or("");
+  });
+}
+
+// Recording changes nothing else: the tree parsed, the diagnostics and the fatal flag are the same
+// with a tree as without, over every fixture and the demo game.
+TEST(Annotations, ATreeChangesNothingElse) {
+  std::vector<fs::path> envs{test_support::source_dir() / "demo/marrowick.dme"};
+  for (const char* suite : {"annotate", "parse"}) {
+    const fs::path root = test_support::source_dir() / "quillet/testdata" / suite;
+    for (const std::string& name : test_support::fixture_cases(root)) envs.push_back(root / name / "env.dme");
+  }
+  for (const fs::path& env : envs) {
+    test_support::InFixtureDir in(env.parent_path());
+    error::Context without;
+    error::Context with;
+    AnnotationTree tree;
+    std::optional<std::string> plain = dump::parse_text(without, env.filename());
+    std::optional<std::string> annotated = dump::parse_text(with, env.filename(), &tree);
+    ASSERT_TRUE(plain && annotated) << env;
+    EXPECT_EQ(*plain, *annotated) << env;
+    EXPECT_GT(tree.count(), 0u) << env;
+  }
+}
+
+}  // namespace
+}  // namespace quillet::annotation
