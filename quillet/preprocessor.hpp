@@ -400,8 +400,10 @@ class Preprocessor final : public lexer::TokenSource, public error::HasLocation 
     if (annotations_ != nullptr) [[unlikely]]
       record_macro_use(name, definition, docs);
   }
-  void record_macro_use(std::string_view name, error::Location definition,
-                        const std::shared_ptr<docs::DocCollection>& docs);
+  // Out of line and cold, as what they build is never wanted by a load.
+  [[gnu::noinline, gnu::cold]] void record_macro_use(std::string_view name, error::Location definition,
+                                                     const std::shared_ptr<docs::DocCollection>& docs);
+  [[gnu::noinline, gnu::cold]] void record_macro_definition(std::string_view name, error::Location location);
   // The steps of #define.
   [[nodiscard]] Result read_macro_parameters(std::vector<std::string>& params, bool& variadic);
   [[nodiscard]] Result read_substitution(std::vector<lexer::Token>& subst, docs::DocCollection& docs);

@@ -315,10 +315,8 @@ Preprocessor::Result Preprocessor::define_directive(std::string_view /*name*/) {
   std::string name = std::move(name_token->text);
   const bool whitespace = name_token->whitespace;
   const Location location = t->location;
-  if (annotations_ != nullptr) [[unlikely]] {
-    annotations_->insert(location, annotation::columns_after(location, name.size()),
-                         annotation::Annotation::MacroDefinition{name});
-  }
+  if (annotations_ != nullptr) [[unlikely]]
+    record_macro_definition(name, location);
 
   std::vector<std::string> params;
   bool variadic = false;
@@ -476,6 +474,11 @@ void Preprocessor::record_macro_use(std::string_view name, Location definition,
   if (!include_stack_.top_is_file()) return;
   annotations_->insert(last_input_loc_, annotation::columns_after(last_input_loc_, name.size()),
                        annotation::Annotation::MacroUse{std::string(name), definition, docs});
+}
+
+void Preprocessor::record_macro_definition(std::string_view name, Location location) {
+  annotations_->insert(location, annotation::columns_after(location, name.size()),
+                       annotation::Annotation::MacroDefinition{std::string(name)});
 }
 
 Preprocessor::Result Preprocessor::expand_ident(Token::Ident ident) {
