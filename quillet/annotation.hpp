@@ -5,6 +5,8 @@
 // path or a field was left unfinished), for tools that answer questions about positions in the
 // source. The load never asks for them; a preprocessor or parser given a tree records into it.
 
+#include <tsl/robin_map.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -20,6 +22,12 @@
 #include "quillet/location.hpp"
 
 namespace quillet::annotation {
+
+/// The most annotations kept that start at one place of the source. A token starts a handful of
+/// constructs, but every token of a macro expansion stands where the macro was used, so a macro
+/// that expands to a million tokens would record millions of annotations there, many of them with
+/// a whole path; past this many, what starts there is not recorded.
+inline constexpr std::size_t MAX_ANNOTATIONS_AT_ONE_START = 64;
 
 /// A path split at its separators; declarations put their flags and keywords among the segments.
 using Segments = std::vector<std::string>;
@@ -169,8 +177,13 @@ class AnnotationTree {
   using Tree = interval_tree::tree::IntervalTree<error::Location, Annotation>;
 
   /// Records the annotation over the half-open range [start, end): stored as [start, end.pred()],
-  /// also when that ends before it starts (an empty range).
+  /// also when that ends before it starts (an empty range). Nothing is recorded when
+  /// MAX_ANNOTATIONS_AT_ONE_START annotations already start at `start`.
   void insert(error::Location start, error::Location end, Annotation annotation);
+
+  /// True when an annotation starting at `start` would be recorded, so that a producer can leave
+  /// one unbuilt that would not.
+  bool has_room_at(error::Location start) const;
 
   /// How many annotations were inserted, those that joined an equal range included.
   std::size_t count() const { return count_; }
@@ -195,8 +208,14 @@ class AnnotationTree {
     walk(node->right.get(), visit);
   }
 
+  static std::uint64_t key_of(error::Location l) {
+    return (std::uint64_t{l.file} << 48) | (std::uint64_t{l.line} << 16) | l.column;
+  }
+
   Tree tree_;
   std::size_t count_ = 0;
+  // How many annotations start at each location that starts any.
+  tsl::robin_map<std::uint64_t, std::uint32_t> starts_;
 };
 
 }  // namespace quillet::annotation

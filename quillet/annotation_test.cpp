@@ -15,6 +15,7 @@
 #include "quillet/environment.hpp"
 #include "quillet/preprocessor.hpp"
 #include "quillet/test_support/golden.hpp"
+#include "quillet/test_support/scratch_dir.hpp"
 
 namespace quillet::annotation {
 namespace {
@@ -110,6 +111,65 @@ TEST(Annotations, AMacroUseIsRecordedOnlyWhereTheSourceNamesIt) {
     }
     EXPECT_EQ(entries(tree), c.recorded) << c.source;
     EXPECT_EQ(tree.count(), c.recorded.size()) << c.source;
+  }
+}
+
+// What hostile sources make the producers record stays proportionate to the source: a chain of
+// names records its first members only, a macro expansion (every token of which stands at the
+// macro's use) records a bounded number of annotations there, and a run of separators with no
+// names is recorded once. Without these bounds each input below records tens of millions of names.
+TEST(Annotations, HostileSourcesRecordBoundedAnnotations) {
+  const std::string chain = "a" + [] {
+    std::string members;
+    for (int i = 0; i < 3000; ++i) members += ".b";
+    return members;
+  }();
+  // Blanks between them, as "//" starts a comment.
+  std::string separators;
+  for (int i = 0; i < 3000; ++i) separators += "/ ";
+  std::string expansion =
+      "#define C 1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1\n"
+      "#define D C,C,C,C,C,C,C,C,C,C,C,C,C,C,C,C,C,C,C,C\n"
+      "#define E D,D,D,D,D,D,D,D,D,D,D,D,D,D,D,D,D,D,D,D\n"
+      "#define M(x) a.x.x.x.x.x.x.x.x.x.x.x.x.x.x.x.x.x.x.x.x\n"
+      "#define N M(M(M(b)))\n";
+  struct Case {
+    const char* name;
+    std::string source;
+    const char* kind;
+    std::size_t most;
+  };
+  const Case cases[] = {
+      {.name = "a member chain", .source = "var/x = " + chain + "\n", .kind = "ScopedVar", .most = 32},
+      {.name = "a chain after new", .source = "var/x = new " + chain + "\n", .kind = "ScopedVar", .most = 32},
+      {.name = "a call after a chain", .source = "var/x = " + chain + ".f(1)\n", .kind = "ProcArguments", .most = 0},
+      {.name = "an expanded argument list", .source = expansion + "var/x = list(E, E)\n", .kind = "", .most = 200},
+      {.name = "an expanded chain", .source = expansion + "var/x = N\n", .kind = "", .most = 200},
+      {.name = "a run of separators in a tree path",
+       .source = "/obj" + separators + "x\n",
+       .kind = "IncompleteTreePath",
+       .most = 1},
+      {.name = "a run of separators in a type path",
+       .source = "var/x = /obj" + separators + "x\n",
+       .kind = "IncompleteTypePath",
+       .most = 1},
+  };
+  for (const Case& c : cases) {
+    test_support::ScratchDir dir;
+    dir.write("env.dme", c.source);
+    error::Context context;
+    AnnotationTree tree;
+    ASSERT_TRUE(dump::parse_environment(context, dir.path() / "env.dme", &tree)) << c.name;
+    std::size_t of_kind = 0;
+    tree.for_each([&](const interval_tree::RangeInclusive<Location>&, const Annotation& a) {
+      if (kind_name(a) == c.kind) ++of_kind;
+    });
+    if (*c.kind != '\0') {
+      EXPECT_EQ(of_kind, c.most) << c.name;
+    } else {
+      // Beside the annotations of the lines that define and use the macros.
+      EXPECT_LE(tree.count(), MAX_ANNOTATIONS_AT_ONE_START + c.most) << c.name;
+    }
   }
 }
 

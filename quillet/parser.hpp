@@ -41,6 +41,11 @@ namespace quillet::parser {
 /// paths (gigabytes of text); real paths have a dozen segments.
 inline constexpr std::size_t MAX_PATH_SEGMENTS = 256;
 
+/// The longest chain of names (`a.b.c`) whose members and argument lists are annotated. Each such
+/// annotation holds the names before it, so a chain of n names would hold n * n / 2 names in all;
+/// real chains have a few.
+inline constexpr std::size_t MAX_ANNOTATED_CHAIN = 32;
+
 /// The deepest nesting the parser follows: expressions (each operand of a flat operator chain
 /// counts one level, so the trees it builds stay within the depth that their recursive copy,
 /// destruction and printing hold; argument lists, indices and var blocks count one more, as
@@ -405,29 +410,32 @@ class Parser {
   // The annotation hooks. `annotate` looks at the next token first, tree or no tree, so that the
   // look-ahead is the same either way; then, with a tree, records what `make()` builds over the
   // range from `start` to the start of that token. `annotate_precise` records over [start, end)
-  // and reads nothing. Nothing is built without a tree.
+  // and reads nothing. Nothing is built without a tree, nor for an annotation that holds a chain
+  // of more than MAX_ANNOTATED_CHAIN names (`chain`, the length of the chain it holds).
   template <class Make>
-  [[gnu::always_inline]] void annotate(error::Location start, Make&& make) {
+  [[gnu::always_inline]] void annotate(error::Location start, Make&& make, std::size_t chain = 0) {
     peek();
-    if (annotations_ != nullptr) [[unlikely]]
+    if (annotations_ != nullptr && chain <= MAX_ANNOTATED_CHAIN) [[unlikely]]
       record(start, location_, make);
   }
   template <class Make>
-  [[gnu::always_inline]] void annotate_precise(error::Location start, error::Location end, Make&& make) {
-    if (annotations_ != nullptr) [[unlikely]]
+  [[gnu::always_inline]] void annotate_precise(error::Location start, error::Location end, Make&& make,
+                                               std::size_t chain = 0) {
+    if (annotations_ != nullptr && chain <= MAX_ANNOTATED_CHAIN) [[unlikely]]
       record(start, end, make);
   }
   // Out of line, so that the annotation built takes no room in the frames of the recursion.
+  // Nothing is built that the tree would not keep.
   template <class Make>
   [[gnu::noinline, gnu::cold]] void record(error::Location start, error::Location end, Make& make) {
-    annotations_->insert(start, end, make());
+    if (annotations_->has_room_at(start)) annotations_->insert(start, end, make());
   }
   // The empty range just after a separator or operator of `length` characters at `at`, where a
   // name was expected and none came.
   template <class Make>
-  void annotate_incomplete(error::Location at, std::size_t length, Make&& make) {
+  void annotate_incomplete(error::Location at, std::size_t length, Make&& make, std::size_t chain = 0) {
     const error::Location after = annotation::columns_after(at, length);
-    annotate_precise(after, after, make);
+    annotate_precise(after, after, make, chain);
   }
 
   // One description of what would have been accepted: a text that outlives the parser, or (with

@@ -47,7 +47,12 @@ ParseOutcome<Args> Parser::arguments(std::vector<std::string>& chain_names, std:
   // The whole list is annotated however it ends, so that an unfinished call still tells which
   // argument the source had reached.
   auto annotate_list = [&] {
-    annotate(start, [&] { return annotation::Annotation::ProcArguments{chain_names, std::string(name), args.size()}; });
+    annotate(
+        start,
+        [&] {
+          return annotation::Annotation::ProcArguments{chain_names, std::string(name), args.size()};
+        },
+        chain_names.size());
   };
   bool after_item = false;
   for (;;) {
@@ -107,6 +112,8 @@ ParseOutcome<Box<ast::Prefab>> Parser::prefab_ex(std::vector<std::pair<ast::Path
     annotate_path();
     return Box<ast::Prefab>(ast::Prefab{std::move(path), {}});
   }
+  // As in a tree path, a run of separators with no name between them is annotated at its first.
+  bool run_annotated = false;
   while (sep) {
     const error::Location separator = location_;
     if (std::optional<std::string> name = ident_in_seq(path.size())) {
@@ -114,9 +121,12 @@ ParseOutcome<Box<ast::Prefab>> Parser::prefab_ex(std::vector<std::pair<ast::Path
         return error::DMError(location_, fmt::format("path has more than {} segments", MAX_PATH_SEGMENTS));
       }
       path.emplace_back(*sep, std::move(*name));
+      run_annotated = false;
     } else {
       // Every separator is one character: "/", "." or ":".
-      annotate_incomplete(separator, 1, [&] { return annotation::Annotation::IncompleteTypePath{path, *sep}; });
+      if (!run_annotated)
+        annotate_incomplete(separator, 1, [&] { return annotation::Annotation::IncompleteTypePath{path, *sep}; });
+      run_annotated = true;
     }
     sep = path_separator();
   }
@@ -425,9 +435,15 @@ ParseOutcome<Term> Parser::keyword_or_name(std::vector<std::string>& chain_names
       ParseOutcome<std::string> name = member_name();
       if (name.is_error()) return std::move(name.error());
       if (name.value().empty()) {
-        annotate_incomplete(at, length, [&] { return annotation::Annotation::IncompleteField{context()}; });
+        annotate_incomplete(
+            at, length, [&] { return annotation::Annotation::IncompleteField{context()}; }, mini.fields.size() + 1);
       } else {
-        annotate(at, [&] { return annotation::Annotation::ScopedVar{context(), name.value()}; });
+        annotate(
+            at,
+            [&] {
+              return annotation::Annotation::ScopedVar{context(), name.value()};
+            },
+            mini.fields.size() + 1);
       }
       mini.fields.push_back(ast::Field{kind, std::move(name.value())});
     }

@@ -366,6 +366,9 @@ ParseOutcome<TreePathRead> Parser::tree_path(bool annotation_flag) {
   constexpr std::size_t PATH_ROOM = 8;
   path.segments.reserve(PATH_ROOM);
   path.segments.push_back(std::move(*first));
+  // A run of separators with no name between them is annotated at its first: each annotation
+  // holds the path so far, and a long run would copy it over and over for one unfinished place.
+  bool run_annotated = false;
   for (;;) {
     expected("'/'");
     if (peek().is(Punctuation::Slash)) {
@@ -382,8 +385,12 @@ ParseOutcome<TreePathRead> Parser::tree_path(bool annotation_flag) {
         return error::DMError(location_, fmt::format("path has more than {} segments", MAX_PATH_SEGMENTS));
       }
       path.segments.push_back(std::move(*name));
+      run_annotated = false;
     } else {
-      annotate_incomplete(separator, 1, [&] { return annotation::Annotation::IncompleteTreePath{path.segments}; });
+      if (!run_annotated) {
+        annotate_incomplete(separator, 1, [&] { return annotation::Annotation::IncompleteTreePath{path.segments}; });
+      }
+      run_annotated = true;
       // "proc/operator/()" names the division operator.
       if (path.segments.back() == "operator") path.segments.back() += "/";
     }
