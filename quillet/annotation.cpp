@@ -88,12 +88,12 @@ error::Location columns_after(error::Location start, std::size_t columns) {
 }
 
 bool AnnotationTree::has_room_at(error::Location start) const {
-  auto it = starts_.find(key_of(start));
+  auto it = starts_.find(start);
   return it == starts_.end() || it->second < MAX_ANNOTATIONS_AT_ONE_START;
 }
 
 void AnnotationTree::insert(error::Location start, error::Location end, Annotation annotation) {
-  std::uint32_t& at_start = starts_[key_of(start)];
+  std::uint32_t& at_start = starts_[start];
   if (at_start >= MAX_ANNOTATIONS_AT_ONE_START) return;
   ++at_start;
   tree_.insert(interval_tree::RangeInclusive<error::Location>{start, end.pred()}, std::move(annotation));

@@ -169,6 +169,17 @@ void debug_fmt(debug::Writer& w, const Annotation& annotation);
 /// as the lexer's does.
 error::Location columns_after(error::Location start, std::size_t columns);
 
+/// A hash of locations whose every bit depends on the file, the line and the column: hash tables
+/// keep the low bits of a hash, and most locations share their column with many others (every
+/// line's first token stands at column 1).
+struct LocationHash {
+  std::size_t operator()(error::Location l) const {
+    const std::uint64_t key = (std::uint64_t{l.file} << 48) | (std::uint64_t{l.line} << 16) | l.column;
+    const std::uint64_t h = key * 0x9E3779B97F4A7C15ULL;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+};
+
 /// The annotations of a preprocess and parse, over inclusive location ranges, with how many were
 /// inserted. Annotations over one range share a node, in insertion order.
 class AnnotationTree {
@@ -208,14 +219,10 @@ class AnnotationTree {
     walk(node->right.get(), visit);
   }
 
-  static std::uint64_t key_of(error::Location l) {
-    return (std::uint64_t{l.file} << 48) | (std::uint64_t{l.line} << 16) | l.column;
-  }
-
   Tree tree_;
   std::size_t count_ = 0;
   // How many annotations start at each location that starts any.
-  tsl::robin_map<std::uint64_t, std::uint32_t> starts_;
+  tsl::robin_map<error::Location, std::uint32_t, LocationHash> starts_;
 };
 
 }  // namespace quillet::annotation

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,9 +14,12 @@
 #include "quillet/debug_form.hpp"
 #include "quillet/dump/modes.hpp"
 #include "quillet/environment.hpp"
+#include "quillet/lexer.hpp"
+#include "quillet/parser.hpp"
 #include "quillet/preprocessor.hpp"
 #include "quillet/test_support/golden.hpp"
 #include "quillet/test_support/scratch_dir.hpp"
+#include "quillet/test_support/stack.hpp"
 
 namespace quillet::annotation {
 namespace {
@@ -54,6 +58,20 @@ TEST(AnnotationTree, StoresTheRangeUpToTheColumnBeforeItsEnd) {
   // A span that would run past the last column stops there, as the lexer's columns do.
   EXPECT_EQ(columns_after(Location{1, 1, 65530}, 100).column, 65535);
   EXPECT_EQ(columns_after(Location{1, 1, 7}, 3).column, 10);
+}
+
+// The tree counts annotations by where they start in a hash table that keeps a hash's low bits:
+// the starts of lines, which share their column, must spread over its slots (a hash that kept
+// the column in its low bits put them all in one slot, and a file of short lines took quadratic
+// time to annotate).
+TEST(AnnotationTree, LocationHashSpreadsTheStartsOfLines) {
+  constexpr std::size_t SLOTS = 4096;
+  for (std::uint16_t column : {1, 5}) {
+    std::vector<bool> used(SLOTS);
+    for (std::uint32_t line = 1; line <= SLOTS; ++line) used[LocationHash{}(Location{1, line, column}) % SLOTS] = true;
+    // A uniform hash fills 1 - 1/e of them, about 63%.
+    EXPECT_GT(std::count(used.begin(), used.end(), true), static_cast<std::ptrdiff_t>(SLOTS / 2)) << column;
+  }
 }
 
 TEST(AnnotationTree, EqualRangesShareANodeInInsertionOrder) {
@@ -170,6 +188,47 @@ TEST(Annotations, HostileSourcesRecordBoundedAnnotations) {
       // Beside the annotations of the lines that define and use the macros.
       EXPECT_LE(tree.count(), MAX_ANNOTATIONS_AT_ONE_START + c.most) << c.name;
     }
+  }
+}
+
+// Recording keeps the parser's frames as they are: nesting just below the depth limit parses on a
+// worker's stack with a tree, and nesting past it is the usual error.
+TEST(Annotations, DeepNestingWithATreeHoldsOnAWorkersStack) {
+  auto repeat = [](std::string_view s, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  // Each call is two levels (its argument list and its argument); a term in parentheses is one.
+  constexpr std::size_t CALLS = parser::MAX_NESTING_DEPTH / 2 - 50;
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {.name = "nested calls", .text = repeat("f(", CALLS) + "x" + repeat(")", CALLS), .error = ""},
+      {.name = "nested member calls", .text = repeat("a.f(", CALLS) + "x" + repeat(")", CALLS), .error = ""},
+      {.name = "nested prefabs", .text = repeat("/a{b = ", CALLS) + "1" + repeat("}", CALLS), .error = ""},
+      {.name = "too deep",
+       .text = repeat("f(", parser::MAX_NESTING_DEPTH) + "x" + repeat(")", parser::MAX_NESTING_DEPTH),
+       .error = "expression nested too deeply"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    std::size_t recorded = 0;
+    test_support::run_with_stack(test_support::WORKER_STACK, [&] {
+      error::Context context;
+      AnnotationTree tree;
+      auto lexer = std::make_unique<lexer::Lexer>(lexer::Lexer::with_location(context, Location{1, 1, 1}, c.text));
+      parser::Parser p(context, std::make_unique<lexer::WithoutLayout>(std::move(lexer)));
+      p.set_annotations(&tree);
+      parser::ParseOutcome<ast::Expression> e = p.expression_ex();
+      if (e.is_error()) error = e.error().description();
+      recorded = tree.count();
+    });
+    EXPECT_EQ(error, c.error) << c.name;
+    EXPECT_GT(recorded, 0u) << c.name;
   }
 }
 
