@@ -189,16 +189,36 @@ void setup_load() {
   }
 }
 
-void run_load(std::string_view data) {
+// The bytes as the environment file beside the fixed files.
+std::filesystem::path write_environment(std::string_view data) {
   std::filesystem::path env = scratch_dir() / "env.dme";
   std::ofstream(env, std::ios::binary | std::ios::trunc).write(data.data(), static_cast<std::streamsize>(data.size()));
-  quillet::error::Context context;
-  auto tree = quillet::load_environment(context, env);
-  if (tree) (void)quillet::dump::load_text(context, *tree, true, true);
+  return env;
+}
+
+void format_diagnostics(const quillet::error::Context& context) {
   for (const quillet::error::DMError& e : context.errors()) {
     (void)quillet::error::format_diagnostic(e, context, true);
     (void)e.to_string();
   }
+}
+
+void run_load(std::string_view data) {
+  std::filesystem::path env = write_environment(data);
+  quillet::error::Context context;
+  auto tree = quillet::load_environment(context, env);
+  if (tree) (void)quillet::dump::load_text(context, *tree, true, true);
+  format_diagnostics(context);
+}
+
+// --- The same environment preprocessed and parsed with an annotation tree ---
+
+// Every hook of the preprocessor and the parser records, and every annotation is printed.
+void run_annotate(std::string_view data) {
+  std::filesystem::path env = write_environment(data);
+  quillet::error::Context context;
+  (void)quillet::dump::annotate_text(context, env);
+  format_diagnostics(context);
 }
 
 // --- The configuration reader ---
@@ -507,6 +527,8 @@ constexpr std::array TARGETS{
            DM_DICTIONARY, 4096},
     Target{"load", "the bytes as an environment file, loaded whole beside fixed included files", setup_load, run_load,
            DM_DICTIONARY, 8192},
+    Target{"annotate", "the load target's environment preprocessed and parsed into an annotation tree", setup_load,
+           run_annotate, DM_DICTIONARY, 8192},
     Target{"config", "Config::read_text over the bytes", no_setup, run_config, TOML_DICTIONARY, 4096},
     Target{"lex", "the lexer alone over the bytes as one file", no_setup, run_lex, DM_DICTIONARY, 8192},
     Target{"expr", "one expression parsed from the bytes (quillet-dump expr)", no_setup, run_expr, DM_DICTIONARY,

@@ -235,10 +235,10 @@ std::expected<RegisteredProc, error::DMError> ObjectTreeBuilder::register_proc(
             .with_errortype(error::DiagnosticId::OverridePrecedesDefinition)
             .with_note(location, fmt::format("{}/{}/{} is defined here", ty.path, *declaration, name)));
     proc.values.insert(proc.values.begin(), std::move(value));
-    return RegisteredProc{previous, &proc.values.front()};
+    return RegisteredProc{previous, &proc.values.front(), 0};
   }
   proc.values.push_back(std::move(value));
-  return RegisteredProc{previous, &proc.values.back()};
+  return RegisteredProc{previous, &proc.values.back(), previous};
 }
 
 }  // namespace quillet::objtree

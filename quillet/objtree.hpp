@@ -241,11 +241,12 @@ class ObjectTree {
   std::optional<TypeRef> find_by_segments(std::span<const std::string> segments) const;
 };
 
-/// What `register_proc` stored: how many values the proc held before, and the value just stored
-/// (valid until the proc's values change again).
+/// What `register_proc` stored: how many values the proc held before, the value just stored
+/// (valid until the proc's values change again) and its index among the proc's values.
 struct RegisteredProc {
   std::size_t previous_count = 0;
   ProcValue* value = nullptr;
+  std::size_t index = 0;
 };
 
 /// The object tree under construction, with the counter that hands out symbol ids (the root has 0;

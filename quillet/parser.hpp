@@ -21,6 +21,7 @@
 #include <variant>
 #include <vector>
 
+#include "quillet/annotation.hpp"
 #include "quillet/ast.hpp"
 #include "quillet/diagnostic.hpp"
 #include "quillet/docs.hpp"
@@ -39,6 +40,11 @@ namespace quillet::parser {
 /// "/a" segments, or forty nested blocks of 256, would create that many types with ever longer
 /// paths (gigabytes of text); real paths have a dozen segments.
 inline constexpr std::size_t MAX_PATH_SEGMENTS = 256;
+
+/// The longest chain of names (`a.b.c`) whose members and argument lists are annotated. Each such
+/// annotation holds the names before it, so a chain of n names would hold n * n / 2 names in all;
+/// real chains have a few.
+inline constexpr std::size_t MAX_ANNOTATED_CHAIN = 32;
 
 /// The deepest nesting the parser follows: expressions (each operand of a flat operator chain
 /// counts one level, so the trees it builds stay within the depth that their recursive copy,
@@ -174,6 +180,13 @@ struct TreePathRead {
   std::vector<std::string> segments;
 };
 
+/// A declaration's full path as segments, for annotations: the type's path split at "/", then
+/// with a proc builder its kind and "final" when set, then with a var type its flag keywords
+/// (static, const, tmp, final, Vantrel_private, Vantrel_protected) and its type path, and last the
+/// name when it is not empty.
+annotation::Segments reconstruct_path(std::string_view type_path, const std::optional<ast::ProcDeclBuilder>& proc,
+                                      const ast::VarType* var_type, std::string_view name);
+
 /// What the environment parse hands on to tree completion.
 struct EnvironmentParse {
   /// Every declaration read, after what the builder held before (the built-ins, in a load).
@@ -198,9 +211,16 @@ class Parser {
   /// Parses a whole environment into `builder`, whose types come first (a load gives it the
   /// built-ins): tree entries are read under the root to the end of input. The first parse error
   /// ends the parse: it is registered with the notes that say so and the fatal flag is set; what
-  /// was declared before it stays.
+  /// was declared before it stays. With `annotations`, what the parser finds is recorded there.
   static EnvironmentParse parse_environment(error::Context& context, std::unique_ptr<lexer::TokenSource> tokens,
-                                            objtree::ObjectTreeBuilder builder);
+                                            objtree::ObjectTreeBuilder builder,
+                                            annotation::AnnotationTree* annotations = nullptr);
+
+  /// Records annotations into `tree` (which must outlive the parser) from now on; null records
+  /// nothing, as every parser of a load has it.
+  void set_annotations(annotation::AnnotationTree* tree) { annotations_ = tree; }
+  /// The tree annotations go into, or null.
+  annotation::AnnotationTree* annotations() const { return annotations_; }
 
   // ---- primitives ----
 
@@ -257,8 +277,11 @@ class Parser {
   ParseOutcome<ast::Args> arguments(std::vector<std::string>& chain_names, std::string_view name);
   /// The entries of `pick(...)`: optional weight and value.
   ParseOutcome<std::vector<std::pair<std::optional<ast::Expression>, ast::Expression>>> pick_arguments();
-  /// A type path written in code, continued from `path`, with its optional var block.
-  ParseOutcome<Box<ast::Prefab>> prefab_ex(std::vector<std::pair<ast::PathOp, std::string>> path);
+  /// A type path written in code, continued from `path`, with its optional var block. The path's
+  /// annotation starts at `path_start` (where the segments given were written), else at the
+  /// look-ahead.
+  ParseOutcome<Box<ast::Prefab>> prefab_ex(std::vector<std::pair<ast::PathOp, std::string>> path,
+                                           std::optional<error::Location> path_start = std::nullopt);
 
   // ---- tree entries ----
 
@@ -338,19 +361,19 @@ class Parser {
   // Terms.
   ParseOutcome<ast::Term> term_body(std::vector<std::string>& chain_names, error::Location start);
   ParseOutcome<ast::Term> literal_term(ast::Term term);
-  ParseOutcome<ast::Term> parent_call_term(std::vector<std::string>& chain_names);
+  ParseOutcome<ast::Term> parent_call_term(std::vector<std::string>& chain_names, error::Location start);
   ParseOutcome<ast::Term> global_term(std::vector<std::string>& chain_names);
   ParseOutcome<ast::Term> prefab_term();
   ParseOutcome<ast::Term> interpolated_string();
   ParseOutcome<ast::Term> paren_term();
-  ParseOutcome<ast::Term> dot_term(std::vector<std::string>& chain_names);
+  ParseOutcome<ast::Term> dot_term(std::vector<std::string>& chain_names, error::Location start);
   ParseOutcome<ast::Term> keyword_or_name(std::vector<std::string>& chain_names, error::Location start);
   ParseOutcome<ast::Term> as_term();
   ParseOutcome<ast::Term> list_or_input_term(std::vector<std::string>& chain_names);
   ParseOutcome<ast::Term> input_term(ast::Args args);
   ParseOutcome<ast::Term> call_term(std::vector<std::string>& chain_names);
   ParseOutcome<ast::Term> pick_term();
-  ParseOutcome<ast::Term> name_term(std::vector<std::string>& chain_names);
+  ParseOutcome<ast::Term> name_term(std::vector<std::string>& chain_names, error::Location start);
   ParseOutcome<ast::Term> new_term(std::vector<std::string>& chain_names);
   ParseOutcome<ast::Term> locate_term(std::vector<std::string>& chain_names, error::Location start);
   ParseOutcome<ast::Term> call_ext_term(std::vector<std::string>& chain_names);
@@ -383,6 +406,37 @@ class Parser {
 
   void report(error::DMError e);
   void warn(error::Location at, std::string text, std::optional<error::DiagnosticId> id = std::nullopt);
+
+  // The annotation hooks. `annotate` looks at the next token first, tree or no tree, so that the
+  // look-ahead is the same either way; then, with a tree, records what `make()` builds over the
+  // range from `start` to the start of that token. `annotate_precise` records over [start, end)
+  // and reads nothing. Nothing is built without a tree, nor for an annotation that holds a chain
+  // of more than MAX_ANNOTATED_CHAIN names (`chain`, the length of the chain it holds).
+  template <class Make>
+  [[gnu::always_inline]] void annotate(error::Location start, Make&& make, std::size_t chain = 0) {
+    peek();
+    if (annotations_ != nullptr && chain <= MAX_ANNOTATED_CHAIN) [[unlikely]]
+      record(start, location_, make);
+  }
+  template <class Make>
+  [[gnu::always_inline]] void annotate_precise(error::Location start, error::Location end, Make&& make,
+                                               std::size_t chain = 0) {
+    if (annotations_ != nullptr && chain <= MAX_ANNOTATED_CHAIN) [[unlikely]]
+      record(start, end, make);
+  }
+  // Out of line, so that the annotation built takes no room in the frames of the recursion.
+  // Nothing is built that the tree would not keep.
+  template <class Make>
+  [[gnu::noinline, gnu::cold]] void record(error::Location start, error::Location end, Make& make) {
+    if (annotations_->has_room_at(start)) annotations_->insert(start, end, make());
+  }
+  // The empty range just after a separator or operator of `length` characters at `at`, where a
+  // name was expected and none came.
+  template <class Make>
+  void annotate_incomplete(error::Location at, std::size_t length, Make&& make, std::size_t chain = 0) {
+    const error::Location after = annotation::columns_after(at, length);
+    annotate_precise(after, after, make, chain);
+  }
 
   // One description of what would have been accepted: a text that outlives the parser, or (with
   // `data` null) one built at run time and kept in `owned_expected_` at `offset`.
@@ -424,6 +478,7 @@ class Parser {
   lexer::LocatedToken slot_;
   bool has_lookahead_ = false;
   error::Context* context_;
+  annotation::AnnotationTree* annotations_ = nullptr;
   std::unique_ptr<lexer::TokenSource> tokens_;
   error::Location location_;
   std::map<error::FileId, std::vector<std::pair<std::uint32_t, docs::DocComment>>> module_docs_;

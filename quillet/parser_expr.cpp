@@ -227,11 +227,26 @@ ParseOutcome<std::string> Parser::member_name() {
     // Inside a conditional, a ":" written against the next name ends the if arm unless it
     // continues a plain chain of names.
     if (*access == ast::MemberAccess::Colon && in_ternary && chain_names.empty()) return {};
+    const Punctuation op = peek().get_if<Token::Punct>()->kind;
     advance();
     ParseOutcome<std::string> name = member_name();
     if (name.is_error()) return std::unexpected(std::move(name.error()));
+    if (name.value().empty()) {
+      annotate_incomplete(
+          at, lexer::spelling(op).size(), [&] { return annotation::Annotation::IncompleteField{chain_names}; },
+          chain_names.size());
+    }
     ParseOutcome<ast::Args> args = arguments(chain_names, name.value());
     if (args.is_error()) return std::unexpected(std::move(args.error()));
+    if (!chain_names.empty()) {
+      annotate(
+          at,
+          [&]() -> annotation::Annotation {
+            if (args.has_value()) return annotation::Annotation::ScopedCall{chain_names, name.value()};
+            return annotation::Annotation::ScopedVar{chain_names, name.value()};
+          },
+          chain_names.size());
+    }
     if (args.is_no_match()) {
       if (!chain_names.empty()) chain_names.push_back(name.value());
       if (*access == ast::MemberAccess::Scope) {

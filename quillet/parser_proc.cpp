@@ -15,8 +15,7 @@ using lexer::Token;
 
 ParseOutcome<Unit> Parser::proc_params_and_body(objtree::NodeIndex type,
                                                 std::optional<ast::ProcDeclBuilder> proc_builder, std::string name,
-                                                error::Location /*entry_start*/, bool absolute,
-                                                docs::DocCollection docs) {
+                                                error::Location entry_start, bool absolute, docs::DocCollection docs) {
   if (!exact(Punctuation::LParen).has_value()) return NoMatch{};
   const error::Location at = location_;
 
@@ -57,6 +56,11 @@ ParseOutcome<Unit> Parser::proc_params_and_body(objtree::NodeIndex type,
                                            std::move(returns.value()), std::pair{body_start, location_});
   if (registered) {
     registered->value->docs.extend(docs);
+    if (annotations_ != nullptr) [[unlikely]] {
+      annotation::Segments path = reconstruct_path(builder_.tree()[type].path, proc_builder, nullptr, name);
+      annotations_->insert(entry_start, body_start, annotation::Annotation::ProcHeader{path, registered->index});
+      annotations_->insert(body_start, location_, annotation::Annotation::ProcBody{std::move(path), registered->index});
+    }
     if (!absolute && context_->config().code_standards.disallow_relative_proc_definitions) {
       warn(at, "relatively pathed proc defined here");
     }
@@ -64,6 +68,33 @@ ParseOutcome<Unit> Parser::proc_params_and_body(objtree::NodeIndex type,
     report(std::move(registered.error()));
   }
   return Unit{};
+}
+
+annotation::Segments reconstruct_path(std::string_view type_path, const std::optional<ast::ProcDeclBuilder>& proc,
+                                      const ast::VarType* var_type, std::string_view name) {
+  annotation::Segments segments;
+  // The root's path is empty; every other type's begins with "/".
+  for (std::size_t at = type_path.find('/'); at != std::string_view::npos;) {
+    const std::size_t next = type_path.find('/', at + 1);
+    segments.emplace_back(type_path.substr(at + 1, next == std::string_view::npos ? next : next - at - 1));
+    at = next;
+  }
+  if (proc) {
+    segments.emplace_back(ast::proc_decl_kind_text(proc->kind));
+    if (proc->flags.is_final()) segments.emplace_back("final");
+  }
+  if (var_type != nullptr) {
+    const ast::VarTypeFlags flags = var_type->flags;
+    if (flags.is_static()) segments.emplace_back("static");
+    if (flags.is_const()) segments.emplace_back("const");
+    if (flags.is_tmp()) segments.emplace_back("tmp");
+    if (flags.is_final()) segments.emplace_back("final");
+    if (flags.is_private()) segments.emplace_back("Vantrel_private");
+    if (flags.is_protected()) segments.emplace_back("Vantrel_protected");
+    segments.insert(segments.end(), var_type->type_path.begin(), var_type->type_path.end());
+  }
+  if (!name.empty()) segments.emplace_back(name);
+  return segments;
 }
 
 ParseOutcome<ast::Parameter> Parser::parameter() {

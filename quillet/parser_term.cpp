@@ -36,24 +36,47 @@ ParseOutcome<Unit> Parser::separated(Punctuation separator, Punctuation terminat
 
 // The separated list of call arguments, written out: every level of nesting through a call
 // passes through this frame.
-ParseOutcome<Args> Parser::arguments(std::vector<std::string>& /*chain_names*/, std::string_view /*name*/) {
+ParseOutcome<Args> Parser::arguments(std::vector<std::string>& chain_names, std::string_view name) {
   if (!exact(Punctuation::LParen).has_value()) return NoMatch{};
+  const error::Location start = location_;
   // An argument list is a level of nesting of its own: calls nest through more frames than
   // parentheses do.
   Nesting nesting(*this);
   if (!nesting.deeper()) return too_deep();
   Args args;
+  // The whole list is annotated however it ends, so that an unfinished call still tells which
+  // argument the source had reached.
+  auto annotate_list = [&] {
+    annotate(
+        start,
+        [&] {
+          return annotation::Annotation::ProcArguments{chain_names, std::string(name), args.size()};
+        },
+        chain_names.size());
+  };
   bool after_item = false;
   for (;;) {
-    if (exact(Punctuation::RParen).has_value()) return args;
+    if (exact(Punctuation::RParen).has_value()) {
+      annotate_list();
+      return args;
+    }
     if (exact(Punctuation::Comma).has_value()) {
       // Empty positions are allowed and ignored: f(a,,b) has two arguments.
       after_item = false;
       continue;
     }
-    if (after_item) return describe_parse_error();
+    if (after_item) {
+      annotate_list();
+      return describe_parse_error();
+    }
+    peek();
+    const error::Location item = location_;
     ParseOutcome<Expression> e = expression_ex();
-    if (auto ok = require(e); !ok) return std::move(ok.error());
+    if (auto ok = require(e); !ok) {
+      annotate_list();
+      return std::move(ok.error());
+    }
+    annotate(item, [&] { return annotation::Annotation::ArgumentIndex{args.size()}; });
     args.push_back(std::move(e.value()));
     after_item = true;
   }
@@ -78,19 +101,32 @@ ParseOutcome<std::vector<std::pair<std::optional<Expression>, Expression>>> Pars
   return entries;
 }
 
-ParseOutcome<Box<ast::Prefab>> Parser::prefab_ex(std::vector<std::pair<ast::PathOp, std::string>> path) {
+ParseOutcome<Box<ast::Prefab>> Parser::prefab_ex(std::vector<std::pair<ast::PathOp, std::string>> path,
+                                                 std::optional<error::Location> path_start) {
   peek();
+  const error::Location start = path_start.value_or(location_);
+  auto annotate_path = [&] { annotate(start, [&] { return annotation::Annotation::TypePath{path}; }); };
   std::optional<ast::PathOp> sep = path_separator();
   if (!sep) {
     if (path.empty()) return NoMatch{};
+    annotate_path();
     return Box<ast::Prefab>(ast::Prefab{std::move(path), {}});
   }
+  // As in a tree path, a run of separators with no name between them is annotated at its first.
+  bool run_annotated = false;
   while (sep) {
+    const error::Location separator = location_;
     if (std::optional<std::string> name = ident_in_seq(path.size())) {
       if (path.size() >= MAX_PATH_SEGMENTS) {
         return error::DMError(location_, fmt::format("path has more than {} segments", MAX_PATH_SEGMENTS));
       }
       path.emplace_back(*sep, std::move(*name));
+      run_annotated = false;
+    } else {
+      // Every separator is one character: "/", "." or ":".
+      if (!run_annotated)
+        annotate_incomplete(separator, 1, [&] { return annotation::Annotation::IncompleteTypePath{path, *sep}; });
+      run_annotated = true;
     }
     sep = path_separator();
   }
@@ -101,6 +137,7 @@ ParseOutcome<Box<ast::Prefab>> Parser::prefab_ex(std::vector<std::pair<ast::Path
     report(describe_parse_error());
     path.emplace_back(ast::PathOp::Slash, "PARSE_ERROR");
   }
+  annotate_path();
   ast::Prefab prefab{std::move(path), {}};
   if (exact(Punctuation::LBrace).has_value()) {
     // A var block is a level of nesting of its own, like an argument list.
@@ -141,7 +178,13 @@ ParseOutcome<ast::Spanned<Term>> Parser::term(std::vector<std::string>& chain_na
     case lexer::TokenKind::Int: return literal_term(Term::Int{t.get_if<Token::Int>()->value});
     case lexer::TokenKind::Float: return literal_term(Term::Float{t.get_if<Token::Float>()->value});
     case lexer::TokenKind::String: return literal_term(Term::String{std::move(t.get_if<Token::String>()->text)});
-    case lexer::TokenKind::Resource: return literal_term(Term::Resource{std::move(t.get_if<Token::Resource>()->text)});
+    case lexer::TokenKind::Resource: {
+      std::string& text = t.get_if<Token::Resource>()->text;
+      // Over the text and its two quotes.
+      annotate_precise(start, annotation::columns_after(start, text.size() + 2),
+                       [&] { return annotation::Annotation::ResourceLiteral{text}; });
+      return literal_term(Term::Resource{std::move(text)});
+    }
     case lexer::TokenKind::InterpStringBegin: return interpolated_string();
     case lexer::TokenKind::Ident: return keyword_or_name(chain_names, start);
     case lexer::TokenKind::Punct: break;
@@ -149,8 +192,8 @@ ParseOutcome<ast::Spanned<Term>> Parser::term(std::vector<std::string>& chain_na
   }
   switch (t.get_if<Token::Punct>()->kind) {
     case Punctuation::LParen: return paren_term();
-    case Punctuation::Dot: return dot_term(chain_names);
-    case Punctuation::Super: return parent_call_term(chain_names);
+    case Punctuation::Dot: return dot_term(chain_names, start);
+    case Punctuation::Super: return parent_call_term(chain_names, start);
     case Punctuation::Scope: return global_term(chain_names);
     case Punctuation::Slash:
     case Punctuation::CloseColon: return prefab_term();
@@ -163,10 +206,12 @@ ParseOutcome<Term> Parser::literal_term(Term term) {
   return term;
 }
 
-[[gnu::noinline]] ParseOutcome<Term> Parser::parent_call_term(std::vector<std::string>& chain_names) {
+[[gnu::noinline]] ParseOutcome<Term> Parser::parent_call_term(std::vector<std::string>& chain_names,
+                                                              error::Location start) {
   advance();
   ParseOutcome<Args> args = arguments(chain_names, "..");
   if (auto ok = require(args); !ok) return std::move(ok.error());
+  annotate(start, [] { return annotation::Annotation::ParentCall{}; });
   return Term(Term::ParentCall{std::move(args.value())});
 }
 
@@ -221,19 +266,23 @@ ParseOutcome<Term> Parser::literal_term(Term term) {
   return Term(Term::Expr{std::move(inner.value())});
 }
 
-[[gnu::noinline]] ParseOutcome<Term> Parser::dot_term(std::vector<std::string>& chain_names) {
+[[gnu::noinline]] ParseOutcome<Term> Parser::dot_term(std::vector<std::string>& chain_names, error::Location start) {
   advance();
   ParseOutcome<std::string> name = ident();
   if (name.is_error()) return std::move(name.error());
   if (name.has_value()) {
-    auto prefab = prefab_ex({{ast::PathOp::Dot, std::move(name.value())}});
+    auto prefab = prefab_ex({{ast::PathOp::Dot, std::move(name.value())}}, start);
     if (auto ok = require(prefab); !ok) return std::move(ok.error());
     return Term(Term::Prefab{std::move(prefab.value())});
   }
   ParseOutcome<Args> args = arguments(chain_names, ".");
   if (args.is_error()) return std::move(args.error());
   if (args.has_value()) return Term(Term::SelfCall{std::move(args.value())});
-  peek();
+  annotate(start, [] { return annotation::Annotation::DotTerm{}; });
+  // Over the dot itself, where a completion of what it starts would go.
+  annotate_precise(start, annotation::columns_after(start, 1), [] {
+    return annotation::Annotation::IncompleteTypePath{{}, ast::PathOp::Dot};
+  });
   return Term(Term::Ident{"."});
 }
 
@@ -264,7 +313,7 @@ ParseOutcome<Term> Parser::keyword_or_name(std::vector<std::string>& chain_names
     advance();
     return Term(Term::ImpliedTypeMacro{});
   }
-  return name_term(chain_names);
+  return name_term(chain_names, start);
 }
 
 [[gnu::noinline]] ParseOutcome<Term> Parser::as_term() {
@@ -315,12 +364,16 @@ ParseOutcome<Term> Parser::keyword_or_name(std::vector<std::string>& chain_names
   return Term(Term::Pick{std::move(entries.value())});
 }
 
-[[gnu::noinline]] ParseOutcome<Term> Parser::name_term(std::vector<std::string>& chain_names) {
+[[gnu::noinline]] ParseOutcome<Term> Parser::name_term(std::vector<std::string>& chain_names, error::Location start) {
   std::string name = std::move(take().get_if<Token::Ident>()->text);
   peek();
   ParseOutcome<Args> args = arguments(chain_names, name);
   if (args.is_error()) return std::move(args.error());
-  if (args.has_value()) return Term(Term::Call{std::move(name), std::move(args.value())});
+  if (args.has_value()) {
+    annotate(start, [&] { return annotation::Annotation::UnscopedCall{name}; });
+    return Term(Term::Call{std::move(name), std::move(args.value())});
+  }
+  annotate(start, [&] { return annotation::Annotation::UnscopedVar{name}; });
   chain_names.push_back(name);
   return Term(Term::Ident{std::move(name)});
 }
@@ -336,10 +389,11 @@ ParseOutcome<Term> Parser::keyword_or_name(std::vector<std::string>& chain_names
   };
 
   if (exact(Punctuation::Dot).has_value()) {
+    const error::Location dot = location_;
     ParseOutcome<std::string> name = ident();
     if (name.is_error()) return std::move(name.error());
     if (name.has_value()) {
-      auto prefab = prefab_ex({{ast::PathOp::Dot, std::move(name.value())}});
+      auto prefab = prefab_ex({{ast::PathOp::Dot, std::move(name.value())}}, dot);
       if (auto ok = require(prefab); !ok) return std::move(ok.error());
       return with_args([&](std::optional<Args> a) {
         return ParseOutcome<Term>(Term(Term::NewPrefab{std::move(prefab.value()), std::move(a)}));
@@ -354,9 +408,16 @@ ParseOutcome<Term> Parser::keyword_or_name(std::vector<std::string>& chain_names
   if (first.is_error()) return std::move(first.error());
   if (first.has_value()) {
     ast::MiniExpr mini{std::move(first.value()), {}};
+    // The names of the chain so far, for its annotations.
+    auto context = [&] {
+      annotation::Segments names{mini.ident.str()};
+      for (const ast::Field& f : mini.fields) names.push_back(f.ident.str());
+      return names;
+    };
     for (;;) {
       expected("field access");
       const Token& t = peek();
+      const error::Location at = location_;
       ast::MemberAccess kind;
       if (t.is(Punctuation::Dot)) {
         kind = ast::MemberAccess::Dot;
@@ -369,9 +430,21 @@ ParseOutcome<Term> Parser::keyword_or_name(std::vector<std::string>& chain_names
       } else {
         break;
       }
+      const std::size_t length = lexer::spelling(t.get_if<Token::Punct>()->kind).size();
       advance();
       ParseOutcome<std::string> name = member_name();
       if (name.is_error()) return std::move(name.error());
+      if (name.value().empty()) {
+        annotate_incomplete(
+            at, length, [&] { return annotation::Annotation::IncompleteField{context()}; }, mini.fields.size() + 1);
+      } else {
+        annotate(
+            at,
+            [&] {
+              return annotation::Annotation::ScopedVar{context(), name.value()};
+            },
+            mini.fields.size() + 1);
+      }
       mini.fields.push_back(ast::Field{kind, std::move(name.value())});
     }
     return with_args([&](std::optional<Args> a) {

@@ -27,8 +27,10 @@ struct Parser::Entry {
 };
 
 EnvironmentParse Parser::parse_environment(error::Context& context, std::unique_ptr<lexer::TokenSource> tokens,
-                                           objtree::ObjectTreeBuilder builder) {
+                                           objtree::ObjectTreeBuilder builder,
+                                           annotation::AnnotationTree* annotations) {
   Parser parser(context, std::move(tokens), std::move(builder), error::Location{});
+  parser.annotations_ = annotations;
   ParseOutcome<Unit> r = parser.tree_entries(NodeIndex::Root, std::nullopt, std::nullopt, true);
   bool fatal_error = false;
   if (auto ok = parser.require(r); !ok) {
@@ -93,6 +95,16 @@ namespace {
 std::uint64_t mention_depth(const objtree::ObjectTreeBuilder& builder, NodeIndex receiver, std::size_t path_len) {
   const std::string& path = builder.tree()[receiver].path;
   return static_cast<std::uint64_t>(std::count(path.begin(), path.end(), '/')) + path_len;
+}
+
+// The path of an entry's declaration for its annotation: the receiving type's path, the entry's
+// proc or var mode and the name.
+annotation::Segments entry_path(const objtree::ObjectTreeBuilder& builder, NodeIndex type,
+                                const std::optional<ast::ProcDeclBuilder>& proc_builder,
+                                const std::optional<VarTypeBuilder>& var_type, std::string_view name) {
+  if (!var_type) return reconstruct_path(builder.tree()[type].path, proc_builder, nullptr, name);
+  const ast::VarType declared{var_type->flags, var_type->type_path, {}};
+  return reconstruct_path(builder.tree()[type].path, proc_builder, &declared, name);
 }
 
 }  // namespace
@@ -216,7 +228,11 @@ ParseOutcome<Unit> Parser::block_entry(Entry& entry, const std::string& name, bo
   builder_.extend_docs(entry.current, entry.docs);
   ParseOutcome<Unit> block = tree_entries(entry.current, entry.proc_builder, entry.var_type, false);
   if (block.is_error()) return std::move(block.error());
-  peek();
+  // The name is already part of the block's type or var type.
+  annotate(block_location, [&] {
+    return annotation::Annotation::TreeBlock{
+        entry_path(builder_, entry.current, entry.proc_builder, entry.var_type, "")};
+  });
   return Unit{};
 }
 
@@ -231,6 +247,10 @@ ParseOutcome<Unit> Parser::value_entry(Entry& entry, const std::string& name, as
   ParseOutcome<Unit> end = statement_terminator();
   if (auto ok = require(end); !ok) return std::move(ok.error());
 
+  // The declared path, taken before the var type goes to the builder.
+  std::optional<annotation::Segments> declared;
+  if (annotations_ != nullptr) [[unlikely]]
+    declared = entry_path(builder_, entry.current, entry.proc_builder, entry.var_type, name);
   if (!entry.var_type) {
     builder_.insert_var(entry.current, name,
                         objtree::VarValue{.location = at,
@@ -245,7 +265,7 @@ ParseOutcome<Unit> Parser::value_entry(Entry& entry, const std::string& name, as
     builder_.declare_var(entry.current, name, at, std::move(entry.docs), std::move(*entry.var_type).build(),
                          std::move(value.value()));
   }
-  peek();
+  annotate(entry.start, [&] { return annotation::Annotation::Variable{std::move(*declared)}; });
   return Unit{};
 }
 
@@ -266,9 +286,12 @@ ParseOutcome<Unit> Parser::bare_entry(Entry& entry, const std::string& name, std
   } else if (entry.var_type) {
     entry.var_type->suffix(suffix);
     entry.var_type->input_type = input;
+    std::optional<annotation::Segments> declared;
+    if (annotations_ != nullptr) [[unlikely]]
+      declared = entry_path(builder_, entry.current, entry.proc_builder, entry.var_type, name);
     builder_.declare_var(entry.current, name, location_, std::move(entry.docs), std::move(*entry.var_type).build(),
                          std::move(suffix).into_initializer());
-    peek();
+    annotate(entry.start, [&] { return annotation::Annotation::Variable{std::move(*declared)}; });
   } else if (ast::is_proc_keyword(name)) {
     warn(location_, "`proc;` item has no effect");
   } else if (entry.proc_builder) {
@@ -296,12 +319,14 @@ std::optional<ast::PathOp> Parser::path_separator() {
   return op;
 }
 
-std::optional<std::string> Parser::ident_in_seq(std::size_t /*index*/) {
+std::optional<std::string> Parser::ident_in_seq(std::size_t index) {
   peek();
+  const error::Location start = location_;
   auto* id = slot_.token.get_if<Token::Ident>();
   if (id == nullptr) return std::nullopt;
   std::string text = std::move(id->text);
   advance();
+  annotate(start, [&] { return annotation::Annotation::SequenceIndex{index}; });
   return text;
 }
 
@@ -314,8 +339,9 @@ std::optional<std::string_view> odd_separator(const Token& t) {
 }
 }  // namespace
 
-ParseOutcome<TreePathRead> Parser::tree_path(bool /*annotation_flag*/) {
+ParseOutcome<TreePathRead> Parser::tree_path(bool annotation_flag) {
   peek();
+  const error::Location start = location_;
   expected("'/'");
   TreePathRead path;
   bool prefixed = false;
@@ -331,6 +357,8 @@ ParseOutcome<TreePathRead> Parser::tree_path(bool /*annotation_flag*/) {
   std::optional<std::string> first = ident_in_seq(0);
   if (!first) {
     if (!prefixed) return NoMatch{};
+    // Every separator is one character: "/", "." or ":".
+    annotate_incomplete(start, 1, [] { return annotation::Annotation::IncompleteTreePath{}; });
     report(error::DMError(location_, "path has no effect"));
     return path;
   }
@@ -338,6 +366,9 @@ ParseOutcome<TreePathRead> Parser::tree_path(bool /*annotation_flag*/) {
   constexpr std::size_t PATH_ROOM = 8;
   path.segments.reserve(PATH_ROOM);
   path.segments.push_back(std::move(*first));
+  // A run of separators with no name between them is annotated at its first: each annotation
+  // holds the path so far, and a long run would copy it over and over for one unfinished place.
+  bool run_annotated = false;
   for (;;) {
     expected("'/'");
     if (peek().is(Punctuation::Slash)) {
@@ -348,16 +379,25 @@ ParseOutcome<TreePathRead> Parser::tree_path(bool /*annotation_flag*/) {
     } else {
       break;
     }
+    const error::Location separator = location_;
     if (std::optional<std::string> name = ident_in_seq(path.segments.size())) {
       if (path.segments.size() >= MAX_PATH_SEGMENTS) {
         return error::DMError(location_, fmt::format("path has more than {} segments", MAX_PATH_SEGMENTS));
       }
       path.segments.push_back(std::move(*name));
-    } else if (path.segments.back() == "operator") {
+      run_annotated = false;
+    } else {
+      if (!run_annotated) {
+        annotate_incomplete(separator, 1, [&] { return annotation::Annotation::IncompleteTreePath{path.segments}; });
+      }
+      run_annotated = true;
       // "proc/operator/()" names the division operator.
-      path.segments.back() += "/";
+      if (path.segments.back() == "operator") path.segments.back() += "/";
     }
   }
+  annotate(start, [&] {
+    return annotation::Annotation::WholeTreePath{path.segments, annotation_flag || path.absolute};
+  });
   return path;
 }
 

@@ -559,6 +559,11 @@ Preprocessor::Result Preprocessor::include_directive(std::string_view /*name*/) 
                                                 debug::to_debug(found->native()), MAX_INCLUDES)));
     return {};
   }
+  if (annotations_ != nullptr) [[unlikely]] {
+    // Over the path's text with its two quotes.
+    annotations_->insert(t->location, annotation::columns_after(t->location, text.size() + 2),
+                         annotation::Annotation::IncludePath{*found});
+  }
   auto file = prepare_include_file(*found);
   if (!file) {
     report(std::move(file.error()));

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "interval_tree/tree.hpp"
+#include "quillet/annotation.hpp"
 #include "quillet/diagnostic.hpp"
 #include "quillet/docs.hpp"
 #include "quillet/lexer.hpp"
@@ -330,6 +331,10 @@ class Preprocessor final : public lexer::TokenSource, public error::HasLocation 
   /// Supplies another evaluator of `#if` and `#elif` conditions (an empty one is a fatal stop).
   void set_condition_evaluator(ConditionEvaluator evaluator);
 
+  /// Records the macros used and defined and the files included into `tree` (which must outlive
+  /// the preprocessor) from now on; null records nothing, as a load has it.
+  void set_annotations(annotation::AnnotationTree* tree) { annotations_ = tree; }
+
   std::optional<lexer::LocatedToken> next() override;
   bool next_into(lexer::LocatedToken& out) override;
   void join_line_head_blanks() override { include_stack_.join_line_head_blanks(); }
@@ -388,7 +393,17 @@ class Preprocessor final : public lexer::TokenSource, public error::HasLocation 
   [[nodiscard]] Result pragma_directive(std::string_view name);
   [[nodiscard]] Result expand_ident(lexer::Token::Ident ident);
   [[nodiscard]] Result expand_found(lexer::Token::Ident&& ident, const LocatedDefine& found);
-  [[nodiscard]] Result expand_function(const std::string& name, const Define::Function& def);
+  [[nodiscard]] Result expand_function(const std::string& name, const LocatedDefine& found);
+  // A macro use read from a file (not from an expansion) is annotated, when there is a tree.
+  void annotate_macro(std::string_view name, error::Location definition,
+                      const std::shared_ptr<docs::DocCollection>& docs) {
+    if (annotations_ != nullptr) [[unlikely]]
+      record_macro_use(name, definition, docs);
+  }
+  // Out of line and cold, as what they build is never wanted by a load.
+  [[gnu::noinline, gnu::cold]] void record_macro_use(std::string_view name, error::Location definition,
+                                                     const std::shared_ptr<docs::DocCollection>& docs);
+  [[gnu::noinline, gnu::cold]] void record_macro_definition(std::string_view name, error::Location location);
   // The steps of #define.
   [[nodiscard]] Result read_macro_parameters(std::vector<std::string>& params, bool& variadic);
   [[nodiscard]] Result read_substitution(std::vector<lexer::Token>& subst, docs::DocCollection& docs);
@@ -410,6 +425,7 @@ class Preprocessor final : public lexer::TokenSource, public error::HasLocation 
   void report_budget(error::DMError e);
 
   error::Context* context_;
+  annotation::AnnotationTree* annotations_ = nullptr;
   std::filesystem::path env_file_;
   // The environment file's folder, where includes are looked for last and below which included
   // files are registered by their relative path, and the number of its path components: worked

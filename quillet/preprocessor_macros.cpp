@@ -315,6 +315,8 @@ Preprocessor::Result Preprocessor::define_directive(std::string_view /*name*/) {
   std::string name = std::move(name_token->text);
   const bool whitespace = name_token->whitespace;
   const Location location = t->location;
+  if (annotations_ != nullptr) [[unlikely]]
+    record_macro_definition(name, location);
 
   std::vector<std::string> params;
   bool variadic = false;
@@ -466,13 +468,28 @@ void Preprocessor::push_expansion(std::string_view name, IncludeExpansion expans
   include_stack_.push(std::move(expansion));
 }
 
+void Preprocessor::record_macro_use(std::string_view name, Location definition,
+                                    const std::shared_ptr<docs::DocCollection>& docs) {
+  // What an expansion names was already recorded as the use of the macro that expanded.
+  if (!include_stack_.top_is_file()) return;
+  annotations_->insert(last_input_loc_, annotation::columns_after(last_input_loc_, name.size()),
+                       annotation::Annotation::MacroUse{std::string(name), definition, docs});
+}
+
+void Preprocessor::record_macro_definition(std::string_view name, Location location) {
+  annotations_->insert(location, annotation::columns_after(location, name.size()),
+                       annotation::Annotation::MacroDefinition{std::string(name)});
+}
+
 Preprocessor::Result Preprocessor::expand_ident(Token::Ident ident) {
   if (ident.text == "__FILE__") {
+    annotate_macro(ident.text, Location::builtins(), nullptr);
     const IncludeFile* f = include_stack_.innermost_file();
     push_output(Token::String{f == nullptr ? std::string() : paths::display(f->path)});
     return {};
   }
   if (ident.text == "__LINE__") {
+    annotate_macro(ident.text, Location::builtins(), nullptr);
     auto line = std::min<std::uint32_t>(last_input_loc_.line, std::numeric_limits<std::int32_t>::max());
     push_output(Token::Int{static_cast<std::int32_t>(line)});
     return {};
@@ -509,16 +526,18 @@ Preprocessor::Result Preprocessor::expand_found(Token::Ident&& ident, const Loca
     return {};
   }
   if (const auto* constant = std::get_if<Define::Constant>(&found.second.value)) {
+    annotate_macro(ident.text, found.first, constant->docs);
     const std::vector<Token>& subst = constant->subst.get();
     push_expansion(ident.text, IncludeExpansion{last_input_loc_, {}, 0, constant->subst.share()}, subst.size());
     return {};
   }
   // Raw reads handle no directives, so the table and this definition stay as they are while the
   // arguments are collected.
-  return expand_function(ident.text, std::get<Define::Function>(found.second.value));
+  return expand_function(ident.text, found);
 }
 
-Preprocessor::Result Preprocessor::expand_function(const std::string& name, const Define::Function& def) {
+Preprocessor::Result Preprocessor::expand_function(const std::string& name, const LocatedDefine& found) {
+  const Define::Function& def = std::get<Define::Function>(found.second.value);
   std::optional<LocatedToken> t = include_stack_.next();
   if (!t) return std::unexpected(error_here("unexpected EOF"));
   if (!t->token.is(Punctuation::LParen)) {
@@ -527,6 +546,7 @@ Preprocessor::Result Preprocessor::expand_function(const std::string& name, cons
     push_output(std::move(t->token));
     return {};
   }
+  annotate_macro(name, found.first, def.docs);
   std::expected<std::size_t, DMError> read = read_macro_arguments();
   if (!read) return std::unexpected(std::move(read.error()));
   const std::size_t count = fit_variadic(macro_args_, *read, def);

@@ -21,9 +21,10 @@ set(MODULES
   config_load   # the configuration beside an environment, loaded into the context
   dmi           # icon metadata
   lexer         # tokens, DM literal text, source bytes, the lexer
+  ast           # the syntax tree
+  annotation    # source-range annotations, which the preprocessor and the parser record
   preprocessor
   indents
-  ast           # the syntax tree
   constants     # folded values
   objtree       # the object tree and its builder
   parser
@@ -44,9 +45,10 @@ set(base_FILES location diagnostic diagnostic_ids context error)
 set(config_load_FILES config_load)
 set(dmi_FILES dmi)
 set(lexer_FILES lexer lexer_literal lexer_source lexer_token punctuation)
+set(ast_FILES ast ast_debug operators)
+set(annotation_FILES annotation)
 set(preprocessor_FILES preprocessor preprocessor_macros)
 set(indents_FILES indents)
-set(ast_FILES ast ast_debug operators)
 set(constants_FILES constants)
 set(objtree_FILES objtree)
 set(parser_FILES parser parser_core parser_detail parser_expr parser_proc parser_term parser_tree)

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "quillet/test_support/golden.hpp"
 #include "quillet/test_support/process.hpp"
 #include "quillet/test_support/scratch_dir.hpp"
 
@@ -69,6 +70,19 @@ TEST(QuilletDump, NestingBelowTheDepthLimitLoads) {
     EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err.substr(0, 2000);
     EXPECT_EQ(r.out, "types 28, errors 0, warnings 0, infos 0, hints 0\n") << c.name;
   }
+}
+
+TEST(QuilletDump, AnnotatePrintsWhatTheTreeCollected) {
+  auto dir = test_support::source_dir() / "quillet/testdata/annotate/macro_use";
+  ProcessResult ok = dump("annotate env.dme", dir);
+  EXPECT_EQ(ok.status, 0);
+  EXPECT_EQ(ok.err, "");
+  EXPECT_EQ(ok.out, test_support::read_file(dir / "expected.txt").value_or("(no golden)"));
+
+  ProcessResult missing = dump("annotate absent.dme", dir);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_NE(missing.err.find("absent.dme"), std::string::npos) << missing.err;
 }
 
 TEST(QuilletDump, BadUsage) {

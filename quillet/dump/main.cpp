@@ -20,6 +20,8 @@ constexpr std::array MODES{
     Mode{"tokens", "FILE", "the lexer's tokens of FILE: line:column and debug form", 1, 1, run_tokens},
     Mode{"preprocess", "ENV.dme", "the parser's token stream for the whole environment", 1, 1, run_preprocess},
     Mode{"parse", "ENV.dme", "the object tree parsed from the environment, its diagnostics", 1, 1, run_parse},
+    Mode{"annotate", "ENV.dme", "the annotations a parse of the environment collects, with their ranges", 1, 1,
+         run_annotate},
     Mode{"expr", "TEXT", "one expression parsed from TEXT, in debug form", 1, 1, run_expr},
     Mode{"eval", "TEXT", "TEXT folded as a map value: DM text and debug text, or the error", 1, 1, run_eval},
     Mode{"load", "[--tree] ENV.dme", "the environment loaded as the tool loads it: counts, or the tree", 1, 2,

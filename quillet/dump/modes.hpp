@@ -8,8 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "quillet/annotation.hpp"
 #include "quillet/context.hpp"
 #include "quillet/objtree.hpp"
+#include "quillet/parser.hpp"
 
 namespace quillet::dump {
 
@@ -35,6 +37,19 @@ int run_parse(std::span<char*> args);
 int run_expr(std::span<char*> args);
 int run_eval(std::span<char*> args);
 int run_load(std::span<char*> args);
+int run_annotate(std::span<char*> args);
+
+/// A location as the modes print it: file:line:column, or "-" for the default location.
+std::string loc(error::Location l);
+
+/// One diagnostic as the modes print it: location, severity, id, description, then its notes.
+void write_diagnostic(std::string& out, const error::DMError& e);
+
+/// The environment preprocessed and parsed as a load does it (configuration, predefined macros,
+/// indentation, built-ins first), recording annotations into `annotations` when it is given;
+/// nothing when the environment cannot be read (the error is registered).
+std::optional<parser::EnvironmentParse> parse_environment(error::Context& context, const std::filesystem::path& env,
+                                                          annotation::AnnotationTree* annotations);
 
 /// What `tokens FILE` prints; nothing when the file cannot be read (the error is registered).
 std::optional<std::string> tokens_text(error::Context& context, const std::filesystem::path& file);
@@ -44,8 +59,14 @@ std::optional<std::string> tokens_text(error::Context& context, const std::files
 std::optional<std::string> preprocess_text(error::Context& context, const std::filesystem::path& env);
 
 /// What `parse ENV.dme` prints; nothing when the environment cannot be read (the error is
-/// registered).
-std::optional<std::string> parse_text(error::Context& context, const std::filesystem::path& env);
+/// registered). With `annotations`, the parse records into it, and prints the same.
+std::optional<std::string> parse_text(error::Context& context, const std::filesystem::path& env,
+                                      annotation::AnnotationTree* annotations = nullptr);
+
+/// What `annotate ENV.dme` prints: the number of annotations, then one line per annotation in
+/// range order ("<start>..<end> <debug form>", the range inclusive), then the kept diagnostics;
+/// nothing when the environment cannot be read (the error is registered).
+std::optional<std::string> annotate_text(error::Context& context, const std::filesystem::path& env);
 
 /// What `expr TEXT` prints: the expression's debug form (and the token after it, when one is
 /// left), or the parse error; then the diagnostics registered on the way.

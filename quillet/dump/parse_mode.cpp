@@ -26,12 +26,33 @@
 
 namespace quillet::dump {
 
-namespace {
-
 std::string loc(error::Location l) {
   if (l.is_default()) return "-";
   return fmt::format("{}:{}:{}", l.file, l.line, l.column);
 }
+
+void write_diagnostic(std::string& out, const error::DMError& e) {
+  out += fmt::format("{} {}", loc(e.location()), e.severity());
+  if (auto id = e.errortype()) out += fmt::format(" [{}]", *id);
+  out += fmt::format(": {}\n", e.description());
+  for (const error::DiagnosticNote& n : e.notes()) out += fmt::format("  - {}: {}\n", loc(n.location), n.description);
+}
+
+std::optional<parser::EnvironmentParse> parse_environment(error::Context& context, const std::filesystem::path& env,
+                                                          annotation::AnnotationTree* annotations) {
+  config::load_config(context, env);
+  auto pp = preprocessor::Preprocessor::from_environment(context, env, evaluate_condition);
+  if (!pp) {
+    context.register_error(std::move(pp.error()));
+    return std::nullopt;
+  }
+  pp->set_annotations(annotations);
+  auto tokens =
+      std::make_unique<indents::IndentProcessor>(context, std::make_unique<preprocessor::Preprocessor>(std::move(*pp)));
+  return parser::Parser::parse_environment(context, std::move(tokens), builtins::environment_builder(), annotations);
+}
+
+namespace {
 
 bool from_source(error::Location l) { return !l.is_default() && l.file != error::FILEID_BUILTINS; }
 
@@ -106,13 +127,6 @@ bool touched_by_source(const objtree::Type& t) {
   return false;
 }
 
-void write_diagnostic(std::string& out, const error::DMError& e) {
-  out += fmt::format("{} {}", loc(e.location()), e.severity());
-  if (auto id = e.errortype()) out += fmt::format(" [{}]", *id);
-  out += fmt::format(": {}\n", e.description());
-  for (const error::DiagnosticNote& n : e.notes()) out += fmt::format("  - {}: {}\n", loc(n.location), n.description);
-}
-
 // How many types the built-ins make: a load registers them before the first entry, so the
 // types from source follow them in index order.
 std::size_t builtin_type_count() {
@@ -146,23 +160,16 @@ std::string tree_text(const objtree::ObjectTreeBuilder& builder, std::size_t fir
   return out;
 }
 
-std::optional<std::string> parse_text(error::Context& context, const std::filesystem::path& env) {
-  config::load_config(context, env);
-  auto pp = preprocessor::Preprocessor::from_environment(context, env, evaluate_condition);
-  if (!pp) {
-    context.register_error(std::move(pp.error()));
-    return std::nullopt;
-  }
-  auto tokens =
-      std::make_unique<indents::IndentProcessor>(context, std::make_unique<preprocessor::Preprocessor>(std::move(*pp)));
-  parser::EnvironmentParse parsed =
-      parser::Parser::parse_environment(context, std::move(tokens), builtins::environment_builder());
+std::optional<std::string> parse_text(error::Context& context, const std::filesystem::path& env,
+                                      annotation::AnnotationTree* annotations) {
+  std::optional<parser::EnvironmentParse> parsed = parse_environment(context, env, annotations);
+  if (!parsed) return std::nullopt;
   const std::size_t builtin_types = builtin_type_count();
   std::string out = fmt::format("builtins: {} types\n", builtin_types);
-  out += tree_text(parsed.builder, builtin_types);
+  out += tree_text(parsed->builder, builtin_types);
   out += "diagnostics:\n";
   for (const error::DMError& e : context.errors()) write_diagnostic(out, e);
-  out += fmt::format("fatal: {}\n", parsed.had_fatal_error);
+  out += fmt::format("fatal: {}\n", parsed->had_fatal_error);
   return out;
 }
 
