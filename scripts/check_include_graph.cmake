@@ -46,10 +46,11 @@ set(dmi_FILES dmi)
 set(lexer_FILES lexer lexer_literal lexer_source lexer_token punctuation)
 set(preprocessor_FILES preprocessor preprocessor_macros)
 set(indents_FILES indents)
-set(ast_FILES ast ast_debug operators)
+set(ast_FILES ast ast_debug ast_statement operators)
 set(constants_FILES constants)
 set(objtree_FILES objtree)
-set(parser_FILES parser parser_core parser_detail parser_expr parser_proc parser_term parser_tree)
+set(parser_FILES parser parser_core parser_detail parser_expr parser_proc parser_simple parser_statement parser_term
+    parser_tree)
 set(builtins_FILES builtins builtins_table)
 set(folder_FILES constants_fold constants_fold_detail constants_fold_eval constants_fold_lookup constants_fold_rgb
     constants_fold_term)

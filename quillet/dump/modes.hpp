@@ -43,9 +43,15 @@ std::optional<std::string> tokens_text(error::Context& context, const std::files
 /// registered).
 std::optional<std::string> preprocess_text(error::Context& context, const std::filesystem::path& env);
 
-/// What `parse ENV.dme` prints; nothing when the environment cannot be read (the error is
-/// registered).
-std::optional<std::string> parse_text(error::Context& context, const std::filesystem::path& env);
+/// What `parse [--proc-bodies] ENV.dme` prints; nothing when the environment cannot be read (the
+/// error is registered). With `proc_bodies` the parser reads every proc body into statements.
+std::optional<std::string> parse_text(error::Context& context, const std::filesystem::path& env,
+                                      bool proc_bodies = false);
+
+/// The proc-body mode over one body: the statements the parser reads from `/proc/f() BODY` (the
+/// text laid out by the indentation processor, so a braced body is one line), or "no code" when
+/// reading it failed; then the diagnostics registered on the way.
+std::string proc_body_text(std::string_view body);
 
 /// What `expr TEXT` prints: the expression's debug form (and the token after it, when one is
 /// left), or the parse error; then the diagnostics registered on the way.
