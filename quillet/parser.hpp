@@ -429,14 +429,32 @@ class Parser {
   std::optional<ast::Block> parse_body(std::vector<lexer::LocatedToken> body);
 
   // Statements.
-  ParseOutcome<ast::Statement> keyword_statement(std::size_t keyword, VarDecls& var_decls);
+  ParseOutcome<ast::Block> closing_block();
+  ParseOutcome<ast::Spanned<ast::Statement>> simple_or_label(error::Location start, VarDecls& var_decls);
+  ParseOutcome<ast::Spanned<ast::Statement>> keyword_statement(std::size_t keyword, error::Location start,
+                                                               VarDecls& var_decls);
   ParseOutcome<std::pair<ast::Spanned<ast::Expression>, ast::Block>> if_arm();
   ParseOutcome<ast::Statement> if_statement();
+  ParseOutcome<ast::Statement> while_statement();
   ParseOutcome<ast::Statement> do_while_statement();
+  ParseOutcome<ast::Statement> do_while_tail(ast::Block body);
+  ParseOutcome<ast::Statement> spawn_statement();
+  ParseOutcome<ast::Statement> jump_statement(bool is_break);
+  ParseOutcome<ast::Statement> del_statement();
   ParseOutcome<ast::Statement> for_statement(VarDecls& var_decls);
+  ParseOutcome<ast::Statement> for_loop(std::optional<ast::Statement> init, lexer::Punctuation separator,
+                                        VarDecls& var_decls);
+  ParseOutcome<ast::Statement> for_key_value(std::optional<ast::Statement> init, ast::Expression in_test);
+  ParseOutcome<ast::Statement> for_without_separator(std::optional<ast::Statement> init);
+  ParseOutcome<ast::Statement> for_range_to(std::optional<ast::VarType> var_type, std::string name,
+                                            ast::Expression start);
   ParseOutcome<ast::Statement> for_list_clause(std::optional<ast::VarType> var_type, std::string name);
+  ParseOutcome<ast::Statement> for_list(std::optional<ast::VarType> var_type, std::string name,
+                                        std::optional<ast::InputType> input_type, std::optional<ast::Expression> list);
   ParseOutcome<ast::Statement> switch_statement();
+  [[nodiscard]] std::expected<void, error::DMError> switch_arm(ast::Statement::Switch& s);
   ParseOutcome<ast::Statement> try_statement();
+  ParseOutcome<ast::Statement> catch_clause(ast::Block try_block);
   ParseOutcome<ast::Statement> setting_statement();
   ParseOutcome<ast::Statement> var_statements(bool in_for);
   ParseOutcome<ast::Expression> required_expression();

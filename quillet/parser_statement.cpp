@@ -97,28 +97,38 @@ std::expected<std::optional<Expression>, error::DMError> optional_of(ParseOutcom
 }  // namespace
 
 // ---- blocks and statements ----
+//
+// Every level of nesting passes through `block`, `statement` and the reader of the statement
+// met, so each of them keeps to the locals of the path it takes: a reader with several forms
+// hands each form to a function of its own, and ")" with the block that follows it is read by
+// one function for every loop.
 
 ParseOutcome<Block> Parser::block() {
   Nesting nesting(*this);
   if (!nesting.deeper()) return too_deep();
+  const bool braced = exact(Punctuation::LBrace).has_value();
+  // Without braces the body is one statement (`if (x) y`, `else z`), or none before a
+  // terminator.
+  if (!braced && statement_terminator().has_value()) return Block{};
   VarDecls var_decls;
   Block block;
-  if (exact(Punctuation::LBrace).has_value()) {
-    for (;;) {
+  for (;;) {
+    if (braced) {
       if (exact(Punctuation::RBrace).has_value()) break;
       if (semicolon().has_value()) continue;
-      ParseOutcome<Spanned<Statement>> s = statement(var_decls);
-      if (auto ok = require(s); !ok) return std::move(ok.error());
-      block.push_back(std::move(s.value()));
     }
-  } else if (!statement_terminator().has_value()) {
-    // Without braces the body is one statement: `if (x) y` and `else z`.
     ParseOutcome<Spanned<Statement>> s = statement(var_decls);
     if (auto ok = require(s); !ok) return std::move(ok.error());
     block.push_back(std::move(s.value()));
+    if (!braced) break;
   }
   block.shrink_to_fit();
   return block;
+}
+
+ParseOutcome<Block> Parser::closing_block() {
+  if (auto ok = require_punct(Punctuation::RParen); !ok) return std::move(ok.error());
+  return block();
 }
 
 ParseOutcome<Spanned<Statement>> Parser::statement(VarDecls& var_decls) {
@@ -126,70 +136,47 @@ ParseOutcome<Spanned<Statement>> Parser::statement(VarDecls& var_decls) {
   if (!nesting.deeper()) return too_deep();
   const error::Location start = location_;
   for (std::size_t k = 0; k < STATEMENT_KEYWORDS.size(); ++k) {
-    if (!exact_ident(STATEMENT_KEYWORDS[k]).has_value()) continue;
-    ParseOutcome<Statement> s = keyword_statement(k, var_decls);
-    if (auto ok = require(s); !ok) return std::move(ok.error());
-    return Spanned<Statement>{start, std::move(s.value())};
+    if (exact_ident(STATEMENT_KEYWORDS[k]).has_value()) return keyword_statement(k, start, var_decls);
   }
+  return simple_or_label(start, var_decls);
+}
+
+// A simple statement with its terminator, or a label: `name: block` is a label only with a
+// blank beside the colon, since `foo:bar()` is a member call.
+ParseOutcome<Spanned<Statement>> Parser::simple_or_label(error::Location start, VarDecls& var_decls) {
   ParseOutcome<Statement> simple = simple_statement(false, var_decls);
   if (!simple.has_value()) return std::move(simple).pass_on<Spanned<Statement>>();
-  // `name: block` is a label only with a blank beside the colon; `foo:bar()` is a member call.
-  if (const auto* e = simple.value().get_if<Statement::Expr>(); e != nullptr && is_bare_identifier(e->expr)) {
-    if (exact(Punctuation::Colon).has_value()) {
-      std::string name = std::move(*bare_identifier(std::move(simple.value().get_if<Statement::Expr>()->expr)));
-      ParseOutcome<Block> body = block();
-      if (body.is_error()) return std::move(body.error());
-      return Spanned<Statement>{start, Statement::Label{std::move(name), std::move(body.value())}};
-    }
+  auto* e = simple.value().get_if<Statement::Expr>();
+  if (e != nullptr && is_bare_identifier(e->expr) && exact(Punctuation::Colon).has_value()) {
+    std::string name = std::move(*bare_identifier(std::move(e->expr)));
+    ParseOutcome<Block> body = block();
+    if (body.is_error()) return std::move(body.error());
+    return Spanned<Statement>{start, Statement::Label{std::move(name), std::move(body.value())}};
   }
   if (auto ok = require_terminator(); !ok) return std::move(ok.error());
   return Spanned<Statement>{start, std::move(simple.value())};
 }
 
-// The statement after its keyword, out of line so that the recursion through nested blocks
-// carries only the frames of the statements actually met.
-[[gnu::noinline]] ParseOutcome<Statement> Parser::keyword_statement(std::size_t keyword, VarDecls& var_decls) {
-  switch (static_cast<Keyword>(keyword)) {
-    case If: return if_statement();
-    case While: {
-      ParseOutcome<std::pair<Spanned<Expression>, Block>> loop = if_arm();
-      if (!loop.has_value()) return std::move(loop).pass_on<Statement>();
-      return Statement(Statement::While{std::move(loop.value().first.elem), std::move(loop.value().second)});
+ParseOutcome<Spanned<Statement>> Parser::keyword_statement(std::size_t keyword, error::Location start,
+                                                           VarDecls& var_decls) {
+  ParseOutcome<Statement> s = [&]() -> ParseOutcome<Statement> {
+    switch (static_cast<Keyword>(keyword)) {
+      case If: return if_statement();
+      case While: return while_statement();
+      case Do: return do_while_statement();
+      case For: return for_statement(var_decls);
+      case Spawn: return spawn_statement();
+      case Switch: return switch_statement();
+      case Try: return try_statement();
+      case Set: return setting_statement();
+      case Break: return jump_statement(true);
+      case Continue: return jump_statement(false);
+      case Del: return del_statement();
     }
-    case Do: return do_while_statement();
-    case For: return for_statement(var_decls);
-    case Spawn: {
-      std::optional<Expression> delay;
-      if (exact(Punctuation::LParen).has_value()) {
-        auto d = optional_of(expression_ex());
-        if (!d) return std::move(d.error());
-        delay = std::move(*d);
-        if (auto ok = require_punct(Punctuation::RParen); !ok) return std::move(ok.error());
-      }
-      ParseOutcome<Block> body = block();
-      if (body.is_error()) return std::move(body.error());
-      return Statement(Statement::Spawn{std::move(delay), std::move(body.value())});
-    }
-    case Switch: return switch_statement();
-    case Try: return try_statement();
-    case Set: return setting_statement();
-    case Break:
-    case Continue: {
-      ParseOutcome<std::string> label = ident();
-      std::optional<std::string> name;
-      if (label.has_value()) name = std::move(label.value());
-      if (auto ok = require_terminator(); !ok) return std::move(ok.error());
-      if (keyword == Break) return Statement(Statement::Break{std::move(name)});
-      return Statement(Statement::Continue{std::move(name)});
-    }
-    case Del: {
-      ParseOutcome<Expression> value = required_expression();
-      if (!value.has_value()) return std::move(value).pass_on<Statement>();
-      if (auto ok = require_terminator(); !ok) return std::move(ok.error());
-      return Statement(Statement::Del{std::move(value.value())});
-    }
-  }
-  return NoMatch{};
+    return NoMatch{};
+  }();
+  if (auto ok = require(s); !ok) return std::move(ok.error());
+  return Spanned<Statement>{start, std::move(s.value())};
 }
 
 // "(" condition ")" block: an arm of `if`, and the head and body of `while`. The condition is
@@ -199,8 +186,7 @@ ParseOutcome<std::pair<Spanned<Expression>, Block>> Parser::if_arm() {
   const error::Location at = location_;
   ParseOutcome<Expression> condition = required_expression();
   if (!condition.has_value()) return std::move(condition).pass_on<std::pair<Spanned<Expression>, Block>>();
-  if (auto ok = require_punct(Punctuation::RParen); !ok) return std::move(ok.error());
-  ParseOutcome<Block> body = block();
+  ParseOutcome<Block> body = closing_block();
   if (body.is_error()) return std::move(body.error());
   return std::pair{Spanned<Expression>{at, std::move(condition.value())}, std::move(body.value())};
 }
@@ -227,9 +213,20 @@ ParseOutcome<Statement> Parser::if_statement() {
   return Statement(std::move(s));
 }
 
+ParseOutcome<Statement> Parser::while_statement() {
+  ParseOutcome<std::pair<Spanned<Expression>, Block>> loop = if_arm();
+  if (!loop.has_value()) return std::move(loop).pass_on<Statement>();
+  return Statement(Statement::While{std::move(loop.value().first.elem), std::move(loop.value().second)});
+}
+
 ParseOutcome<Statement> Parser::do_while_statement() {
   ParseOutcome<Block> body = block();
   if (body.is_error()) return std::move(body.error());
+  return do_while_tail(std::move(body.value()));
+}
+
+// What follows the block of a `do`, read once the block is there.
+ParseOutcome<Statement> Parser::do_while_tail(Block body) {
   if (ParseOutcome<Unit> skip = skip_phantom_semicolons(); skip.is_error()) return std::move(skip.error());
   ParseOutcome<Unit> keyword = exact_ident("while");
   if (auto ok = require(keyword); !ok) return std::move(ok.error());
@@ -239,8 +236,37 @@ ParseOutcome<Statement> Parser::do_while_statement() {
   if (!condition.has_value()) return std::move(condition).pass_on<Statement>();
   if (auto ok = require_punct(Punctuation::RParen); !ok) return std::move(ok.error());
   if (auto ok = require_terminator(); !ok) return std::move(ok.error());
-  return Statement(Statement::DoWhile{std::move(body.value()),
+  return Statement(Statement::DoWhile{std::move(body),
                                       Box<Spanned<Expression>>(Spanned<Expression>{at, std::move(condition.value())})});
+}
+
+ParseOutcome<Statement> Parser::spawn_statement() {
+  std::optional<Expression> delay;
+  if (exact(Punctuation::LParen).has_value()) {
+    auto d = optional_of(expression_ex());
+    if (!d) return std::move(d.error());
+    delay = std::move(*d);
+    if (auto ok = require_punct(Punctuation::RParen); !ok) return std::move(ok.error());
+  }
+  ParseOutcome<Block> body = block();
+  if (body.is_error()) return std::move(body.error());
+  return Statement(Statement::Spawn{std::move(delay), std::move(body.value())});
+}
+
+ParseOutcome<Statement> Parser::jump_statement(bool is_break) {
+  ParseOutcome<std::string> label = ident();
+  std::optional<std::string> name;
+  if (label.has_value()) name = std::move(label.value());
+  if (auto ok = require_terminator(); !ok) return std::move(ok.error());
+  if (is_break) return Statement(Statement::Break{std::move(name)});
+  return Statement(Statement::Continue{std::move(name)});
+}
+
+ParseOutcome<Statement> Parser::del_statement() {
+  ParseOutcome<Expression> value = required_expression();
+  if (!value.has_value()) return std::move(value).pass_on<Statement>();
+  if (auto ok = require_terminator(); !ok) return std::move(ok.error());
+  return Statement(Statement::Del{std::move(value.value())});
 }
 
 // ---- for ----
@@ -261,61 +287,56 @@ ParseOutcome<Statement> Parser::for_statement(VarDecls& var_decls) {
     if (first.is_error()) return std::move(first.error());
     if (first.has_value()) init = std::move(first.value());
   }
-  // The rest of a C-style header after its first separator: the test, then the increment after
-  // a second separator.
-  auto test_and_increment = [&](Punctuation separator)
-      -> std::expected<std::pair<std::optional<Expression>, std::optional<Statement>>, error::DMError> {
-    auto test = optional_of(expression_ex());
-    if (!test) return std::unexpected(std::move(test.error()));
-    std::optional<Statement> inc;
-    if (exact(separator).has_value()) {
-      ParseOutcome<Statement> r = simple_statement(false, var_decls);
-      if (r.is_error()) return std::unexpected(std::move(r.error()));
-      if (r.has_value()) inc = std::move(r.value());
-    }
-    return std::pair{std::move(*test), std::move(inc)};
-  };
-  auto loop = [&](std::optional<Expression> test, std::optional<Statement> inc) -> ParseOutcome<Statement> {
-    if (auto ok = require_punct(Punctuation::RParen); !ok) return std::move(ok.error());
-    ParseOutcome<Block> body = block();
-    if (body.is_error()) return std::move(body.error());
-    return Statement(Statement::ForLoop{boxed(std::move(init)), boxed(std::move(test)), boxed(std::move(inc)),
-                                        std::move(body.value())});
-  };
+  if (semicolon().has_value()) return for_loop(std::move(init), Punctuation::Semicolon, var_decls);
+  if (comma().has_value()) return for_loop(std::move(init), Punctuation::Comma, var_decls);
+  return for_without_separator(std::move(init));
+}
 
-  if (semicolon().has_value()) {
-    auto rest = test_and_increment(Punctuation::Semicolon);
-    if (!rest) return std::move(rest.error());
-    return loop(std::move(rest->first), std::move(rest->second));
+// A C-style header after its first separator: the test, then the increment after a second
+// separator. With commas and no increment, a test `v in L` makes the key-value loop.
+ParseOutcome<Statement> Parser::for_loop(std::optional<Statement> init, Punctuation separator, VarDecls& var_decls) {
+  auto test = optional_of(expression_ex());
+  if (!test) return std::move(test.error());
+  std::optional<Statement> inc;
+  if (exact(separator).has_value()) {
+    ParseOutcome<Statement> r = simple_statement(false, var_decls);
+    if (r.is_error()) return std::move(r.error());
+    if (r.has_value()) inc = std::move(r.value());
   }
-  if (comma().has_value()) {
-    auto rest = test_and_increment(Punctuation::Comma);
-    if (!rest) return std::move(rest.error());
-    if (rest->second) return loop(std::move(rest->first), std::move(rest->second));
-    Expression::BinaryOp* in = rest->first ? binary_of(*rest->first, ast::BinaryOp::In) : nullptr;
-    if (in == nullptr) return loop(std::move(rest->first), std::nullopt);
-    // for (var/key, value in list)
-    auto* var = init ? init->get_if<Statement::Var>() : nullptr;
-    if (var == nullptr) return for_error(location_, "for (var/key, value) requires a 'var' keyword");
-    if (var->var->value) {
-      return for_error(location_, "cannot assigned a value to var/key in a for(var/key, value) statement");
-    }
-    std::optional<std::string> value = bare_identifier(std::move(*in->lhs));
-    if (!value) return for_error(location_, "value must be a variable in a for (var/key, value) statement");
-    if (auto ok = require_punct(Punctuation::RParen); !ok) return std::move(ok.error());
-    ParseOutcome<Block> body = block();
-    if (body.is_error()) return std::move(body.error());
-    return Statement(Statement::ForKeyValue{
-        Box<ast::ForKeyValueStatement>(ast::ForKeyValueStatement{.var_type = std::move(var->var->var_type),
-                                                                 .key = std::move(var->var->name),
-                                                                 .value = std::move(*value),
-                                                                 .in_list = std::move(*in->rhs),
-                                                                 .block = std::move(body.value())})});
+  if (separator == Punctuation::Comma && !inc && *test && binary_of(**test, ast::BinaryOp::In) != nullptr) {
+    return for_key_value(std::move(init), std::move(**test));
   }
+  ParseOutcome<Block> body = closing_block();
+  if (body.is_error()) return std::move(body.error());
+  return Statement(Statement::ForLoop{boxed(std::move(init)), boxed(std::move(*test)), boxed(std::move(inc)),
+                                      std::move(body.value())});
+}
 
+// for (var/key, value in list): `in_test` is the `value in list` after the comma.
+ParseOutcome<Statement> Parser::for_key_value(std::optional<Statement> init, Expression in_test) {
+  auto* var = init ? init->get_if<Statement::Var>() : nullptr;
+  if (var == nullptr) return for_error(location_, "for (var/key, value) requires a 'var' keyword");
+  if (var->var->value) {
+    return for_error(location_, "cannot assigned a value to var/key in a for(var/key, value) statement");
+  }
+  Expression::BinaryOp& in = *binary_of(in_test, ast::BinaryOp::In);
+  std::optional<std::string> value = bare_identifier(std::move(*in.lhs));
+  if (!value) return for_error(location_, "value must be a variable in a for (var/key, value) statement");
+  ParseOutcome<Block> body = closing_block();
+  if (body.is_error()) return std::move(body.error());
+  return Statement(Statement::ForKeyValue{
+      Box<ast::ForKeyValueStatement>(ast::ForKeyValueStatement{.var_type = std::move(var->var->var_type),
+                                                               .key = std::move(var->var->name),
+                                                               .value = std::move(*value),
+                                                               .in_list = std::move(*in.rhs),
+                                                               .block = std::move(body.value())})});
+}
+
+// A header without a separator after its first statement: the infinite loop, list loops and
+// ranges, told apart by that statement.
+ParseOutcome<Statement> Parser::for_without_separator(std::optional<Statement> init) {
   if (!init) {
-    if (auto ok = require_punct(Punctuation::RParen); !ok) return std::move(ok.error());
-    ParseOutcome<Block> body = block();
+    ParseOutcome<Block> body = closing_block();
     if (body.is_error()) return std::move(body.error());
     return Statement(Statement::ForInfinite{std::move(body.value())});
   }
@@ -326,25 +347,13 @@ ParseOutcome<Statement> Parser::for_statement(VarDecls& var_decls) {
       if (Expression::BinaryOp* to = binary_of(*in->rhs, ast::BinaryOp::To)) {
         return for_range(std::nullopt, std::move(*name), std::move(*to->lhs), std::move(*to->rhs));
       }
-      if (auto ok = require_punct(Punctuation::RParen); !ok) return std::move(ok.error());
-      ParseOutcome<Block> body = block();
-      if (body.is_error()) return std::move(body.error());
-      return Statement(
-          Statement::ForList{Box<ast::ForListStatement>(ast::ForListStatement{.var_type = std::nullopt,
-                                                                              .name = std::move(*name),
-                                                                              .input_type = std::nullopt,
-                                                                              .in_list = std::move(*in->rhs),
-                                                                              .block = std::move(body.value())})});
+      return for_list(std::nullopt, std::move(*name), std::nullopt, std::move(*in->rhs));
     }
     if (auto* assign = e->expr.get_if<Expression::AssignOp>();
         assign != nullptr && assign->op == ast::AssignOp::Assign) {
       std::optional<std::string> name = bare_identifier(std::move(*assign->lhs));
       if (!name) return for_error(location_, FOR_LIST_NEEDS_VARIABLE);
-      ParseOutcome<Unit> to = exact_ident("to");
-      if (auto ok = require(to); !ok) return std::move(ok.error());
-      ParseOutcome<Expression> end = required_expression();
-      if (!end.has_value()) return std::move(end).pass_on<Statement>();
-      return for_range(std::nullopt, std::move(*name), std::move(*assign->rhs), std::move(end.value()));
+      return for_range_to(std::nullopt, std::move(*name), std::move(*assign->rhs));
     }
     std::optional<std::string> name = bare_identifier(std::move(e->expr));
     if (!name) return for_error(location_, FOR_LIST_NEEDS_VARIABLE);
@@ -353,13 +362,18 @@ ParseOutcome<Statement> Parser::for_statement(VarDecls& var_decls) {
   if (auto* v = init->get_if<Statement::Var>()) {
     ast::VarStatement& var = *v->var;
     if (!var.value) return for_list_clause(std::move(var.var_type), std::move(var.name));
-    ParseOutcome<Unit> to = exact_ident("to");
-    if (auto ok = require(to); !ok) return std::move(ok.error());
-    ParseOutcome<Expression> end = required_expression();
-    if (!end.has_value()) return std::move(end).pass_on<Statement>();
-    return for_range(std::move(var.var_type), std::move(var.name), std::move(*var.value), std::move(end.value()));
+    return for_range_to(std::move(var.var_type), std::move(var.name), std::move(*var.value));
   }
   return for_error(location_, FOR_LIST_NEEDS_VARIABLE);
+}
+
+// `x = start` or `var/x = start` read: "to" and the end are required.
+ParseOutcome<Statement> Parser::for_range_to(std::optional<ast::VarType> var_type, std::string name, Expression start) {
+  ParseOutcome<Unit> to = exact_ident("to");
+  if (auto ok = require(to); !ok) return std::move(ok.error());
+  ParseOutcome<Expression> end = required_expression();
+  if (!end.has_value()) return std::move(end).pass_on<Statement>();
+  return for_range(std::move(var_type), std::move(name), std::move(start), std::move(end.value()));
 }
 
 // The list clause of a list loop: "as" input types, then "in" and the list, or a range's
@@ -371,19 +385,20 @@ ParseOutcome<Statement> Parser::for_list_clause(std::optional<ast::VarType> var_
     if (auto ok = require(types); !ok) return std::move(ok.error());
     input_type = types.value();
   }
-  std::optional<Expression> list;
-  if (exact(Punctuation::In).has_value()) {
-    ParseOutcome<Expression> in_list = required_expression();
-    if (!in_list.has_value()) return std::move(in_list).pass_on<Statement>();
-    if (exact_ident("to").has_value()) {
-      ParseOutcome<Expression> end = required_expression();
-      if (!end.has_value()) return std::move(end).pass_on<Statement>();
-      return for_range(std::move(var_type), std::move(name), std::move(in_list.value()), std::move(end.value()));
-    }
-    list = std::move(in_list.value());
+  if (!exact(Punctuation::In).has_value()) return for_list(std::move(var_type), std::move(name), input_type, {});
+  ParseOutcome<Expression> in_list = required_expression();
+  if (!in_list.has_value()) return std::move(in_list).pass_on<Statement>();
+  if (!exact_ident("to").has_value()) {
+    return for_list(std::move(var_type), std::move(name), input_type, std::move(in_list.value()));
   }
-  if (auto ok = require_punct(Punctuation::RParen); !ok) return std::move(ok.error());
-  ParseOutcome<Block> body = block();
+  ParseOutcome<Expression> end = required_expression();
+  if (!end.has_value()) return std::move(end).pass_on<Statement>();
+  return for_range(std::move(var_type), std::move(name), std::move(in_list.value()), std::move(end.value()));
+}
+
+ParseOutcome<Statement> Parser::for_list(std::optional<ast::VarType> var_type, std::string name,
+                                         std::optional<ast::InputType> input_type, std::optional<Expression> list) {
+  ParseOutcome<Block> body = closing_block();
   if (body.is_error()) return std::move(body.error());
   return Statement(
       Statement::ForList{Box<ast::ForListStatement>(ast::ForListStatement{.var_type = std::move(var_type),
@@ -401,8 +416,7 @@ ParseOutcome<Statement> Parser::for_range(std::optional<ast::VarType> var_type, 
     if (!s.has_value()) return std::move(s).pass_on<Statement>();
     step = std::move(s.value());
   }
-  if (auto ok = require_punct(Punctuation::RParen); !ok) return std::move(ok.error());
-  ParseOutcome<Block> body = block();
+  ParseOutcome<Block> body = closing_block();
   if (body.is_error()) return std::move(body.error());
   return Statement(
       Statement::ForRange{Box<ast::ForRangeStatement>(ast::ForRangeStatement{.var_type = std::move(var_type),
@@ -424,25 +438,7 @@ ParseOutcome<Statement> Parser::switch_statement() {
   Statement::Switch s{Box<Expression>(std::move(input.value())), {}, std::nullopt};
   for (;;) {
     if (exact_ident("if").has_value()) {
-      if (auto ok = require_punct(Punctuation::LParen); !ok) return std::move(ok.error());
-      std::vector<ast::Case> cases;
-      ParseOutcome<Unit> list = separated(Punctuation::Comma, Punctuation::RParen, false, [&]() -> ParseOutcome<Unit> {
-        ParseOutcome<Expression> lower = expression_ex();
-        if (!lower.has_value()) return std::move(lower).pass_on<Unit>();
-        if (!exact_ident("to").has_value()) {
-          cases.emplace_back(ast::Case::Exact{std::move(lower.value())});
-          return Unit{};
-        }
-        ParseOutcome<Expression> upper = required_expression();
-        if (!upper.has_value()) return std::move(upper).pass_on<Unit>();
-        cases.emplace_back(ast::Case::Range{std::move(lower.value()), std::move(upper.value())});
-        return Unit{};
-      });
-      if (list.is_error()) return std::move(list.error());
-      if (cases.empty()) report(error::DMError(location_, "switch case cannot be empty"));
-      ParseOutcome<Block> body = block();
-      if (body.is_error()) return std::move(body.error());
-      s.cases.emplace_back(Spanned<std::vector<ast::Case>>{location_, std::move(cases)}, std::move(body.value()));
+      if (auto ok = switch_arm(s); !ok) return std::move(ok.error());
       continue;
     }
     if (exact_ident("else").has_value()) {
@@ -458,9 +454,39 @@ ParseOutcome<Statement> Parser::switch_statement() {
   return Statement(std::move(s));
 }
 
+// One `if (cases) block` arm of a switch, after its "if". An empty case list is reported and
+// kept; the list is located after the arm's block.
+std::expected<void, error::DMError> Parser::switch_arm(Statement::Switch& s) {
+  if (auto ok = require_punct(Punctuation::LParen); !ok) return ok;
+  std::vector<ast::Case> cases;
+  ParseOutcome<Unit> list = separated(Punctuation::Comma, Punctuation::RParen, false, [&]() -> ParseOutcome<Unit> {
+    ParseOutcome<Expression> lower = expression_ex();
+    if (!lower.has_value()) return std::move(lower).pass_on<Unit>();
+    if (!exact_ident("to").has_value()) {
+      cases.emplace_back(ast::Case::Exact{std::move(lower.value())});
+      return Unit{};
+    }
+    ParseOutcome<Expression> upper = required_expression();
+    if (!upper.has_value()) return std::move(upper).pass_on<Unit>();
+    cases.emplace_back(ast::Case::Range{std::move(lower.value()), std::move(upper.value())});
+    return Unit{};
+  });
+  if (list.is_error()) return std::unexpected(std::move(list.error()));
+  if (cases.empty()) report(error::DMError(location_, "switch case cannot be empty"));
+  ParseOutcome<Block> body = block();
+  if (body.is_error()) return std::unexpected(std::move(body.error()));
+  s.cases.emplace_back(Spanned<std::vector<ast::Case>>{location_, std::move(cases)}, std::move(body.value()));
+  return {};
+}
+
 ParseOutcome<Statement> Parser::try_statement() {
   ParseOutcome<Block> body = block();
   if (body.is_error()) return std::move(body.error());
+  return catch_clause(std::move(body.value()));
+}
+
+// "catch", its optional parameters and its block, once the try block is there.
+ParseOutcome<Statement> Parser::catch_clause(Block try_block) {
   if (ParseOutcome<Unit> skip = skip_phantom_semicolons(); skip.is_error()) return std::move(skip.error());
   ParseOutcome<Unit> keyword = exact_ident("catch");
   if (auto ok = require(keyword); !ok) return std::move(ok.error());
@@ -476,7 +502,7 @@ ParseOutcome<Statement> Parser::try_statement() {
   }
   ParseOutcome<Block> handler = block();
   if (handler.is_error()) return std::move(handler.error());
-  return Statement(Statement::TryCatch{std::move(body.value()), std::move(params), std::move(handler.value())});
+  return Statement(Statement::TryCatch{std::move(try_block), std::move(params), std::move(handler.value())});
 }
 
 ParseOutcome<Statement> Parser::setting_statement() {
