@@ -1,7 +1,7 @@
 #pragma once
 
-// What the parser's source files share and no caller needs: the nesting counter's guard and the
-// separated-list reader.
+// What the parser's source files share and no caller needs: the nesting counter's guard, the
+// optional expression and the separated-list reader.
 
 #include "quillet/parser.hpp"
 
@@ -27,6 +27,13 @@ class Parser::Nesting {
   Parser& parser_;
   std::size_t added_ = 0;
 };
+
+/// An optional expression: an error is handed on, no match is no expression.
+inline std::expected<std::optional<ast::Expression>, error::DMError> optional_of(ParseOutcome<ast::Expression> e) {
+  if (e.is_error()) return std::unexpected(std::move(e.error()));
+  if (e.is_no_match()) return std::optional<ast::Expression>{};
+  return std::optional<ast::Expression>(std::move(e.value()));
+}
 
 /// Items up to `terminator`, separated by `separator`; the opening token has been consumed. An
 /// empty position ("(,", ",,") is skipped when `allow_empty`, else the parse error.

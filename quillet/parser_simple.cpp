@@ -38,19 +38,16 @@ constexpr auto LOCAL_FLAG_WARNINGS = std::to_array<LocalFlagWarning>({
 ParseOutcome<Statement> Parser::simple_statement(bool in_for, VarDecls& /*var_decls*/) {
   if (exact_ident("var").has_value()) return var_statements(in_for);
   if (exact_ident("return").has_value()) {
-    ParseOutcome<Expression> value = expression_ex();
-    if (value.is_error()) return std::move(value.error());
-    if (value.is_no_match()) return Statement(Statement::Return{});
-    return Statement(Statement::Return{std::move(value.value())});
+    auto value = optional_of(expression_ex());
+    if (!value) return std::move(value.error());
+    return Statement(Statement::Return{std::move(*value)});
   }
   if (exact_ident("CRASH").has_value()) {
     if (auto ok = require_punct(Punctuation::LParen); !ok) return std::move(ok.error());
-    ParseOutcome<Expression> value = expression_ex();
-    if (value.is_error()) return std::move(value.error());
-    std::optional<Expression> message;
-    if (value.has_value()) message = std::move(value.value());
+    auto message = optional_of(expression_ex());
+    if (!message) return std::move(message.error());
     if (auto ok = require_punct(Punctuation::RParen); !ok) return std::move(ok.error());
-    return Statement(Statement::Crash{std::move(message)});
+    return Statement(Statement::Crash{std::move(*message)});
   }
   if (exact_ident("throw").has_value()) {
     ParseOutcome<Expression> value = required_expression();

@@ -87,15 +87,6 @@ ParseOutcome<Expression> Parser::required_expression() {
   return e;
 }
 
-namespace {
-// An optional expression: an error is handed on, no match is no expression.
-std::expected<std::optional<Expression>, error::DMError> optional_of(ParseOutcome<Expression> e) {
-  if (e.is_error()) return std::unexpected(std::move(e.error()));
-  if (e.is_no_match()) return std::optional<Expression>{};
-  return std::optional<Expression>(std::move(e.value()));
-}
-}  // namespace
-
 // ---- blocks and statements ----
 //
 // Every level of nesting passes through `block`, `statement` and the reader of the statement
