@@ -430,6 +430,7 @@ class Parser {
 
   // Statements.
   ParseOutcome<ast::Block> closing_block();
+  [[nodiscard]] std::expected<void, error::DMError> keyword_after_block(std::string_view keyword);
   ParseOutcome<ast::Spanned<ast::Statement>> simple_or_label(error::Location start, VarDecls& var_decls);
   ParseOutcome<ast::Spanned<ast::Statement>> keyword_statement(std::size_t keyword, error::Location start,
                                                                VarDecls& var_decls);

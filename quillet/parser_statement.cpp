@@ -117,6 +117,15 @@ ParseOutcome<Block> Parser::block() {
   return block;
 }
 
+// The keyword that goes on a statement after its first block ("while" of a do, "catch" of a try),
+// which may stand on the next line: the ";" that the indentation processor puts there is skipped.
+std::expected<void, error::DMError> Parser::keyword_after_block(std::string_view keyword) {
+  if (ParseOutcome<Unit> skip = skip_phantom_semicolons(); skip.is_error())
+    return std::unexpected(std::move(skip.error()));
+  ParseOutcome<Unit> found = exact_ident(keyword);
+  return require(found);
+}
+
 ParseOutcome<Block> Parser::closing_block() {
   if (auto ok = require_punct(Punctuation::RParen); !ok) return std::move(ok.error());
   return block();
@@ -218,9 +227,7 @@ ParseOutcome<Statement> Parser::do_while_statement() {
 
 // What follows the block of a `do`, read once the block is there.
 ParseOutcome<Statement> Parser::do_while_tail(Block body) {
-  if (ParseOutcome<Unit> skip = skip_phantom_semicolons(); skip.is_error()) return std::move(skip.error());
-  ParseOutcome<Unit> keyword = exact_ident("while");
-  if (auto ok = require(keyword); !ok) return std::move(ok.error());
+  if (auto ok = keyword_after_block("while"); !ok) return std::move(ok.error());
   if (auto ok = require_punct(Punctuation::LParen); !ok) return std::move(ok.error());
   const error::Location at = location_;
   ParseOutcome<Expression> condition = required_expression();
@@ -478,9 +485,7 @@ ParseOutcome<Statement> Parser::try_statement() {
 
 // "catch", its optional parameters and its block, once the try block is there.
 ParseOutcome<Statement> Parser::catch_clause(Block try_block) {
-  if (ParseOutcome<Unit> skip = skip_phantom_semicolons(); skip.is_error()) return std::move(skip.error());
-  ParseOutcome<Unit> keyword = exact_ident("catch");
-  if (auto ok = require(keyword); !ok) return std::move(ok.error());
+  if (auto ok = keyword_after_block("catch"); !ok) return std::move(ok.error());
   std::vector<ast::TreePath> params;
   if (exact(Punctuation::LParen).has_value()) {
     ParseOutcome<Unit> list = separated(Punctuation::Comma, Punctuation::RParen, false, [&]() -> ParseOutcome<Unit> {
