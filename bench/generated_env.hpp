@@ -21,6 +21,15 @@ inline constexpr int FILES = 3000;
 inline constexpr int HEADERS = 40;
 inline constexpr int MACROS_PER_HEADER = 60;
 
+/// What the generator writes beyond its default shape. The benchmarks and the tree goldens use
+/// the defaults, so their environment stays byte for byte what it has been.
+struct Options {
+  /// Give every machine variant two more procs with bodies as game code writes them (if/else if
+  /// chains, list and range loops, switch with ranges, spawn, try/catch, set lines, expressions
+  /// across lines), for the parser's proc-body mode.
+  bool proc_bodies = false;
+};
+
 inline void write(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
   std::FILE* f = std::fopen(p.c_str(), "wb");
@@ -45,7 +54,49 @@ inline std::string header(int h) {
   return out;
 }
 
-inline std::string code_file(int i, std::mt19937& rng) {
+// The two procs with bodies that Options::proc_bodies adds to a machine variant.
+inline std::string proc_bodies(const std::string& type, const std::string& clamp, const std::string& flag) {
+  std::string out;
+  out += "/// Reacts to a tool or part used on the machine\n";
+  out += type + "/proc/attack_by(obj/item/W, mob/user, params)\n";
+  out += "\t. = ..()\n";
+  out += "\tif(!istype(W) || !user)\n\t\treturn FALSE\n";
+  out += "\telse if(istype(W, /obj/item/part))\n";
+  out += "\t\tvar/obj/item/part/P = W\n";
+  out += "\t\tif(P.wear >= 100)\n";
+  out += "\t\t\tto_chat(user, \"<span class='warning'>[P] is worn out.</span>\")\n\t\t\treturn FALSE\n";
+  out += "\t\tcomponents += P\n";
+  out += "\telse if(W.name == \"cell\" && power_usage > 0)\n\t\tpower_usage = max(0, power_usage - 10)\n";
+  out += "\telse\n\t\tto_chat(user, \"You poke [src] with [W].\")\n";
+  out += "\tswitch(power_usage)\n";
+  out += "\t\tif(0)\n\t\t\ticon_state = \"off\"\n";
+  out += "\t\tif(1 to 500)\n\t\t\ticon_state = \"low\"\n";
+  out += "\t\tif(501 to 2000, 2500)\n\t\t\ticon_state = \"mid\"\n";
+  out += "\t\telse\n\t\t\ticon_state = \"high\"\n";
+  out += "\tvar/list/reports = list()\n";
+  out += "\tfor(var/obj/item/part/P in components)\n\t\treports += \"[P.name]: [P.wear]%\"\n";
+  out += "\tfor(var/i = 1 to length(reports) step 2)\n\t\treports[i] = uppertext(reports[i])\n";
+  out += "\tfor(var/key, value in list(\"wear\" = 1, \"heat\" = 2))\n\t\treports[key] = value\n";
+  out += "\tvar/total = (power_usage * efficiency) + \\\n\t\t(length(components) * 10)\n";
+  out += "\tvisible_message(\"<span class='notice'>[user] adjusts [src] ([total]).</span>\",\n";
+  out += "\t\t\"<span class='notice'>You adjust [src].</span>\",\n\t\tvision_distance = 3)\n";
+  out += "\tspawn(10)\n\t\tif(src && powered())\n\t\t\tflags |= " + flag + "\n\t\t\tupdate_icon()\n";
+  out += "\ttry\n";
+  out += "\t\tvar/amount = " + clamp + "(power_usage * efficiency, 0, 100)\n";
+  out += "\t\tif(amount > 50 || (amount > 10 && !(flags & " + flag + ")))\n\t\t\tthrow EXCEPTION(\"overload\")\n";
+  out += "\tcatch(var/exception/E)\n\t\tlog_world(\"[E.name] at [E.file]:[E.line]\")\n";
+  out += "\treturn TRUE\n\n";
+  out += type + "/verb/toggle_power()\n";
+  out += "\tset name = \"Toggle Power\"\n\tset category = \"Object\"\n\tset src in view(1)\n";
+  out += "\tvar/tries = 0\n";
+  out += "\twhile(tries < 3 && !powered())\n\t\ttries++\n\t\tsleep(1)\n";
+  out += "\tdo\n\t\ttries--\n\twhile(tries > 0)\n";
+  out += "\tfor(var/mob/M in range(3, src))\n\t\tif(M.client)\n\t\t\tM << \"[src] clicks.\"\n";
+  out += "\tpower_usage = power_usage ? 0 : 100\n\n";
+  return out;
+}
+
+inline std::string code_file(int i, std::mt19937& rng, const Options& options = {}) {
   std::uniform_int_distribution<int> hdist(0, HEADERS - 1), mdist(0, MACROS_PER_HEADER - 1), small(0, 9);
   auto flag = [&] { return "FLAG_" + std::to_string(hdist(rng)) + "_" + std::to_string(mdist(rng)); };
   auto layer = [&] { return "LAYER_" + std::to_string(hdist(rng)) + "_" + std::to_string(mdist(rng)); };
@@ -78,6 +129,9 @@ inline std::string code_file(int i, std::mt19937& rng) {
     out += "\t\t\tqdel(P)\n";
     out += "\treturn amount\n\n";
     out += "#ifdef DEBUG_MACHINES\n" + type + "/verb/debug_dump()\n\tto_chat(usr, \"[json_encode(vars)]\")\n#endif\n\n";
+    if (options.proc_bodies) {
+      out += proc_bodies(type, "CLAMP_" + std::to_string(i % HEADERS), "FLAG_" + std::to_string(i % HEADERS) + "_1");
+    }
   }
   return out;
 }
@@ -95,7 +149,7 @@ struct Written {
 /// Writes the environment of `files` modules (and the macro headers) into `dir`. The modules are
 /// drawn in order from one seeded generator, so a smaller environment holds the first modules of
 /// a larger one unchanged.
-inline Written write_environment(const fs::path& dir, int files = FILES) {
+inline Written write_environment(const fs::path& dir, int files = FILES, const Options& options = {}) {
   Written out;
   std::mt19937 rng(12345);
   std::string dme = "// Generated environment\n#define FILE_DIR .\n";
@@ -115,7 +169,7 @@ inline Written write_environment(const fs::path& dir, int files = FILES) {
   dme += "#include \"code\\base.dm\"\n";
   plain += "#include \"code\\base.dm\"\n";
   for (int i = 0; i < files; ++i) {
-    std::string text = code_file(i, rng);
+    std::string text = code_file(i, rng, options);
     // Every tenth module includes a small shared helper next to it.
     if (i % 10 == 0) {
       std::string helper =

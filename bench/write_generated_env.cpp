@@ -2,29 +2,42 @@
 // the tools can be run on it by hand and its loaded tree compared before and after a change
 // (scripts/check_generated_load.sh).
 //
-//   write_generated_env DIR [MODULES]
+//   write_generated_env [--proc-bodies] DIR [MODULES]
+//
+// --proc-bodies gives the machines procs with bodies of real shape, for the parser's proc-body
+// mode (`quillet-dump parse --proc-bodies`); without it the environment is the benchmarks' own.
 
 #include <charconv>
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 #include "bench/generated_env.hpp"
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::fputs("usage: write_generated_env DIR [MODULES]\n", stderr);
+  bench_env::Options options;
+  std::vector<char*> args;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--proc-bodies") {
+      options.proc_bodies = true;
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  if (args.empty() || args.size() > 2) {
+    std::fputs("usage: write_generated_env [--proc-bodies] DIR [MODULES]\n", stderr);
     return 2;
   }
   int files = bench_env::FILES;
-  if (argc == 3) {
-    std::string_view text = argv[2];
+  if (args.size() == 2) {
+    std::string_view text = args[1];
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), files);
     if (ec != std::errc() || end != text.data() + text.size() || files < 0) {
       std::fputs("write_generated_env: MODULES must be a whole number\n", stderr);
       return 2;
     }
   }
-  const bench_env::Written written = bench_env::write_environment(argv[1], files);
+  const bench_env::Written written = bench_env::write_environment(args[0], files, options);
   std::printf("%s\n", written.env.c_str());
   return 0;
 }

@@ -67,7 +67,7 @@ constexpr auto DM_WORDS = std::to_array<std::string_view>({
     "var/", "proc/", "verb/", "global/", "static/", "const/", "tmp/", "final/", "list/", "new", "list(", "null",
     "as ", " in ", " to ", " step ", "if(", "else", "for(", "while(", "do", "return", "spawn(", "switch(",
     "del(", "set ", "call(", "sleep(", "break", "continue", "goto", "try", "catch", "throw", "input(",
-    "locate(", "pick(", "istype(", "nameof(", "fexists(", "rgb(", "icon(", "sound(", "matrix(", "newlist(",
+    "locate(", "pick(", "istype(", "nameof(", "CRASH(", "label: ", "var/tmp/", "Vantrel_private/", " as mob", "fexists(", "rgb(", "icon(", "sound(", "matrix(", "newlist(",
     "filter(", "file(", "generator(", "text(", "sin(", "cos(", "arcsin(", "arccos(", "parent_type", "type",
     "src", "usr", "world", "..()", "/obj", "/mob", "/turf", "/area", "/datum", "/atom", "/atom/movable",
     "/world", "/client", "/list", "/image", "/icon", "/sound", "/savefile", "/regex", "/matrix",
@@ -218,6 +218,20 @@ void run_annotate(std::string_view data) {
   std::filesystem::path env = write_environment(data);
   quillet::error::Context context;
   (void)quillet::dump::annotate_text(context, env);
+  format_diagnostics(context);
+}
+
+// --- A whole environment parsed in proc-body mode ---
+
+// The same files as the load target, parsed with every proc body read into statements and the
+// result printed as `quillet-dump parse --proc-bodies` prints it.
+void run_bodies(std::string_view data) {
+  // A failed body adds a line to standard error, the child's log in a campaign: it is emptied
+  // before each input, as for the icon targets.
+  if (::ftruncate(STDERR_FILENO, 0) == 0) ::lseek(STDERR_FILENO, 0, SEEK_SET);
+  std::filesystem::path env = write_environment(data);
+  quillet::error::Context context;
+  (void)quillet::dump::parse_text(context, env, {.parse_proc_bodies = true});
   format_diagnostics(context);
 }
 
@@ -529,6 +543,8 @@ constexpr std::array TARGETS{
            DM_DICTIONARY, 8192},
     Target{"annotate", "the load target's environment preprocessed and parsed into an annotation tree", setup_load,
            run_annotate, DM_DICTIONARY, 8192},
+    Target{"bodies", "the bytes as an environment file beside the same files, parsed with proc bodies read",
+           setup_load, run_bodies, DM_DICTIONARY, 8192},
     Target{"config", "Config::read_text over the bytes", no_setup, run_config, TOML_DICTIONARY, 4096},
     Target{"lex", "the lexer alone over the bytes as one file", no_setup, run_lex, DM_DICTIONARY, 8192},
     Target{"expr", "one expression parsed from the bytes (quillet-dump expr)", no_setup, run_expr, DM_DICTIONARY,

@@ -177,7 +177,7 @@ TEST(Annotations, HostileSourcesRecordBoundedAnnotations) {
     dir.write("env.dme", c.source);
     error::Context context;
     AnnotationTree tree;
-    ASSERT_TRUE(dump::parse_environment(context, dir.path() / "env.dme", &tree)) << c.name;
+    ASSERT_TRUE(dump::parse_environment(context, dir.path() / "env.dme", {.annotations = &tree})) << c.name;
     std::size_t of_kind = 0;
     tree.for_each([&](const interval_tree::RangeInclusive<Location>&, const Annotation& a) {
       if (kind_name(a) == c.kind) ++of_kind;
@@ -249,8 +249,7 @@ std::string kind_of_fixture(const std::string& folder) {
 
 TEST(AnnotationGoldens, OneFixturePerKind) {
   const fs::path root = test_support::source_dir() / "quillet/testdata/annotate";
-  // Every kind but the local-variable scopes, which only proc bodies parsed into statements give.
-  test_support::expect_fixture_goldens(root, 22, [&](const std::string& name) {
+  test_support::expect_fixture_goldens(root, 23, [&](const std::string& name) {
     test_support::InFixtureDir in(root / name);
     error::Context context;
     std::optional<std::string> out = dump::annotate_text(context, "env.dme");
@@ -277,7 +276,7 @@ TEST(Annotations, ATreeChangesNothingElse) {
     error::Context with;
     AnnotationTree tree;
     std::optional<std::string> plain = dump::parse_text(without, env.filename());
-    std::optional<std::string> annotated = dump::parse_text(with, env.filename(), &tree);
+    std::optional<std::string> annotated = dump::parse_text(with, env.filename(), {.annotations = &tree});
     ASSERT_TRUE(plain && annotated) << env;
     EXPECT_EQ(*plain, *annotated) << env;
     EXPECT_GT(tree.count(), 0u) << env;

@@ -681,8 +681,7 @@ struct ProcReturnType {
   friend bool operator==(const ProcReturnType&, const ProcReturnType&) = default;
 };
 
-// The statement types of the proc-body mode are not part of this tool: proc bodies are captured as
-// token runs and never parsed.
+// The statements of proc bodies are in ast_statement.hpp.
 
 // ---------------------------------------------------------------------------------------------
 // Display helpers: borrowed views that exist only while a message is formatted.

@@ -200,7 +200,8 @@ void ObjectTreeBuilder::extend_docs(NodeIndex type, const docs::DocCollection& d
 std::expected<RegisteredProc, error::DMError> ObjectTreeBuilder::register_proc(
     error::Context& context, error::Location location, NodeIndex type, std::string_view name,
     std::optional<ast::ProcDeclBuilder> declaration, std::vector<ast::Parameter> parameters,
-    ast::ProcReturnType return_type, std::optional<std::pair<error::Location, error::Location>> body_range) {
+    ast::ProcReturnType return_type, std::optional<std::pair<error::Location, error::Location>> body_range,
+    std::optional<ast::Block> code) {
   Type& ty = tree_[type];
   auto it = ty.procs.find(name);
   if (it == ty.procs.end()) {
@@ -224,7 +225,11 @@ std::expected<RegisteredProc, error::DMError> ObjectTreeBuilder::register_proc(
     }
   }
 
-  ProcValue value{.location = location, .parameters = std::move(parameters), .docs = {}, .body_range = body_range};
+  ProcValue value{.location = location,
+                  .parameters = std::move(parameters),
+                  .docs = {},
+                  .body_range = body_range,
+                  .code = std::move(code)};
   std::size_t previous = proc.values.size();
   if (declaration && !proc.values.empty()) {
     // The definition always comes first, ahead of the overrides met before it.

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "quillet/ast.hpp"
+#include "quillet/ast_statement.hpp"
 #include "quillet/constants.hpp"
 #include "quillet/diagnostic.hpp"
 #include "quillet/docs.hpp"
@@ -88,9 +89,10 @@ struct ProcValue {
   std::vector<ast::Parameter> parameters;
   /// Empty when registered; the caller fills it.
   docs::DocCollection docs;
-  // The parsed statement block of the body is not kept: this tool never parses proc bodies.
   /// The first token of the body and the parser's location after it; absent for built-ins.
   std::optional<std::pair<error::Location, error::Location>> body_range;
+  /// The body's statements, read only in the parser's proc-body mode when the body parsed.
+  std::optional<ast::Block> code;
 };
 
 /// The declaration of a proc on the type that declares it (under a proc or verb keyword).
@@ -291,7 +293,8 @@ class ObjectTreeBuilder {
   [[nodiscard]] std::expected<RegisteredProc, error::DMError> register_proc(
       error::Context& context, error::Location location, NodeIndex type, std::string_view name,
       std::optional<ast::ProcDeclBuilder> declaration, std::vector<ast::Parameter> parameters,
-      ast::ProcReturnType return_type, std::optional<std::pair<error::Location, error::Location>> body_range);
+      ast::ProcReturnType return_type, std::optional<std::pair<error::Location, error::Location>> body_range,
+      std::optional<ast::Block> code = std::nullopt);
 
   /// Walks or creates the types of a built-in declaration path (segments from `it` to `end`),
   /// stopping at the first "var", "proc" or "verb" segment or at the last one. Gives the type and

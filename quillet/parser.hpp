@@ -3,7 +3,8 @@
 // The parser: a recursive-descent reader over a stream of located tokens. It reads object-tree
 // entries (types, var declarations and overrides, procs with their parameters) into an
 // object-tree builder, and every DM expression with its operator precedence. Proc bodies are
-// captured as token runs and dropped.
+// captured as token runs and dropped, unless the proc-body mode is on: then each body is read
+// into statements by a parser of its own and kept as the proc's code.
 //
 // Map values are parsed on many threads at once, each with its own parser: nothing here keeps
 // mutable static state.
@@ -23,6 +24,7 @@
 
 #include "quillet/annotation.hpp"
 #include "quillet/ast.hpp"
+#include "quillet/ast_statement.hpp"
 #include "quillet/diagnostic.hpp"
 #include "quillet/docs.hpp"
 #include "quillet/lexer_token.hpp"
@@ -193,7 +195,32 @@ struct EnvironmentParse {
   objtree::ObjectTreeBuilder builder;
   /// The parse stopped on a parse error; constant evaluation is then skipped.
   bool had_fatal_error = false;
+  /// Proc bodies read into statements, and those whose reading failed (proc-body mode only).
+  std::uint64_t proc_bodies_parsed = 0;
+  std::uint64_t proc_bodies_failed = 0;
 };
+
+/// The library's choices for an environment parse. The environment load takes the defaults.
+struct ParseOptions {
+  /// Read every proc body into statements, kept as the proc value's code. Off, bodies are
+  /// captured as token runs and dropped.
+  bool parse_proc_bodies = false;
+  /// Where the preprocessor's and the parser's annotations go; null (what a load gives) records
+  /// nothing. It must outlive the parse.
+  annotation::AnnotationTree* annotations = nullptr;
+};
+
+/// A local variable declared directly in a block (or in the header of one of its `for`
+/// statements): where its scope starts (the token after its name and dimensions), its type and
+/// its name.
+/// Gathered for an annotation sink to scope; nothing fills the list while the parser has none.
+struct LocalVarDecl {
+  error::Location location;
+  ast::VarType var_type;
+  std::string name;
+};
+/// The local variables of one block.
+using VarDecls = std::vector<LocalVarDecl>;
 
 /// The parser record: one look-ahead token over an owned token source, the descriptions of what
 /// would have been accepted at the current point, the doc comments met and not yet claimed, and
@@ -211,10 +238,11 @@ class Parser {
   /// Parses a whole environment into `builder`, whose types come first (a load gives it the
   /// built-ins): tree entries are read under the root to the end of input. The first parse error
   /// ends the parse: it is registered with the notes that say so and the fatal flag is set; what
-  /// was declared before it stays. With `annotations`, what the parser finds is recorded there.
+  /// was declared before it stays. With `options.parse_proc_bodies` every proc body is read into
+  /// statements; when any body failed, "parsed p/t proc bodies (x%)" goes to standard error after
+  /// the parse. With `options.annotations`, what the parser finds is recorded there.
   static EnvironmentParse parse_environment(error::Context& context, std::unique_ptr<lexer::TokenSource> tokens,
-                                            objtree::ObjectTreeBuilder builder,
-                                            annotation::AnnotationTree* annotations = nullptr);
+                                            objtree::ObjectTreeBuilder builder, ParseOptions options = {});
 
   /// Records annotations into `tree` (which must outlive the parser) from now on; null records
   /// nothing, as every parser of a load has it.
@@ -310,7 +338,33 @@ class Parser {
   /// Appends the operator after a proc named "operator" ("+", "[]=", ...), when one follows.
   ParseOutcome<Unit> try_read_operator_name(std::string& name);
 
+  // ---- statements (proc-body mode) ----
+
+  /// A braced block, an empty one (";" consumed, or "}" left in place), or one statement.
+  ParseOutcome<ast::Block> block();
+  /// One statement of a block, located at its first token; no match when none starts here.
+  ParseOutcome<ast::Spanned<ast::Statement>> statement(VarDecls& var_decls);
+  /// A statement that needs no block (var, return, CRASH, throw, goto, an expression), without
+  /// its terminator. `in_for`: the first statement of a `for` header, which declares one var
+  /// and leaves "as" and "in" to the loop.
+  ParseOutcome<ast::Statement> simple_statement(bool in_for, VarDecls& var_decls);
+  /// The rest of a counted `for` header after its end ("step" and ")"), and the loop's block.
+  ParseOutcome<ast::Statement> for_range(std::optional<ast::VarType> var_type, std::string name, ast::Expression start,
+                                         ast::Expression end);
+  /// Consumes every ";" that follows.
+  ParseOutcome<Unit> skip_phantom_semicolons();
+  /// Matches one ";".
+  ParseOutcome<Unit> semicolon();
+  /// Matches one ",".
+  ParseOutcome<Unit> comma();
+
   // ---- state ----
+
+  /// Turns the proc-body mode on or off for the bodies read from now on.
+  void set_parse_proc_bodies(bool on) { parse_proc_bodies_ = on; }
+  /// Proc bodies read into statements so far, and those whose reading failed.
+  std::uint64_t proc_bodies_parsed() const { return proc_bodies_parsed_; }
+  std::uint64_t proc_bodies_failed() const { return proc_bodies_failed_; }
 
   /// The builder declarations go into.
   objtree::ObjectTreeBuilder& builder() { return builder_; }
@@ -397,7 +451,42 @@ class Parser {
   // Procs.
   ParseOutcome<ast::Parameter> parameter();
   ParseOutcome<ast::ProcReturnType> return_type(bool has_proc_builder);
-  ParseOutcome<Unit> capture_body(docs::DocCollection& docs);
+  ParseOutcome<Unit> capture_body(docs::DocCollection& docs, std::vector<lexer::LocatedToken>* out);
+  std::optional<ast::Block> parse_body(std::vector<lexer::LocatedToken> body);
+
+  // Statements.
+  ParseOutcome<ast::Block> closing_block();
+  [[nodiscard]] std::expected<void, error::DMError> keyword_after_block(std::string_view keyword);
+  ParseOutcome<ast::Spanned<ast::Statement>> simple_or_label(error::Location start, VarDecls& var_decls);
+  ParseOutcome<ast::Spanned<ast::Statement>> keyword_statement(std::size_t keyword, error::Location start,
+                                                               VarDecls& var_decls);
+  ParseOutcome<std::pair<ast::Spanned<ast::Expression>, ast::Block>> if_arm();
+  ParseOutcome<ast::Statement> if_statement();
+  ParseOutcome<ast::Statement> while_statement();
+  ParseOutcome<ast::Statement> do_while_statement();
+  ParseOutcome<ast::Statement> do_while_tail(ast::Block body);
+  ParseOutcome<ast::Statement> spawn_statement();
+  ParseOutcome<ast::Statement> jump_statement(bool is_break);
+  ParseOutcome<ast::Statement> del_statement();
+  ParseOutcome<ast::Statement> for_statement(VarDecls& var_decls);
+  ParseOutcome<ast::Statement> for_loop(std::optional<ast::Statement> init, lexer::Punctuation separator,
+                                        VarDecls& var_decls);
+  ParseOutcome<ast::Statement> for_key_value(std::optional<ast::Statement> init, ast::Expression in_test);
+  ParseOutcome<ast::Statement> for_without_separator(std::optional<ast::Statement> init);
+  ParseOutcome<ast::Statement> for_range_to(std::optional<ast::VarType> var_type, std::string name,
+                                            ast::Expression start);
+  ParseOutcome<ast::Statement> for_list_clause(std::optional<ast::VarType> var_type, std::string name);
+  ParseOutcome<ast::Statement> for_list(std::optional<ast::VarType> var_type, std::string name,
+                                        std::optional<ast::InputType> input_type, std::optional<ast::Expression> list);
+  ParseOutcome<ast::Statement> switch_statement();
+  [[nodiscard]] std::expected<void, error::DMError> switch_arm(ast::Statement::Switch& s);
+  ParseOutcome<ast::Statement> try_statement();
+  ParseOutcome<ast::Statement> catch_clause(ast::Block try_block);
+  ParseOutcome<ast::Statement> setting_statement();
+  ParseOutcome<ast::Statement> var_statements(bool in_for, VarDecls& var_decls);
+  ParseOutcome<ast::Expression> required_expression();
+  [[nodiscard]] std::expected<void, error::DMError> require_punct(lexer::Punctuation p);
+  [[nodiscard]] std::expected<void, error::DMError> require_terminator();
 
   // The separated list: items up to `terminator`, separated by `separator`.
   template <class Item>
@@ -484,8 +573,11 @@ class Parser {
   std::map<error::FileId, std::vector<std::pair<std::uint32_t, docs::DocComment>>> module_docs_;
   std::optional<error::Location> unmatched_bracket_;
   std::size_t depth_ = 0;
+  std::uint64_t proc_bodies_parsed_ = 0;
+  std::uint64_t proc_bodies_failed_ = 0;
   bool eof_seen_ = false;
   bool indentation_hint_ = false;
+  bool parse_proc_bodies_ = false;
 };
 
 }  // namespace quillet::parser

@@ -49,11 +49,16 @@ ParseOutcome<Unit> Parser::proc_params_and_body(objtree::NodeIndex type,
   peek();
   const error::Location body_start = location_;
   gather_enclosing_docs(docs);
-  ParseOutcome<Unit> body = capture_body(docs);
+  std::vector<lexer::LocatedToken> body_tokens;
+  ParseOutcome<Unit> body = capture_body(docs, parse_proc_bodies_ ? &body_tokens : nullptr);
   if (body.is_error()) return std::move(body.error());
+  const error::Location body_end = location_;
+  std::optional<ast::Block> code;
+  if (parse_proc_bodies_) code = parse_body(std::move(body_tokens));
 
-  auto registered = builder_.register_proc(*context_, at, type, name, proc_builder, std::move(parameters),
-                                           std::move(returns.value()), std::pair{body_start, location_});
+  auto registered =
+      builder_.register_proc(*context_, at, type, name, proc_builder, std::move(parameters), std::move(returns.value()),
+                             std::pair{body_start, body_end}, std::move(code));
   if (registered) {
     registered->value->docs.extend(docs);
     if (annotations_ != nullptr) [[unlikely]] {
@@ -182,38 +187,73 @@ bool is_plain_body_token(const Token& t) {
 }  // namespace
 
 // Reads the body in one of its three forms: a terminator alone, a braced block, or the rest of
-// the line. Proc bodies are never parsed in this tool, so the tokens are consumed, not kept; only
-// the body's range is recorded.
-ParseOutcome<Unit> Parser::capture_body(docs::DocCollection& docs) {
-  if (statement_terminator().has_value()) return Unit{};
+// the line. Its tokens go to `out` when there is one (in proc-body mode), braces kept and a ";"
+// closing the other two forms; otherwise they are only consumed.
+ParseOutcome<Unit> Parser::capture_body(docs::DocCollection& docs, std::vector<lexer::LocatedToken>* out) {
+  auto consume = [&] {
+    if (out != nullptr) {
+      keep(out);
+    } else {
+      advance();
+    }
+  };
+  auto add = [&](Punctuation p) {
+    if (out != nullptr) out->push_back(lexer::LocatedToken{location_, Token(p)});
+  };
+  if (statement_terminator().has_value()) {
+    add(Punctuation::Semicolon);
+    return Unit{};
+  }
   if (exact(Punctuation::LBrace).has_value()) {
     // The terminator test above met this "{" and noted an indentation hint; a braced body is
     // what was meant, so the hint must not reach a later, unrelated parse error.
     indentation_hint_ = false;
+    add(Punctuation::LBrace);
     gather_enclosing_docs(docs);
     for (;;) {
       // A token that neither ends the body nor opens a group is consumed as it is: what the
       // general step below records for it goes with it.
       if (is_plain_body_token(peek())) {
-        advance();
+        consume();
         continue;
       }
       if (exact(Punctuation::RBrace).has_value()) break;
-      ParseOutcome<Unit> tree = read_any_tt_into(nullptr);
+      ParseOutcome<Unit> tree = read_any_tt_into(out);
       if (auto ok = require(tree); !ok) return std::move(ok.error());
     }
+    add(Punctuation::RBrace);
     return Unit{};
   }
   for (;;) {
     if (is_plain_body_token(peek())) {
-      advance();
+      consume();
       continue;
     }
     if (statement_terminator().has_value()) break;
-    ParseOutcome<Unit> tree = read_any_tt_into(nullptr);
+    ParseOutcome<Unit> tree = read_any_tt_into(out);
     if (auto ok = require(tree); !ok) return std::move(ok.error());
   }
+  add(Punctuation::Semicolon);
   return Unit{};
+}
+
+// Reads a captured body into statements with a parser of its own over the same context. A body
+// that fails is reported and counted, and the declarations around it are read on.
+std::optional<ast::Block> Parser::parse_body(std::vector<lexer::LocatedToken> body) {
+  Parser sub = from_tokens(*context_, std::move(body));
+  // The body lies inside the blocks of declarations around it: its levels count on from theirs,
+  // so that both together stay within the nesting bound.
+  sub.depth_ = depth_;
+  // What the body holds is annotated into the same tree as the declarations around it.
+  sub.annotations_ = annotations_;
+  ParseOutcome<ast::Block> block = sub.block();
+  if (block.has_value()) {
+    ++proc_bodies_parsed_;
+    return std::move(block.value());
+  }
+  report(block.is_error() ? std::move(block.error()) : sub.describe_parse_error());
+  ++proc_bodies_failed_;
+  return std::nullopt;
 }
 
 ParseOutcome<std::pair<std::optional<ast::InputType>, std::optional<ast::Expression>>> Parser::input_specifier() {

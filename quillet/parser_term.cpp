@@ -14,26 +14,6 @@ using ast::Term;
 using lexer::Punctuation;
 using lexer::Token;
 
-template <class Item>
-ParseOutcome<Unit> Parser::separated(Punctuation separator, Punctuation terminator, bool allow_empty, Item&& item) {
-  bool after_item = false;
-  for (;;) {
-    if (exact(terminator).has_value()) return Unit{};
-    if (exact(separator).has_value()) {
-      if (after_item) {
-        after_item = false;
-      } else if (!allow_empty) {
-        return describe_parse_error();
-      }
-      continue;
-    }
-    if (after_item) return describe_parse_error();
-    auto r = item();
-    if (auto ok = require(r); !ok) return std::move(ok.error());
-    after_item = true;
-  }
-}
-
 // The separated list of call arguments, written out: every level of nesting through a call
 // passes through this frame.
 ParseOutcome<Args> Parser::arguments(std::vector<std::string>& chain_names, std::string_view name) {

@@ -19,6 +19,7 @@
 #include "quillet/test_support/golden.hpp"
 #include "quillet/test_support/process.hpp"
 #include "quillet/test_support/stack.hpp"
+#include "quillet/test_support/text.hpp"
 
 namespace quillet::parser {
 namespace {
@@ -370,14 +371,8 @@ TEST(TreeEntries, TheSourceTypesFollowTheBuiltins) {
 // ---------------------------------------------------------------------------------------------
 // Hostile inputs: each ends in an error (or a plain result) on a worker's stack, never in a crash.
 
-std::string repeat(std::string_view s, std::size_t n) {
-  std::string out;
-  out.reserve(s.size() * n);
-  for (std::size_t i = 0; i < n; ++i) out += s;
-  return out;
-}
-
-constexpr std::size_t HOSTILE = 100000;
+using test_support::HOSTILE;
+using test_support::repeat;
 
 TEST(HostileInput, DeepAndLongExpressionsEndInAnError) {
   struct Case {

@@ -7,6 +7,7 @@
 #include "quillet/context.hpp"
 #include "quillet/parser.hpp"
 #include "quillet/parser_detail.hpp"
+#include "quillet/stderr.hpp"
 
 namespace quillet::parser {
 
@@ -27,10 +28,10 @@ struct Parser::Entry {
 };
 
 EnvironmentParse Parser::parse_environment(error::Context& context, std::unique_ptr<lexer::TokenSource> tokens,
-                                           objtree::ObjectTreeBuilder builder,
-                                           annotation::AnnotationTree* annotations) {
+                                           objtree::ObjectTreeBuilder builder, ParseOptions options) {
   Parser parser(context, std::move(tokens), std::move(builder), error::Location{});
-  parser.annotations_ = annotations;
+  parser.parse_proc_bodies_ = options.parse_proc_bodies;
+  parser.annotations_ = options.annotations;
   ParseOutcome<Unit> r = parser.tree_entries(NodeIndex::Root, std::nullopt, std::nullopt, true);
   bool fatal_error = false;
   if (auto ok = parser.require(r); !ok) {
@@ -42,7 +43,13 @@ EnvironmentParse Parser::parse_environment(error::Context& context, std::unique_
     fatal_error = true;
     context.register_error(std::move(e));
   }
-  return EnvironmentParse{std::move(parser.builder_), fatal_error};
+  const std::uint64_t parsed = parser.proc_bodies_parsed_;
+  const std::uint64_t failed = parser.proc_bodies_failed_;
+  if (failed != 0) {
+    const std::uint64_t total = parsed + failed;
+    write_stderr(fmt::format("parsed {}/{} proc bodies ({}%)\n", parsed, total, parsed * 100 / total));
+  }
+  return EnvironmentParse{std::move(parser.builder_), fatal_error, parsed, failed};
 }
 
 ParseOutcome<Unit> Parser::tree_entries(NodeIndex parent, std::optional<ast::ProcDeclBuilder> proc_builder,

@@ -14,7 +14,7 @@ namespace quillet::dump {
 
 std::optional<std::string> annotate_text(error::Context& context, const std::filesystem::path& env) {
   annotation::AnnotationTree tree;
-  if (!parse_environment(context, env, &tree)) return std::nullopt;
+  if (!parse_environment(context, env, {.parse_proc_bodies = true, .annotations = &tree})) return std::nullopt;
   std::string out = fmt::format("annotations: {}\n", tree.count());
   tree.for_each([&](const interval_tree::RangeInclusive<error::Location>& range, const annotation::Annotation& a) {
     out += fmt::format("{}..{} {}\n", loc(range.start), loc(range.end), debug::to_debug(a));

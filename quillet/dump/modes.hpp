@@ -46,10 +46,11 @@ std::string loc(error::Location l);
 void write_diagnostic(std::string& out, const error::DMError& e);
 
 /// The environment preprocessed and parsed as a load does it (configuration, predefined macros,
-/// indentation, built-ins first), recording annotations into `annotations` when it is given;
-/// nothing when the environment cannot be read (the error is registered).
+/// indentation, built-ins first), with the parse's options (the preprocessor records into
+/// `options.annotations` too); nothing when the environment cannot be read (the error is
+/// registered).
 std::optional<parser::EnvironmentParse> parse_environment(error::Context& context, const std::filesystem::path& env,
-                                                          annotation::AnnotationTree* annotations);
+                                                          parser::ParseOptions options = {});
 
 /// What `tokens FILE` prints; nothing when the file cannot be read (the error is registered).
 std::optional<std::string> tokens_text(error::Context& context, const std::filesystem::path& file);
@@ -58,15 +59,22 @@ std::optional<std::string> tokens_text(error::Context& context, const std::files
 /// registered).
 std::optional<std::string> preprocess_text(error::Context& context, const std::filesystem::path& env);
 
-/// What `parse ENV.dme` prints; nothing when the environment cannot be read (the error is
-/// registered). With `annotations`, the parse records into it, and prints the same.
+/// What `parse [--proc-bodies] ENV.dme` prints; nothing when the environment cannot be read (the
+/// error is registered). With `options.parse_proc_bodies` the parser reads every proc body into
+/// statements; with `options.annotations` the parse records into that tree, and prints the same.
 std::optional<std::string> parse_text(error::Context& context, const std::filesystem::path& env,
-                                      annotation::AnnotationTree* annotations = nullptr);
+                                      parser::ParseOptions options = {});
 
 /// What `annotate ENV.dme` prints: the number of annotations, then one line per annotation in
 /// range order ("<start>..<end> <debug form>", the range inclusive), then the kept diagnostics;
-/// nothing when the environment cannot be read (the error is registered).
+/// nothing when the environment cannot be read (the error is registered). Proc bodies are read
+/// into statements, so that what they hold is annotated too.
 std::optional<std::string> annotate_text(error::Context& context, const std::filesystem::path& env);
+
+/// The proc-body mode over one body: the statements the parser reads from `/proc/f() BODY` (the
+/// text laid out by the indentation processor, so a braced body is one line), or "no code" when
+/// reading it failed; then the diagnostics registered on the way.
+std::string proc_body_text(std::string_view body);
 
 /// What `expr TEXT` prints: the expression's debug form (and the token after it, when one is
 /// left), or the parse error; then the diagnostics registered on the way.

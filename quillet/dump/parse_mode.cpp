@@ -2,6 +2,10 @@
 // macros, indentation processor, parser with the object-tree builder), then the builder's tree as
 // parsed from source, the kept diagnostics and the fatal flag.
 //
+// quillet-dump parse --proc-bodies ENV.dme: the same with the parser's proc-body mode on: under
+// each proc value its statements (statement_text.hpp) or "no code" when its body failed, and the
+// counts of bodies parsed and failed.
+//
 // quillet-dump expr TEXT: one expression parsed from TEXT, in its debug form, or the parse error.
 //
 // Locations print as file:line:column. The built-ins are summed up in one line; a type they made
@@ -17,19 +21,18 @@
 #include "quillet/context.hpp"
 #include "quillet/debug_form.hpp"
 #include "quillet/dump/modes.hpp"
+#include "quillet/dump/statement_text.hpp"
 #include "quillet/environment.hpp"
 #include "quillet/indents.hpp"
 #include "quillet/lexer.hpp"
 #include "quillet/objtree.hpp"
 #include "quillet/parser.hpp"
 #include "quillet/preprocessor.hpp"
+#include "quillet/stderr.hpp"
 
 namespace quillet::dump {
 
-std::string loc(error::Location l) {
-  if (l.is_default()) return "-";
-  return fmt::format("{}:{}:{}", l.file, l.line, l.column);
-}
+std::string loc(error::Location l) { return location_text(l); }
 
 void write_diagnostic(std::string& out, const error::DMError& e) {
   out += fmt::format("{} {}", loc(e.location()), e.severity());
@@ -39,17 +42,17 @@ void write_diagnostic(std::string& out, const error::DMError& e) {
 }
 
 std::optional<parser::EnvironmentParse> parse_environment(error::Context& context, const std::filesystem::path& env,
-                                                          annotation::AnnotationTree* annotations) {
+                                                          parser::ParseOptions options) {
   config::load_config(context, env);
   auto pp = preprocessor::Preprocessor::from_environment(context, env, evaluate_condition);
   if (!pp) {
     context.register_error(std::move(pp.error()));
     return std::nullopt;
   }
-  pp->set_annotations(annotations);
+  pp->set_annotations(options.annotations);
   auto tokens =
       std::make_unique<indents::IndentProcessor>(context, std::make_unique<preprocessor::Preprocessor>(std::move(*pp)));
-  return parser::Parser::parse_environment(context, std::move(tokens), builtins::environment_builder(), annotations);
+  return parser::Parser::parse_environment(context, std::move(tokens), builtins::environment_builder(), options);
 }
 
 namespace {
@@ -97,7 +100,7 @@ void write_parameter(std::string& out, const ast::Parameter& p) {
   if (p.in_list) out += fmt::format("        in {}\n", debug::to_debug(*p.in_list));
 }
 
-void write_proc(std::string& out, std::string_view name, const objtree::TypeProc& proc) {
+void write_proc(std::string& out, std::string_view name, const objtree::TypeProc& proc, bool with_code) {
   out += fmt::format("  proc {}\n", name);
   if (proc.declaration && from_source(proc.declaration->location)) {
     ast::ProcDeclBuilder kind{proc.declaration->kind, proc.declaration->flags};
@@ -111,6 +114,13 @@ void write_proc(std::string& out, std::string_view name, const objtree::TypeProc
     out += '\n';
     for (const ast::Parameter& p : v.parameters) write_parameter(out, p);
     write_docs(out, "      ", v.docs);
+    if (!with_code) continue;
+    if (v.code) {
+      out += "      code\n";
+      write_block(out, *v.code, 8);
+    } else {
+      out += "      no code\n";
+    }
   }
 }
 
@@ -137,7 +147,7 @@ std::size_t builtin_type_count() {
 
 }  // namespace
 
-std::string tree_text(const objtree::ObjectTreeBuilder& builder, std::size_t first_source_type) {
+std::string tree_text(const objtree::ObjectTreeBuilder& builder, std::size_t first_source_type, bool with_code) {
   const objtree::ObjectTree& tree = builder.tree();
   std::string out;
   for (std::size_t i = 0; i < tree.node_count(); ++i) {
@@ -154,22 +164,54 @@ std::string tree_text(const objtree::ObjectTreeBuilder& builder, std::size_t fir
     for (const auto& [name, proc] : t.procs) {
       bool any = proc.declaration && from_source(proc.declaration->location);
       for (const objtree::ProcValue& v : proc.values) any = any || from_source(v.location);
-      if (any) write_proc(out, name, proc);
+      if (any) write_proc(out, name, proc, with_code);
     }
   }
   return out;
 }
 
 std::optional<std::string> parse_text(error::Context& context, const std::filesystem::path& env,
-                                      annotation::AnnotationTree* annotations) {
-  std::optional<parser::EnvironmentParse> parsed = parse_environment(context, env, annotations);
+                                      parser::ParseOptions options) {
+  std::optional<parser::EnvironmentParse> parsed = parse_environment(context, env, options);
   if (!parsed) return std::nullopt;
+  const bool proc_bodies = options.parse_proc_bodies;
   const std::size_t builtin_types = builtin_type_count();
   std::string out = fmt::format("builtins: {} types\n", builtin_types);
-  out += tree_text(parsed->builder, builtin_types);
+  out += tree_text(parsed->builder, builtin_types, proc_bodies);
   out += "diagnostics:\n";
   for (const error::DMError& e : context.errors()) write_diagnostic(out, e);
   out += fmt::format("fatal: {}\n", parsed->had_fatal_error);
+  if (proc_bodies) {
+    out += fmt::format("proc bodies: {} parsed, {} failed\n", parsed->proc_bodies_parsed, parsed->proc_bodies_failed);
+  }
+  return out;
+}
+
+std::string proc_body_text(std::string_view body) {
+  error::Context context;
+  const std::string source = "/proc/f() " + std::string(body) + "\n";
+  auto lexer = std::make_unique<lexer::Lexer>(lexer::Lexer::with_location(context, error::Location{1, 1, 1}, source));
+  parser::Parser p(context, std::make_unique<indents::IndentProcessor>(context, std::move(lexer)));
+  p.set_parse_proc_bodies(true);
+  parser::ParseOutcome<parser::Unit> r = p.tree_entries(objtree::NodeIndex::Root, std::nullopt, std::nullopt, true);
+  std::string out;
+  if (auto ok = p.require(r); !ok) {
+    out += "  fatal: ";
+    write_diagnostic(out, ok.error());
+  }
+  for (const auto& [name, proc] : p.builder().tree()[objtree::NodeIndex::Root].procs) {
+    for (const objtree::ProcValue& v : proc.values) {
+      if (v.code) {
+        write_block(out, *v.code, 2);
+      } else {
+        out += "  no code\n";
+      }
+    }
+  }
+  for (const error::DMError& e : context.errors()) {
+    out += "  diagnostic: ";
+    write_diagnostic(out, e);
+  }
   return out;
 }
 
@@ -195,9 +237,14 @@ std::string expr_text(std::string_view text) {
 }
 
 int run_parse(std::span<char*> args) {
+  const bool proc_bodies = args.size() == 2;
+  if (proc_bodies && std::string_view(args[0]) != "--proc-bodies") {
+    write_stderr("usage: quillet-dump parse [--proc-bodies] ENV.dme\n");
+    return 2;
+  }
   error::Context context;
   context.set_print_severity(error::Severity::Error);
-  std::optional<std::string> out = parse_text(context, args[0]);
+  std::optional<std::string> out = parse_text(context, args.back(), {.parse_proc_bodies = proc_bodies});
   if (!out) return 1;
   return write_stdout(*out) ? 0 : 1;
 }
