@@ -29,11 +29,6 @@ void debug_fmt(debug::Writer& w, const DiagnosticNote& note) {
   w.record("DiagnosticNote").field("location", note.location).field("description", note.description).finish();
 }
 
-void DMError::move_to_file(FileId file) {
-  location_.file = file;
-  for (DiagnosticNote& note : notes_) note.location.file = file;
-}
-
 DMError& DMError::with_note(Location location, std::string text) & {
   notes_.push_back(DiagnosticNote{location, std::move(text)});
   return *this;

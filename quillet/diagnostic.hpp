@@ -113,9 +113,6 @@ class DMError {
 
   void set_severity(Severity severity) { severity_ = severity; }
   void set_location(Location location) { location_ = location; }
-  /// Moves the diagnostic and all its notes into another file, keeping their lines and columns:
-  /// for diagnostics raised over a file before it had its id.
-  void move_to_file(FileId file);
 
   /// "L:C: severity: description", then per note "\n- " and "L:C: " when it lies elsewhere.
   std::string to_string() const;

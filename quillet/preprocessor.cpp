@@ -2,6 +2,8 @@
 
 #include "quillet/preprocessor.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -43,6 +45,13 @@ ConditionEvaluator required(ConditionEvaluator evaluator) {
   return evaluator;
 }
 
+bool entry_exists(const std::filesystem::path& path) {
+  // A NUL byte would make the C library look at a shorter path.
+  if (path.native().find('\0') != std::string::npos) return false;
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
 // `path` relative to `dir`, whose path has `dir_parts` components, when it lies below it, else
 // `path` itself.
 std::filesystem::path relative_below(const std::filesystem::path& path, const std::filesystem::path& dir,
@@ -71,7 +80,7 @@ std::optional<LocatedToken> IncludeStack::next() {
 
 bool IncludeStack::next_into_rest(LocatedToken& out) {
   for (;;) {
-    if (top_lexer_ != nullptr || top_lexed_ != nullptr) {
+    if (top_lexer_ != nullptr) {
       // The innermost file has ended.
       pop();
     } else if (entries_.empty()) {
@@ -91,7 +100,6 @@ bool IncludeStack::next_into_rest(LocatedToken& out) {
       }
       pop();
     }
-    if (top_lexed_ != nullptr && top_lexed_->next_into(out)) return true;
     if (top_lexer_ != nullptr && top_lexer_->next_into(out)) return true;
   }
 }
@@ -106,32 +114,25 @@ void IncludeStack::pop() {
   }
   entries_.pop_back();
   top_lexer_ = nullptr;
-  top_lexed_ = nullptr;
   if (!entries_.empty()) {
-    if (auto* f = std::get_if<IncludeFile>(&entries_.back())) {
-      top_lexer_ = f->lexer.get();
-      top_lexed_ = f->lexed.get();
-    }
+    if (auto* f = std::get_if<IncludeFile>(&entries_.back())) top_lexer_ = f->lexer.get();
   }
 }
 
 void IncludeStack::join_line_head_blanks() {
   join_blanks_ = true;
   for (Include& entry : entries_)
-    // A file lexed ahead was lexed joining them.
-    if (auto* f = std::get_if<IncludeFile>(&entry); f != nullptr && f->lexer) f->lexer->join_line_head_blanks();
+    if (auto* f = std::get_if<IncludeFile>(&entry)) f->lexer->join_line_head_blanks();
 }
 
 void IncludeStack::push(IncludeFile file) {
-  if (join_blanks_ && file.lexer) file.lexer->join_line_head_blanks();
+  if (join_blanks_) file.lexer->join_line_head_blanks();
   top_lexer_ = file.lexer.get();
-  top_lexed_ = file.lexed.get();
   entries_.emplace_back(std::move(file));
 }
 
 void IncludeStack::push(IncludeExpansion expansion) {
   top_lexer_ = nullptr;
-  top_lexed_ = nullptr;
   entries_.emplace_back(std::move(expansion));
 }
 
@@ -149,8 +150,7 @@ void IncludeStack::drop_expansions() {
 Location IncludeStack::location() const {
   if (entries_.empty()) return Location{};
   if (const auto* exp = std::get_if<IncludeExpansion>(&entries_.back())) return exp->location;
-  const IncludeFile& file = std::get<IncludeFile>(entries_.back());
-  return file.lexer ? file.lexer->location() : file.lexed->location();
+  return std::get<IncludeFile>(entries_.back()).lexer->location();
 }
 
 const IncludeFile* IncludeStack::innermost_file() const {
@@ -175,7 +175,7 @@ Preprocessor::Preprocessor(error::Context& context, std::filesystem::path env_fi
   env_dir_ = paths::parent(env_file_);
   if (env_dir_) env_dir_parts_ = paths::components(env_dir_->native()).size();
   source_bytes_ = lexer.tracker().bytes().size();
-  include_stack_.push(IncludeFile{env_file_, std::make_unique<lexer::Lexer>(std::move(lexer)), nullptr});
+  include_stack_.push(IncludeFile{env_file_, std::make_unique<lexer::Lexer>(std::move(lexer))});
 }
 
 Preprocessor::Preprocessor(error::Context& context, std::filesystem::path env_file, error::FileId file,
@@ -197,17 +197,6 @@ std::expected<Preprocessor, DMError> Preprocessor::from_environment(error::Conte
 
 void Preprocessor::set_condition_evaluator(ConditionEvaluator evaluator) {
   evaluator_ = required(std::move(evaluator));
-}
-
-void Preprocessor::join_line_head_blanks() {
-  include_stack_.join_line_head_blanks();
-  // Lexing ahead starts before the first byte is read, so that every file lexed ahead is lexed
-  // as the stack's own lexers would lex it from its first byte on.
-  const IncludeFile* env = include_stack_.innermost_file();
-  if (lex_ahead_ || include_stack_.size() != 1 || env == nullptr || !env->lexer || env->lexer->location().line != 0)
-    return;
-  lex_ahead_ = LexAhead::start(env_dir_, true);
-  if (lex_ahead_) lex_ahead_->opened_environment(env->path, env->lexer->tracker().bytes());
 }
 
 bool Preprocessor::in_environment() const {
@@ -521,9 +510,20 @@ Preprocessor::Result Preprocessor::include_directive(std::string_view /*name*/) 
   if (!end->token.is(Punctuation::Newline))
     return std::unexpected(error_here(unexpected(end->token, "Token::Punct(Punctuation::Newline)")));
 
-  std::optional<std::filesystem::path> including_dir;
-  if (const IncludeFile* f = include_stack_.innermost_file()) including_dir = paths::parent(f->path);
-  std::optional<std::filesystem::path> found = find_include(text, including_dir, env_dir_);
+  std::replace(text.begin(), text.end(), '\\', '/');
+  std::filesystem::path rel(text);
+  std::optional<std::filesystem::path> found;
+  std::optional<std::filesystem::path> dirs[2];
+  if (const IncludeFile* f = include_stack_.innermost_file()) dirs[0] = paths::parent(f->path);
+  dirs[1] = env_dir_;
+  for (const auto& dir : dirs) {
+    if (!dir) continue;
+    std::filesystem::path candidate = paths::join(*dir, rel);
+    if (entry_exists(candidate)) {
+      found = std::move(candidate);
+      break;
+    }
+  }
   if (!found) {
     report(DMError(last_input_loc_, fmt::format("failed to find #include {}", debug::to_debug(text))));
     return {};
@@ -571,18 +571,11 @@ Preprocessor::Result Preprocessor::include_directive(std::string_view /*name*/) 
 }
 
 std::expected<IncludeFile, DMError> Preprocessor::prepare_include_file(const std::filesystem::path& path) {
-  // A file lexed ahead was opened and read without fault; any other is opened here.
-  std::optional<LexedFile> lexed;
-  if (lex_ahead_) lexed = lex_ahead_->take(path);
-  std::optional<lexer::InputFile> input;
-  if (!lexed) {
-    auto opened = lexer::InputFile::open(path);
-    if (!opened) {
-      return std::unexpected(
-          DMError(last_input_loc_, fmt::format("failed to open file: #include {}", debug::to_debug(path.native())))
-              .with_cause(std::move(opened.error())));
-    }
-    input = std::move(*opened);
+  auto input = lexer::InputFile::open(path);
+  if (!input) {
+    return std::unexpected(
+        DMError(last_input_loc_, fmt::format("failed to open file: #include {}", debug::to_debug(path.native())))
+            .with_cause(std::move(input.error())));
   }
   std::filesystem::path registered =
       env_dir_ ? relative_below(path, *env_dir_, env_dir_parts_) : relative_below(path, {}, 0);
@@ -602,16 +595,9 @@ std::expected<IncludeFile, DMError> Preprocessor::prepare_include_file(const std
             .with_errortype(error::DiagnosticId::DuplicateInclude)
             .with_note(prev->second, "previously included here"));
   }
-  IncludeFile file{path, nullptr, nullptr};
-  if (lexed) {
-    if (lexed->read_time.count() > 0) context_->add_io_time(lexed->read_time);
-    file.lexed = std::make_unique<LexedReader>(*context_, id, std::move(*lexed));
-  } else {
-    auto lexer = lexer::Lexer::from_read(*context_, id, std::move(*input));
-    if (!lexer) return std::unexpected(std::move(lexer.error()));
-    file.lexer = std::make_unique<lexer::Lexer>(std::move(*lexer));
-  }
-  const std::size_t bytes = file.lexer ? file.lexer->tracker().bytes().size() : file.lexed->bytes();
+  auto lexer = lexer::Lexer::from_read(*context_, id, std::move(*input));
+  if (!lexer) return std::unexpected(std::move(lexer.error()));
+  const std::size_t bytes = lexer->tracker().bytes().size();
   if (!again) {
     include_locations_.emplace(id, last_input_loc_);
     source_bytes_ += bytes;
@@ -623,7 +609,7 @@ std::expected<IncludeFile, DMError> Preprocessor::prepare_include_file(const std
   } else {
     reread_bytes_ += bytes;
   }
-  return file;
+  return IncludeFile{path, std::make_unique<lexer::Lexer>(std::move(*lexer))};
 }
 
 void Preprocessor::report(DMError e) {

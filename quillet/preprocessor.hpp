@@ -29,7 +29,6 @@
 #include "quillet/docs.hpp"
 #include "quillet/lexer.hpp"
 #include "quillet/location.hpp"
-#include "quillet/preprocessor_lex_ahead.hpp"
 
 namespace quillet::error {
 class Context;
@@ -241,12 +240,10 @@ struct Ifdef {
   bool branch_taken;
 };
 
-/// An open code file on the include stack, read by its lexer or, when it was lexed ahead, from
-/// its buffer (one of the two is set).
+/// An open code file on the include stack.
 struct IncludeFile {
   std::filesystem::path path;
   std::unique_ptr<lexer::Lexer> lexer;
-  std::unique_ptr<LexedReader> lexed;
 };
 
 /// A macro expansion in progress: the tokens still to be read, all located at the macro use.
@@ -270,7 +267,6 @@ class IncludeStack {
   /// `next` into an existing token; false when nothing is left.
   bool next_into(lexer::LocatedToken& out) {
     // The innermost input is a file that goes on: the common case, kept small enough to inline.
-    if (top_lexed_ != nullptr && top_lexed_->next_into(out)) return true;
     if (top_lexer_ != nullptr && top_lexer_->next_into(out)) return true;
     return next_into_rest(out);
   }
@@ -284,7 +280,7 @@ class IncludeStack {
   /// The number of open inputs, files and expansions.
   std::size_t size() const { return entries_.size(); }
   /// True when nothing is open or the innermost input is a file.
-  bool top_is_file() const { return top_lexer_ != nullptr || top_lexed_ != nullptr || entries_.empty(); }
+  bool top_is_file() const { return top_lexer_ != nullptr || entries_.empty(); }
 
   /// Has every open file's lexer, and every one pushed from now on, join the blanks at the start
   /// of a line.
@@ -308,9 +304,8 @@ class IncludeStack {
   void pop();
   std::vector<Include> entries_;
   std::vector<std::vector<lexer::Token>> spare_;
-  // The innermost entry's lexer or buffer when that entry is a file: the common case of every read.
+  // The innermost entry's lexer when that entry is a file: the common case of every read.
   lexer::Lexer* top_lexer_ = nullptr;
-  LexedReader* top_lexed_ = nullptr;
   bool join_blanks_ = false;
 };
 
@@ -337,8 +332,7 @@ class Preprocessor final : public lexer::TokenSource, public error::HasLocation 
 
   std::optional<lexer::LocatedToken> next() override;
   bool next_into(lexer::LocatedToken& out) override;
-  /// Also starts lexing the included files ahead on the thread pool, when nothing was read yet.
-  void join_line_head_blanks() override;
+  void join_line_head_blanks() override { include_stack_.join_line_head_blanks(); }
   error::Location location() const override { return include_stack_.location(); }
 
   /// Whether a macro is defined; "__MAIN__" is defined exactly in the environment file itself.
@@ -459,8 +453,6 @@ class Preprocessor final : public lexer::TokenSource, public error::HasLocation 
   std::vector<std::vector<lexer::Token>> macro_args_;
   lexer::LocatedToken arg_slot_;
   std::size_t includes_ = 0;
-  // The files the environment includes, lexed ahead; null when nothing is.
-  std::unique_ptr<LexAhead> lex_ahead_;
 };
 
 }  // namespace quillet::preprocessor
