@@ -23,6 +23,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <oneapi/tbb/task_arena.h>
 
 #include "fuzz/engine.hpp"
 #include "quillet/config.hpp"
@@ -186,15 +187,35 @@ void setup_load() {
   }
 }
 
-void run_load(std::string_view data) {
+// Loads the bytes as the environment file; gives the tree's text, the diagnostics in order and the
+// files registered.
+std::string load_bytes(std::string_view data) {
   std::filesystem::path env = scratch_dir() / "env.dme";
   std::ofstream(env, std::ios::binary | std::ios::trunc).write(data.data(), static_cast<std::streamsize>(data.size()));
   quillet::error::Context context;
   auto tree = quillet::load_environment(context, env);
-  if (tree) (void)quillet::dump::load_text(context, *tree, true, true);
+  std::string out = tree ? quillet::dump::load_text(context, *tree, true, true) : tree.error().to_string();
   for (const quillet::error::DMError& e : context.errors()) {
-    (void)quillet::error::format_diagnostic(e, context, true);
-    (void)e.to_string();
+    out += quillet::error::format_diagnostic(e, context, true);
+    out += e.to_string();
+  }
+  for (std::size_t id = 1; id <= context.file_list().size(); ++id)
+    out += context.file_path(static_cast<quillet::error::FileId>(id)).string() + "\n";
+  return out;
+}
+
+void run_load(std::string_view data) { (void)load_bytes(data); }
+
+// The same load with the stages reading in the parser's thread (a pool of one) and on a thread of
+// their own (a larger pool): what they make must not differ in a byte.
+void run_load_stages(std::string_view data) {
+  std::string alone;
+  std::string beside;
+  tbb::task_arena(1).execute([&] { alone = load_bytes(data); });
+  tbb::task_arena(4).execute([&] { beside = load_bytes(data); });
+  if (alone != beside) {
+    fmt::print(stderr, "the stages on their own thread load otherwise:\n{}\n---\n{}\n", alone, beside);
+    std::abort();
   }
 }
 
@@ -467,6 +488,8 @@ constexpr std::array TARGETS{
            DM_DICTIONARY, 4096},
     Target{"load", "the bytes as an environment file, loaded whole beside fixed included files", setup_load, run_load,
            DM_DICTIONARY, 8192},
+    Target{"load-stages", "the load on a pool of one and on a pool of four, everything it makes compared",
+           setup_load, run_load_stages, DM_DICTIONARY, 8192},
     Target{"config", "Config::read_text over the bytes", no_setup, run_config, TOML_DICTIONARY, 4096},
     Target{"lex", "the lexer alone over the bytes as one file", no_setup, run_lex, DM_DICTIONARY, 8192},
     Target{"expr", "one expression parsed from the bytes (quillet-dump expr)", no_setup, run_expr, DM_DICTIONARY,
