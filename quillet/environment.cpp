@@ -1,5 +1,6 @@
 #include "quillet/environment.hpp"
 
+#include <atomic>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -74,9 +75,11 @@ std::expected<objtree::ObjectTree, error::DMError> load_environment(error::Conte
   // The token pipeline (preprocessor with its macro table and histories, indentation processor)
   // lives only for the parse. The built-ins are registered first, so that the source's
   // declarations find them like their own.
+  auto stopped = std::make_shared<std::atomic<bool>>(false);
+  if (staging) preprocessor->expand_until(stopped.get());
   std::unique_ptr<lexer::TokenSource> tokens = std::make_unique<indents::IndentProcessor>(
       stages, std::make_unique<preprocessor::Preprocessor>(std::move(*preprocessor)));
-  if (staging) tokens = pipelined(context, std::move(staging), std::move(tokens));
+  if (staging) tokens = pipelined(context, std::move(staging), std::move(tokens), std::move(stopped));
   parser::EnvironmentParse parse =
       parser::Parser::parse_environment(context, std::move(tokens), builtins::environment_builder());
   times.parse = Clock::now() - start;

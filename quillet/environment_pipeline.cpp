@@ -8,6 +8,7 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -61,13 +62,11 @@ struct Batch {
 class PipelinedSource final : public lexer::TokenSource {
  public:
   PipelinedSource(error::Context& load, std::unique_ptr<StagingContext> staging,
-                  std::unique_ptr<lexer::TokenSource> inner)
-      : load_(&load), staging_(std::move(staging)), inner_(std::move(inner)) {
-    auto thread = BackgroundThread::start(COMMAND_STACK_SIZE, [this] { produce(); });
-    if (thread) thread_ = std::move(*thread);
-  }
+                  std::unique_ptr<lexer::TokenSource> inner, std::shared_ptr<std::atomic<bool>> stopped)
+      : load_(&load), stopped_(std::move(stopped)), staging_(std::move(staging)), inner_(std::move(inner)) {}
 
   ~PipelinedSource() override {
+    stopped_->store(true);
     {
       std::lock_guard lock(mutex_);
       stop_ = true;
@@ -89,6 +88,13 @@ class PipelinedSource final : public lexer::TokenSource {
   std::optional<lexer::LocatedToken> next() override { return next_via_into(); }
 
   bool next_into(lexer::LocatedToken& out) override {
+    // The producer starts with the first read, not before: until the reader waits for it, it
+    // would only run ahead.
+    if (!started_) {
+      started_ = true;
+      auto thread = BackgroundThread::start(COMMAND_STACK_SIZE, [this] { produce(); });
+      if (thread) thread_ = std::move(*thread);
+    }
     if (!thread_) return next_here(out);
     for (;;) {
       if (next_staged_ < current_.staged.size() && current_.staged[next_staged_].first <= next_) replay();
@@ -123,7 +129,13 @@ class PipelinedSource final : public lexer::TokenSource {
 
   Batch take_batch() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !ready_.empty(); });
+    if (ready_.empty()) {
+      // The producer hands over what it has at once while the reader waits, so that a reader
+      // that stops early (a fatal parse error) has the producer run ahead by little.
+      starving_.store(true);
+      changed_.wait(lock, [this] { return !ready_.empty(); });
+      starving_.store(false);
+    }
     Batch b = std::move(ready_.front());
     ready_.pop_front();
     changed_.notify_all();
@@ -136,6 +148,7 @@ class PipelinedSource final : public lexer::TokenSource {
     batch.tokens.reserve(PIPELINE_BATCH_TOKENS);
     std::vector<StagingContext::Staged> staged;
     lexer::LocatedToken token;
+    std::size_t hand_over_at = 1;
     for (;;) {
       const bool more = inner_->next_into(token);
       if (staging_->changed()) {
@@ -144,7 +157,12 @@ class PipelinedSource final : public lexer::TokenSource {
         for (StagingContext::Staged& s : staged) batch.staged.emplace_back(batch.tokens.size(), std::move(s));
       }
       if (more) batch.tokens.push_back(std::move(token));
-      if (more && batch.tokens.size() < PIPELINE_BATCH_TOKENS) continue;
+      if (more && batch.tokens.size() < PIPELINE_BATCH_TOKENS) {
+        if (batch.tokens.size() < hand_over_at || !starving_.load(std::memory_order_relaxed)) continue;
+        // The reader waits: it gets what there is, in batches that double each time, so that
+        // waiting costs a few hand-overs rather than one a token.
+        hand_over_at = std::min(hand_over_at * 2, PIPELINE_BATCH_TOKENS);
+      }
       batch.last = !more;
       {
         std::unique_lock lock(mutex_);
@@ -160,6 +178,8 @@ class PipelinedSource final : public lexer::TokenSource {
   }
 
   error::Context* load_;
+  // Set when the reader is done; outlives the stages, which may watch it.
+  std::shared_ptr<std::atomic<bool>> stopped_;
   std::unique_ptr<StagingContext> staging_;
   std::unique_ptr<lexer::TokenSource> inner_;
   // The reader's batch and how far it has read it.
@@ -167,11 +187,14 @@ class PipelinedSource final : public lexer::TokenSource {
   std::size_t next_ = 0;
   std::size_t next_staged_ = 0;
   std::vector<StagingContext::Staged> scratch_;
+  bool started_ = false;
   // The batches between the threads.
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Batch> ready_;
   bool stop_ = false;
+  // True while the reader waits for a batch.
+  std::atomic<bool> starving_{false};
   // Last: started once everything it reads is in place, joined before anything goes.
   std::unique_ptr<BackgroundThread> thread_;
 };
@@ -179,8 +202,9 @@ class PipelinedSource final : public lexer::TokenSource {
 }  // namespace
 
 std::unique_ptr<lexer::TokenSource> pipelined(error::Context& load, std::unique_ptr<StagingContext> staging,
-                                              std::unique_ptr<lexer::TokenSource> inner) {
-  return std::make_unique<PipelinedSource>(load, std::move(staging), std::move(inner));
+                                              std::unique_ptr<lexer::TokenSource> inner,
+                                              std::shared_ptr<std::atomic<bool>> stopped) {
+  return std::make_unique<PipelinedSource>(load, std::move(staging), std::move(inner), std::move(stopped));
 }
 
 }  // namespace quillet

@@ -8,6 +8,7 @@
 // parser therefore sees the same tokens, and the load's context gets the same files and
 // diagnostics in the same order, as when the parser pulls every token through the stages itself.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -64,8 +65,11 @@ bool pipeline_pays();
 /// The token stream of `inner`, produced on a thread of its own and read here. `inner` registers
 /// on `staging`'s context only; what it registers reaches `load` as the stream is read. When no
 /// thread can be started, the stream is read through `inner` here, with the same result.
+/// `stopped` is set once the stream is no longer read (it is dropped): the stages may watch it to
+/// spare work whose result nobody takes, as the preprocessor's `expand_until` does.
 [[nodiscard]] std::unique_ptr<lexer::TokenSource> pipelined(error::Context& load,
                                                             std::unique_ptr<StagingContext> staging,
-                                                            std::unique_ptr<lexer::TokenSource> inner);
+                                                            std::unique_ptr<lexer::TokenSource> inner,
+                                                            std::shared_ptr<std::atomic<bool>> stopped);
 
 }  // namespace quillet

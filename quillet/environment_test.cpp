@@ -100,6 +100,11 @@ TEST(LoadEnvironment, TheStagesOnTheirOwnThreadLoadTheSame) {
       "#define TWICE(x) x + x\n#if 1 +\n#endif\n#bogus\n/obj/a\n\tname = TWICE(\"a\")\n\tvar/big = 16777217\n"
       "#warn early\n// ends in a backslash \\\n\n#include \"faults_a.dm\"\n/obj/a/b\n\tvalue = undefined_thing\n");
   dir.write("faults_b.dm", "/obj/b\n  var/x = 1\n   var/y = 2\n#error late\n#if 1\n");
+  // A fatal parse error, then macro uses that cost the whole budget: the parser stops at the
+  // error, and the stages, though ahead of it, stop expanding once it has stopped.
+  dir.write("fatal_then_costly.dme",
+            "/obj/a\n\tname = 1 2\n#define A B B B B\n#define B C C C C\n#define C D D D D\n#define D E E E E\n"
+            "#define E A A A A\nA\nA\nA\n");
   dir.write("mixed.dme",
             "#include \"faults_a.dm\"\n#include \"game.dme\"\n#include \"missing.dm\"\n#include \"faults_b.dm\"\n");
   struct Case {
@@ -108,8 +113,9 @@ TEST(LoadEnvironment, TheStagesOnTheirOwnThreadLoadTheSame) {
   };
   const fs::path fixtures = test_support::source_dir() / "quillet/testdata/load";
   const Case cases[] = {
-      {fixtures, "basic/env.dme"},   {fixtures, "bom/env.dme"},        {fixtures, "fatal/env.dme"},
-      {fixtures, "relevel/env.dme"}, {fixtures, "bad_config/env.dme"}, {dir.path(), "mixed.dme"},
+      {fixtures, "basic/env.dme"},           {fixtures, "bom/env.dme"},        {fixtures, "fatal/env.dme"},
+      {fixtures, "relevel/env.dme"},         {fixtures, "bad_config/env.dme"}, {dir.path(), "mixed.dme"},
+      {dir.path(), "fatal_then_costly.dme"},
   };
   auto load = [](const std::string& env, int threads) {
     std::string out;
