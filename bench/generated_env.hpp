@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace bench_env {
 
@@ -195,6 +196,223 @@ inline Written write_environment(const fs::path& dir, int files = FILES, const O
   out.plain_env = dir / "plain.dme";
   write(out.plain_env, plain);
   return out;
+}
+
+// ----- The shape of a real game ---------------------------------------------------------------
+//
+// A separate generator with its own seed, so that the environment above stays byte for byte what
+// the checksums recorded from it expect. It is drawn to the proportions of a large current game:
+// about 45 MB in some 7,000 code files; a few hundred headers of macros read first and used all
+// over; in each folder of modules a small header of its own that most of its files include (it
+// says `#pragma multiple` and guards itself); type trees seven and more levels deep, declared both
+// by full paths and by indented blocks, spread over many files; and a third of the files with
+// CRLF line ends.
+
+inline constexpr int GAME_MODULES = 6800;
+inline constexpr int GAME_MODULES_PER_FOLDER = 100;
+inline constexpr int GAME_HEADERS = 132;
+inline constexpr int GAME_MACROS_PER_HEADER = 90;
+
+/// What `write_game_environment` wrote: as `Written` (without a plain environment), and every
+/// file written, so that a benchmark can read the same bytes the load reads.
+struct GameWritten : Written {
+  std::vector<fs::path> files;
+};
+
+/// `text` with every line feed turned into a carriage return and a line feed.
+inline std::string with_crlf(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+inline std::string game_header(int h) {
+  const std::string n = std::to_string(h);
+  std::string out = "// Defines of subsystem " + n + ": flags, layers, helpers\n";
+  out += "#ifndef GAME_HEADER_" + n + "\n#define GAME_HEADER_" + n + "\n\n";
+  for (int m = 0; m < GAME_MACROS_PER_HEADER; ++m) {
+    const std::string k = n + "_" + std::to_string(m);
+    if (m % 10 == 0) out += "/// Bit flags of group " + std::to_string(m / 10) + " in subsystem " + n + "\n";
+    out += "#define F_" + k + " (1<<" + std::to_string(m % 24) + ")\n";
+    out += "#define L_" + k + " (" + std::to_string(m) + " + " + std::to_string(h % 10) + " * 0.1)\n";
+    if (m % 3 == 0) out += "#define S_" + k + " \"subsystem_" + k + "\"\n";
+  }
+  out += "\n#define IS_ON_" + n + "(thing, flag) ((thing.flags & (flag)) != 0)\n";
+  out += "#define SET_ON_" + n + "(thing, flag) thing.flags |= (flag)\n";
+  out += "#define BOUND_" + n + "(low, x, high) max(low, min(x, high))\n";
+  out += "#define RANGE_" + n + "(args...) list(args)\n";
+  out += "#define TEXT_" + n + "(x) (#x + \" of " + n + "\")\n";
+  out += "#if DM_VERSION >= 515\n#define CALL_" + n + "(p) call(p)()\n#else\n#define CALL_" + n +
+         "(p) call(p)\n#endif\n";
+  out += "\n#endif\n";
+  return out;
+}
+
+inline std::string game_folder_header(int folder) {
+  const std::string n = std::to_string(folder);
+  std::string out = "// Macros of this folder's modules\n#pragma multiple\n";
+  out += "#ifndef FOLDER_" + n + "_MACROS\n#define FOLDER_" + n + "_MACROS\n";
+  out += "#define FOLDER_" + n + "_POWER(x) ((x) * " + std::to_string(folder + 2) + ")\n";
+  out += "#define FOLDER_" + n + "_NAME \"section " + n + "\"\n";
+  out += "#define FOLDER_" + n + "_TIER " + std::to_string(folder % 5) + "\n";
+  out += "#endif\n";
+  return out;
+}
+
+inline std::string game_module(int i, std::mt19937& rng) {
+  std::uniform_int_distribution<int> hdist(0, GAME_HEADERS - 1), mdist(0, GAME_MACROS_PER_HEADER - 1), small(0, 9),
+      count(3, 9);
+  const int folder = i / GAME_MODULES_PER_FOLDER;
+  const std::string f = std::to_string(folder);
+  const std::string id = std::to_string(i);
+  auto macro = [&](const char* kind) {
+    return std::string(kind) + std::to_string(hdist(rng)) + "_" + std::to_string(mdist(rng));
+  };
+  auto header = [&] { return std::to_string(hdist(rng)); };
+  std::string out;
+  if (i % 7 != 3 || i % GAME_MODULES_PER_FOLDER == 0) out += "#include \"_macros.dm\"\n";
+  out += "/*\n * Module " + id + " of section " + f + ".\n * Its machines and the datums they keep.\n */\n\n";
+  // The family of the folder, and a kind of it, hold vars that the models below override.
+  const std::string family = "/obj/item/family_" + f;
+  const std::string kind = family + "/kind_" + std::to_string(i % 7);
+  if (i % GAME_MODULES_PER_FOLDER < 7) {
+    out += kind + "\n\tvar/tier = FOLDER_" + f + "_TIER\n\tvar/charge = 0\n\tvar/list/parts\n";
+    if (i % GAME_MODULES_PER_FOLDER == 0) out = out + family + "\n\tvar/section = FOLDER_" + f + "_NAME\n";
+    out += "\n";
+  }
+  const std::string model = kind + "/model_" + id;
+  out += "/// A model of section " + f + "\n" + model + "\n";
+  out += "\tname = \"model " + id + "\"\n\tdesc = \"Section \" + FOLDER_" + f + "_NAME + \" issue.\"\n";
+  out += "\ticon = 'icons/obj/family_" + f + ".dmi'\n\tcharge = FOLDER_" + f + "_POWER(" +
+         std::to_string(small(rng)) + ")\n";
+  out += "\tflags = " + macro("F_") + " | " + macro("F_") + "\n\tlayer = " + macro("L_") + "\n\n";
+  const int variants = count(rng);
+  // Half the variants are declared by indented blocks under the model, half by full paths.
+  out += model + "\n";
+  for (int t = 0; t < variants; t += 2) {
+    const std::string v = std::to_string(t);
+    out += "\tvariant_" + v + "\n";
+    out += "\t\tname = \"model " + id + " variant " + v + "\"\n";
+    out += "\t\ticon_state = \"v" + std::to_string(small(rng)) + "\"\n";
+    out += "\t\tlayer = " + macro("L_") + "\n";
+    out += "\t\tflags = " + macro("F_") + " | " + macro("F_") + " | " + macro("F_") + "\n";
+    out += "\t\tvar/static/label = TEXT_" + header() + "(variant_" + v + ")\n";
+    out += "\t\tvar/subsystem = S_" + header() + "_" + std::to_string(3 * (mdist(rng) / 3)) + "\n";
+    out += "\t\tvar/list/settings = RANGE_" + header() + "(\"speed\" = " + std::to_string(small(rng)) +
+           ", \"mode\" = \"auto\", /obj/item/family_" + f + ")\n";
+    if (t == 0) {
+      out += "\t\tmk2\n\t\t\tname = \"model " + id + " variant " + v + " mk2\"\n";
+      out += "\t\t\tcharge = " + std::to_string(100 * small(rng)) + " * FOLDER_" + f + "_TIER\n";
+      out += "\t\t\tmk3\n\t\t\t\tdesc = \"The last of its line.\"\n";
+    }
+    out += "\n";
+  }
+  for (int t = 1; t < variants; t += 2) {
+    const std::string v = model + "/variant_" + std::to_string(t);
+    out += v + "\n";
+    out += "\tname = \"model " + id + " variant " + std::to_string(t) + "\"\n";
+    out += "\tlayer = " + macro("L_") + " // over the floor\n";
+    out += "\tflags = " + macro("F_") + " | " + macro("F_") + "\n";
+    out += "\tvar/efficiency = 0." + std::to_string(small(rng)) + "5\n";
+    out += "\tvar/serial = \"" + id + "-" + std::to_string(t) + "\"\n\n";
+    out += "/// Runs one cycle of the machine\n";
+    out += v + "/proc/process_cycle(delta_time, seconds_per_tick = 2)\n";
+    out += "\tif(!IS_ON_" + header() + "(src, " + macro("F_") + "))\n\t\treturn PROCESS_KILL\n";
+    out += "\tvar/amount = BOUND_" + header() + "(0, charge * delta_time, 5000)\n";
+    out += "\tSET_ON_" + header() + "(src, " + macro("F_") + ")\n";
+    out += "\tfor(var/obj/item/part/P in parts)\n";
+    out += "\t\tP.wear += amount / (efficiency * 10)\n";
+    out += "\t\tif(P.wear > 100)\n";
+    out += "\t\t\tvisible_message(\"<span class='warning'>[src]'s [P.name] breaks!</span>\")\n";
+    out += "\t\t\tqdel(P)\n";
+    out += "\tswitch(amount)\n\t\tif(0 to 10)\n\t\t\tcharge += 1\n\t\tif(11 to 100)\n\t\t\tcharge += 2\n";
+    out += "\t\telse\n\t\t\tcharge = FOLDER_" + f + "_POWER(charge)\n";
+    out += "\treturn amount\n\n";
+    out += v + "/proc/describe()\n\treturn \"[name]: [charge] units, [efficiency * 100]%\"\n\n";
+    out += "/// Takes a part from the user's hand\n";
+    out += v + "/proc/attackby(obj/item/I, mob/living/user, params)\n";
+    out += "\tif(istype(I, /obj/item/part))\n";
+    out += "\t\tvar/obj/item/part/P = I\n";
+    out += "\t\tif(length(parts) >= " + std::to_string(2 + small(rng)) + ")\n";
+    out += "\t\t\tto_chat(user, \"<span class='notice'>[src] has no room for [P].</span>\")\n";
+    out += "\t\t\treturn TRUE\n";
+    out += "\t\tif(!user.transferItemToLoc(P, src))\n\t\t\treturn FALSE\n";
+    out += "\t\tLAZYADD(parts, P)\n";
+    out += "\t\tplaysound(src, 'sound/machines/click.ogg', 50, TRUE)\n";
+    out += "\t\tuser.visible_message(\"[user] fits [P] into [src].\", \\\n\t\t\t\"You fit [P] into [src].\")\n";
+    out += "\t\treturn TRUE\n";
+    out += "\telse if(I.tool_behaviour == TOOL_SCREWDRIVER)\n";
+    out += "\t\tpanel_open = !panel_open\n";
+    out += "\t\tupdate_appearance()\n";
+    out += "\t\treturn TRUE\n";
+    out += "\tvar/list/modifiers = params2list(params)\n";
+    out += "\tif(LAZYACCESS(modifiers, RIGHT_CLICK))\n";
+    out += "\t\tfor(var/i in 1 to " + std::to_string(3 + small(rng)) + ")\n";
+    out += "\t\t\tcharge = max(charge - i * " + macro("L_") + ", 0)\n";
+    out += "\treturn ..()\n\n";
+  }
+  out += "#ifdef DEBUG_MACHINES\n" + model + "/verb/debug_dump()\n\tto_chat(usr, \"[json_encode(vars)]\")\n#endif\n";
+  out += "#if FOLDER_" + f + "_TIER > 2\n" + model + "\n\tvar/overclocked = TRUE\n#endif\n";
+  return out;
+}
+
+/// Writes the game-shaped environment into `dir`: `modules` modules (all of them by default) in
+/// folders of `GAME_MODULES_PER_FOLDER`, each folder with its header, after the macro headers.
+inline GameWritten write_game_environment(const fs::path& dir, int modules = GAME_MODULES) {
+  GameWritten out;
+  std::mt19937 rng(67890);
+  auto put = [&](const fs::path& rel, const std::string& text, bool crlf) {
+    std::string bytes = crlf ? with_crlf(text) : text;
+    out.bytes += bytes.size();
+    write(dir / rel, bytes);
+    out.files.push_back(dir / rel);
+  };
+  std::string dme = "// Generated game\n#define FILE_DIR .\n#define PROCESS_KILL 26\n";
+  for (int h = 0; h < GAME_HEADERS; ++h) {
+    const std::string name = "defines_" + std::to_string(h) + ".dm";
+    put(fs::path("code/__DEFINES") / name, game_header(h), h % 3 == 1);
+    dme += "#include \"code\\__DEFINES\\" + name + "\"\n";
+  }
+  put("code/base.dm",
+      "/obj/item\n\tvar/flags = 0\n\tvar/serial = 0\n\n/obj/item/proc/visible_message(text)\n\treturn text\n\n"
+      "/obj/item/part\n\tvar/wear = 0\n",
+      false);
+  dme += "#include \"code\\base.dm\"\n";
+  for (int i = 0; i < modules; ++i) {
+    const int folder = i / GAME_MODULES_PER_FOLDER;
+    const fs::path folder_dir = fs::path("code/modules") / ("section_" + std::to_string(folder));
+    if (i % GAME_MODULES_PER_FOLDER == 0) put(folder_dir / "_macros.dm", game_folder_header(folder), false);
+    const std::string name = "module_" + std::to_string(i) + ".dm";
+    put(folder_dir / name, game_module(i, rng), i % 3 == 2);
+    dme += "#include \"code\\modules\\section_" + std::to_string(folder) + "\\" + name + "\"\n";
+  }
+  dme += "#include \"maps\\station.dmm\"\n";
+  write(dir / "maps/station.dmm", "\"aa\" = (/turf)\n");
+  out.bytes += dme.size();
+  out.env = dir / "game.dme";
+  write(out.env, dme);
+  out.files.push_back(out.env);
+  return out;
+}
+
+/// The game-shaped environment in a temporary directory of this process, removed at exit.
+struct GameEnvironment : GameWritten {
+  fs::path dir;
+
+  GameEnvironment() : dir(fs::temp_directory_path() / ("tessmap-game-" + std::to_string(::getpid()))) {
+    static_cast<GameWritten&>(*this) = write_game_environment(dir);
+  }
+  ~GameEnvironment() { fs::remove_all(dir); }
+};
+
+/// The game-shaped environment, generated on first use.
+inline const GameEnvironment& game_environment() {
+  static GameEnvironment e;
+  return e;
 }
 
 /// The full-size environment in a temporary directory of this process, removed at exit.

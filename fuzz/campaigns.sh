@@ -12,7 +12,7 @@ out=${1:?usage: fuzz/campaigns.sh OUT_DIR SECONDS [TARGET...]}
 seconds=${2:?usage: fuzz/campaigns.sh OUT_DIR SECONDS [TARGET...]}
 shift 2
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(eval load annotate bodies config lex expr dmm cli request dmi png deflate)
+[ ${#targets[@]} -gt 0 ] || targets=(eval load load-stages annotate bodies config lex expr dmm cli request dmi png deflate)
 
 build=${FUZZ_BUILD_DIR:-build/fuzz}
 cmake --preset fuzz -B "$build" >/dev/null
@@ -25,7 +25,7 @@ for target in "${targets[@]}"; do
   case "$target" in
     eval | eval-threads | expr)
       seeds=(--seed-lines quillet/testdata/eval/cases.txt --seed-lines quillet/testdata/expressions/cases.txt) ;;
-    load | annotate | bodies | lex)
+    load | load-stages | annotate | bodies | lex)
       mapfile -t seeds < <(find quillet/testdata demo -type f \( -name '*.dm' -o -name '*.dme' \) -printf '--seeds\n%p\n')
       # A load may spend a macro use's whole budget, up to half a second in a release build and
       # some eight times that with the sanitizers.

@@ -25,6 +25,7 @@
 
 #include <fmt/format.h>
 #include <zlib.h>
+#include <oneapi/tbb/task_arena.h>
 
 #include "fuzz/engine.hpp"
 #include "quillet/config.hpp"
@@ -196,19 +197,44 @@ std::filesystem::path write_environment(std::string_view data) {
   return env;
 }
 
-void format_diagnostics(const quillet::error::Context& context) {
+// Every diagnostic kept, in both its forms.
+std::string diagnostics_text(const quillet::error::Context& context) {
+  std::string out;
   for (const quillet::error::DMError& e : context.errors()) {
-    (void)quillet::error::format_diagnostic(e, context, true);
-    (void)e.to_string();
+    out += quillet::error::format_diagnostic(e, context, true);
+    out += e.to_string();
   }
+  return out;
 }
 
-void run_load(std::string_view data) {
+void format_diagnostics(const quillet::error::Context& context) { (void)diagnostics_text(context); }
+
+// Loads the bytes as the environment file; gives the tree's text, the diagnostics in order and the
+// files registered.
+std::string load_bytes(std::string_view data) {
   std::filesystem::path env = write_environment(data);
   quillet::error::Context context;
   auto tree = quillet::load_environment(context, env);
-  if (tree) (void)quillet::dump::load_text(context, *tree, true, true);
-  format_diagnostics(context);
+  std::string out = tree ? quillet::dump::load_text(context, *tree, true, true) : tree.error().to_string();
+  out += diagnostics_text(context);
+  for (std::size_t id = 1; id <= context.file_list().size(); ++id)
+    out += context.file_path(static_cast<quillet::error::FileId>(id)).string() + "\n";
+  return out;
+}
+
+void run_load(std::string_view data) { (void)load_bytes(data); }
+
+// The same load with the stages reading in the parser's thread (a pool of one) and on a thread of
+// their own (a larger pool): what they make must not differ in a byte.
+void run_load_stages(std::string_view data) {
+  std::string alone;
+  std::string beside;
+  tbb::task_arena(1).execute([&] { alone = load_bytes(data); });
+  tbb::task_arena(4).execute([&] { beside = load_bytes(data); });
+  if (alone != beside) {
+    fmt::print(stderr, "the stages on their own thread load otherwise:\n{}\n---\n{}\n", alone, beside);
+    std::abort();
+  }
 }
 
 // --- The same environment preprocessed and parsed with an annotation tree ---
@@ -545,6 +571,8 @@ constexpr std::array TARGETS{
            run_annotate, DM_DICTIONARY, 8192},
     Target{"bodies", "the bytes as an environment file beside the same files, parsed with proc bodies read",
            setup_load, run_bodies, DM_DICTIONARY, 8192},
+    Target{"load-stages", "the load on a pool of one and on a pool of four, everything it makes compared",
+           setup_load, run_load_stages, DM_DICTIONARY, 8192},
     Target{"config", "Config::read_text over the bytes", no_setup, run_config, TOML_DICTIONARY, 4096},
     Target{"lex", "the lexer alone over the bytes as one file", no_setup, run_lex, DM_DICTIONARY, 8192},
     Target{"expr", "one expression parsed from the bytes (quillet-dump expr)", no_setup, run_expr, DM_DICTIONARY,

@@ -1,13 +1,16 @@
 #include "quillet/environment.hpp"
 
+#include <atomic>
 #include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "quillet/builtins.hpp"
 #include "quillet/completion.hpp"
 #include "quillet/config_load.hpp"
 #include "quillet/constants_fold.hpp"
+#include "quillet/environment_pipeline.hpp"
 #include "quillet/indents.hpp"
 #include "quillet/parser.hpp"
 #include "quillet/preprocessor.hpp"
@@ -52,7 +55,19 @@ std::expected<objtree::ObjectTree, error::DMError> load_environment(error::Conte
   config::load_config(context, environment);
 
   Clock::time_point start = Clock::now();
-  auto preprocessor = preprocessor::Preprocessor::from_environment(context, environment, evaluate_condition);
+  // With more than one thread in the pool, the preprocessor and the indentation processor run on
+  // a thread of their own ahead of the parser, registering on a staging context whose files and
+  // diagnostics reach the load's context as the parser reads the stream.
+  std::unique_ptr<StagingContext> staging;
+  if (pipeline_pays()) staging = std::make_unique<StagingContext>(context);
+  error::Context& stages = staging ? staging->context() : context;
+  auto preprocessor = preprocessor::Preprocessor::from_environment(stages, environment, evaluate_condition);
+  if (staging) {
+    // The environment file's registration and reading time, before anything else is read.
+    std::vector<StagingContext::Staged> opened;
+    staging->take(opened);
+    for (StagingContext::Staged& s : opened) StagingContext::replay(context, std::move(s));
+  }
   if (!preprocessor) return std::unexpected(std::move(preprocessor.error()));
   times.read = Clock::now() - start;
 
@@ -60,11 +75,13 @@ std::expected<objtree::ObjectTree, error::DMError> load_environment(error::Conte
   // The token pipeline (preprocessor with its macro table and histories, indentation processor)
   // lives only for the parse. The built-ins are registered first, so that the source's
   // declarations find them like their own.
-  parser::EnvironmentParse parse = parser::Parser::parse_environment(
-      context,
-      std::make_unique<indents::IndentProcessor>(
-          context, std::make_unique<preprocessor::Preprocessor>(std::move(*preprocessor))),
-      builtins::environment_builder());
+  auto stopped = std::make_shared<std::atomic<bool>>(false);
+  if (staging) preprocessor->expand_until(stopped.get());
+  std::unique_ptr<lexer::TokenSource> tokens = std::make_unique<indents::IndentProcessor>(
+      stages, std::make_unique<preprocessor::Preprocessor>(std::move(*preprocessor)));
+  if (staging) tokens = pipelined(context, std::move(staging), std::move(tokens), std::move(stopped));
+  parser::EnvironmentParse parse =
+      parser::Parser::parse_environment(context, std::move(tokens), builtins::environment_builder());
   times.parse = Clock::now() - start;
 
   start = Clock::now();

@@ -1,6 +1,7 @@
 #include "quillet/environment.hpp"
 
 #include <gtest/gtest.h>
+#include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -83,6 +84,65 @@ TEST(LoadEnvironment, TheDemoLoadsCleanly) {
   auto lantern = tree->expect("/obj/item/lantern");
   ASSERT_TRUE(lantern.has_value());
   EXPECT_EQ(fmt::format("{}", *(*lantern)->vars.at("light_colour").value.constant), "\"#ffc85adc\"");
+}
+
+// A load on a pool of one thread reads the stages itself; on a larger pool they run on a thread of
+// their own ahead of the parser. Both give the same tree, the same files with the same ids, and
+// the same diagnostics in the same order: for the fixtures (a fatal parse stops reading the stream
+// early), and for faults spread before, between and after thousands of batches' worth of a
+// game-shaped environment, from every stage (lexer, preprocessor and its #if conditions,
+// indentation, parser, completion).
+TEST(LoadEnvironment, TheStagesOnTheirOwnThreadLoadTheSame) {
+  test_support::ScratchDir dir;
+  bench_env::write_game_environment(dir.path(), 120);
+  dir.write(
+      "faults_a.dm",
+      "#define TWICE(x) x + x\n#if 1 +\n#endif\n#bogus\n/obj/a\n\tname = TWICE(\"a\")\n\tvar/big = 16777217\n"
+      "#warn early\n// ends in a backslash \\\n\n#include \"faults_a.dm\"\n/obj/a/b\n\tvalue = undefined_thing\n");
+  dir.write("faults_b.dm", "/obj/b\n  var/x = 1\n   var/y = 2\n#error late\n#if 1\n");
+  // A fatal parse error, then macro uses that cost the whole budget: the parser stops at the
+  // error, and the stages, though ahead of it, stop expanding once it has stopped.
+  dir.write("fatal_then_costly.dme",
+            "/obj/a\n\tname = 1 2\n#define A B B B B\n#define B C C C C\n#define C D D D D\n#define D E E E E\n"
+            "#define E A A A A\nA\nA\nA\n");
+  dir.write("mixed.dme",
+            "#include \"faults_a.dm\"\n#include \"game.dme\"\n#include \"missing.dm\"\n#include \"faults_b.dm\"\n");
+  struct Case {
+    fs::path root;
+    std::string env;
+  };
+  const fs::path fixtures = test_support::source_dir() / "quillet/testdata/load";
+  const Case cases[] = {
+      {fixtures, "basic/env.dme"},           {fixtures, "bom/env.dme"},        {fixtures, "fatal/env.dme"},
+      {fixtures, "relevel/env.dme"},         {fixtures, "bad_config/env.dme"}, {dir.path(), "mixed.dme"},
+      {dir.path(), "fatal_then_costly.dme"},
+  };
+  auto load = [](const std::string& env, int threads) {
+    std::string out;
+    tbb::task_arena(threads).execute([&] {
+      error::Context context;
+      auto tree = load_environment(context, env);
+      if (!tree) {
+        out = tree.error().to_string();
+        return;
+      }
+      out = test_support::with_diagnostics(dump::load_text(context, *tree, true, true), context);
+      for (std::size_t id = 1; id <= context.file_list().size(); ++id)
+        out += context.file_path(static_cast<error::FileId>(id)).string() + "\n";
+    });
+    return out;
+  };
+  for (const Case& c : cases) {
+    test_support::InFixtureDir in(c.root);
+    const std::string alone = load(c.env, 1);
+    EXPECT_EQ(load(c.env, 4), alone) << c.env;
+    if (c.env == "mixed.dme") {
+      // The faults were met, on both sides of the game's files.
+      EXPECT_NE(alone.find("#warn early"), std::string::npos) << alone;
+      EXPECT_NE(alone.find("#error late"), std::string::npos) << alone;
+      EXPECT_NE(alone.find("faults_b.dm"), std::string::npos) << alone;
+    }
+  }
 }
 
 // The built tool: "parsing" and the errors on stderr, the counts on stdout; an unreadable

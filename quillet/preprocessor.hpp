@@ -7,6 +7,7 @@
 #include <tsl/robin_map.h>
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -335,6 +336,11 @@ class Preprocessor final : public lexer::TokenSource, public error::HasLocation 
   /// the preprocessor) from now on; null records nothing, as a load has it.
   void set_annotations(annotation::AnnotationTree* tree) { annotations_ = tree; }
 
+  /// No macro is expanded once `*stopped` is set: a reader on another thread that has stopped
+  /// reading wants no more of the output, and a macro use may cost a million tokens. The flag
+  /// must outlive the preprocessor.
+  void expand_until(const std::atomic<bool>* stopped) { stopped_ = stopped; }
+
   std::optional<lexer::LocatedToken> next() override;
   bool next_into(lexer::LocatedToken& out) override;
   void join_line_head_blanks() override { include_stack_.join_line_head_blanks(); }
@@ -469,6 +475,7 @@ class Preprocessor final : public lexer::TokenSource, public error::HasLocation 
   std::vector<std::vector<lexer::Token>> macro_args_;
   lexer::LocatedToken arg_slot_;
   std::size_t includes_ = 0;
+  const std::atomic<bool>* stopped_ = nullptr;
 };
 
 }  // namespace quillet::preprocessor

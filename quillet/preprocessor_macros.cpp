@@ -435,6 +435,11 @@ Preprocessor::Result Preprocessor::undef_directive(std::string_view /*name*/) {
 // ----- Expansion ----------------------------------------------------------------------------
 
 void Preprocessor::push_expansion(std::string_view name, IncludeExpansion expansion, std::size_t cost) {
+  if (stopped_ != nullptr && stopped_->load(std::memory_order_relaxed)) {
+    expansion_exhausted_ = true;
+    include_stack_.drop_expansions();
+    return;
+  }
   bool top_level = include_stack_.top_is_file();
   if (top_level) {
     expansion_tokens_ = 0;
@@ -521,7 +526,7 @@ Preprocessor::Result Preprocessor::expand_found(Token::Ident&& ident, const Loca
     push_output(std::move(ident));
     return {};
   }
-  if (expansion_exhausted_) {
+  if (expansion_exhausted_ || (stopped_ != nullptr && stopped_->load(std::memory_order_relaxed))) {
     push_output(std::move(ident));
     return {};
   }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -575,6 +576,30 @@ TEST(FunctionMacro, ParametersFoundOnceOrAtEachUseExpandAlike) {
     EXPECT_EQ(forms[1], c.expected) << c.use;
     EXPECT_EQ(forms[0], forms[1]) << c.use;
   }
+}
+
+// A reader on another thread that stopped reading sets the flag: from then on no macro is
+// expanded (a use stands for its name), so that a macro costing a million tokens is not expanded
+// for nobody. Before it is set, expansion is as always.
+TEST(Preprocessor, ExpandsNoMacroOnceTheReaderStopped) {
+  const std::string source = "#define A B B\n#define B x y\nA\nA\n";
+  auto stream = [&](bool stop_after_first) {
+    std::atomic<bool> stopped{false};
+    error::Context context;
+    lexer::Lexer lexer(context, context.file_list().register_file("env.dme"), source);
+    Preprocessor pp(context, "env.dme", std::move(lexer), default_defines(), evaluate_condition);
+    pp.expand_until(&stopped);
+    std::string out;
+    while (auto t = pp.next()) {
+      if (t->token.is(Punctuation::Newline)) continue;
+      out += lexer::to_text(t->token) + " ";
+      // The first use's four tokens are out: the reader stops.
+      if (stop_after_first && out.size() == 8) stopped = true;
+    }
+    return out;
+  };
+  EXPECT_EQ(stream(false), "x y x y x y x y ");
+  EXPECT_EQ(stream(true), "x y x y A ");
 }
 
 }  // namespace

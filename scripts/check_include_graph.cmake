@@ -57,7 +57,7 @@ set(builtins_FILES builtins builtins_table)
 set(folder_FILES constants_fold constants_fold_detail constants_fold_eval constants_fold_lookup constants_fold_rgb
     constants_fold_term)
 set(completion_FILES completion)
-set(environment_FILES environment)
+set(environment_FILES environment environment_pipeline)
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "usage: cmake -DSOURCE_DIR=<repository> -P scripts/check_include_graph.cmake")

@@ -1,0 +1,210 @@
+// The preprocessor and the indentation processor on a thread of their own, ahead of the parser.
+
+#include "quillet/environment_pipeline.hpp"
+
+#include <oneapi/tbb/task_arena.h>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <utility>
+
+#include "quillet/command_thread.hpp"
+
+namespace quillet {
+
+StagingContext::StagingContext(const error::Context& load) {
+  context_.set_config(load.config());
+  context_.file_list() = load.file_list();
+  files_ = load.file_list().size();
+}
+
+void StagingContext::take(std::vector<Staged>& out) {
+  const error::FileList& files = context_.file_list();
+  for (; files_ < files.size(); ++files_) {
+    // Ids count from 1: the n-th path registered has id n.
+    out.emplace_back(*files.get(static_cast<error::FileId>(files_ + 1)));
+  }
+  for (; errors_ < context_.errors().size(); ++errors_) out.emplace_back(context_.errors()[errors_]);
+  if (context_.io_time() != io_time_) {
+    out.emplace_back(context_.io_time() - io_time_);
+    io_time_ = context_.io_time();
+  }
+}
+
+void StagingContext::replay(error::Context& load, Staged&& staged) {
+  if (auto* path = std::get_if<std::filesystem::path>(&staged)) {
+    load.file_list().register_file(*path);
+  } else if (auto* e = std::get_if<error::DMError>(&staged)) {
+    load.register_error(std::move(*e));
+  } else {
+    load.add_io_time(std::get<std::chrono::steady_clock::duration>(staged));
+  }
+}
+
+bool pipeline_pays() { return tbb::this_task_arena::max_concurrency() > 1; }
+
+namespace {
+
+// Tokens with what was registered before each: an entry (i, s) of `staged` was registered before
+// the token at index i, and i is the batch's size for what came after its last token.
+struct Batch {
+  std::vector<lexer::LocatedToken> tokens;
+  std::vector<std::pair<std::size_t, StagingContext::Staged>> staged;
+  bool last = false;
+};
+
+class PipelinedSource final : public lexer::TokenSource {
+ public:
+  PipelinedSource(error::Context& load, std::unique_ptr<StagingContext> staging,
+                  std::unique_ptr<lexer::TokenSource> inner, std::shared_ptr<std::atomic<bool>> stopped)
+      : load_(&load), stopped_(std::move(stopped)), staging_(std::move(staging)), inner_(std::move(inner)) {}
+
+  ~PipelinedSource() override {
+    stopped_->store(true);
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    // The producer ends with the batch it is filling; joined before the stages it reads go.
+    thread_.reset();
+    inner_.reset();
+#ifdef __GLIBC__
+    // What the stages allocated went to the producer thread's own heap, which the parser's side
+    // does not reuse: given back, so that the load's peak memory stays what it is with one thread.
+    malloc_trim(0);
+#endif
+  }
+
+  PipelinedSource(const PipelinedSource&) = delete;
+  PipelinedSource& operator=(const PipelinedSource&) = delete;
+
+  std::optional<lexer::LocatedToken> next() override { return next_via_into(); }
+
+  bool next_into(lexer::LocatedToken& out) override {
+    // The producer starts with the first read, not before: until the reader waits for it, it
+    // would only run ahead.
+    if (!started_) {
+      started_ = true;
+      auto thread = BackgroundThread::start(COMMAND_STACK_SIZE, [this] { produce(); });
+      if (thread) thread_ = std::move(*thread);
+    }
+    if (!thread_) return next_here(out);
+    for (;;) {
+      if (next_staged_ < current_.staged.size() && current_.staged[next_staged_].first <= next_) replay();
+      if (next_ < current_.tokens.size()) {
+        out = std::move(current_.tokens[next_++]);
+        return true;
+      }
+      if (current_.last) return false;
+      current_ = take_batch();
+      next_ = 0;
+      next_staged_ = 0;
+    }
+  }
+
+ private:
+  // Registers on the load's context what was registered before the next token.
+  void replay() {
+    for (; next_staged_ < current_.staged.size() && current_.staged[next_staged_].first <= next_; ++next_staged_)
+      StagingContext::replay(*load_, std::move(current_.staged[next_staged_].second));
+  }
+
+  // The stream read on this thread, when no other could be started.
+  bool next_here(lexer::LocatedToken& out) {
+    const bool more = inner_->next_into(out);
+    if (staging_->changed()) {
+      scratch_.clear();
+      staging_->take(scratch_);
+      for (StagingContext::Staged& s : scratch_) StagingContext::replay(*load_, std::move(s));
+    }
+    return more;
+  }
+
+  Batch take_batch() {
+    std::unique_lock lock(mutex_);
+    if (ready_.empty()) {
+      // The producer hands over what it has at once while the reader waits, so that a reader
+      // that stops early (a fatal parse error) has the producer run ahead by little.
+      starving_.store(true);
+      changed_.wait(lock, [this] { return !ready_.empty(); });
+      starving_.store(false);
+    }
+    Batch b = std::move(ready_.front());
+    ready_.pop_front();
+    changed_.notify_all();
+    return b;
+  }
+
+  // The producer's loop: the stages' tokens into batches, until the stream or the reader ends.
+  void produce() {
+    Batch batch;
+    batch.tokens.reserve(PIPELINE_BATCH_TOKENS);
+    std::vector<StagingContext::Staged> staged;
+    lexer::LocatedToken token;
+    std::size_t hand_over_at = 1;
+    for (;;) {
+      const bool more = inner_->next_into(token);
+      if (staging_->changed()) {
+        staged.clear();
+        staging_->take(staged);
+        for (StagingContext::Staged& s : staged) batch.staged.emplace_back(batch.tokens.size(), std::move(s));
+      }
+      if (more) batch.tokens.push_back(std::move(token));
+      if (more && batch.tokens.size() < PIPELINE_BATCH_TOKENS) {
+        if (batch.tokens.size() < hand_over_at || !starving_.load(std::memory_order_relaxed)) continue;
+        // The reader waits: it gets what there is, in batches that double each time, so that
+        // waiting costs a few hand-overs rather than one a token.
+        hand_over_at = std::min(hand_over_at * 2, PIPELINE_BATCH_TOKENS);
+      }
+      batch.last = !more;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return stop_ || ready_.size() < PIPELINE_MAX_BATCHES; });
+        if (stop_) return;
+        ready_.push_back(std::move(batch));
+      }
+      changed_.notify_all();
+      if (!more) return;
+      batch = Batch{};
+      batch.tokens.reserve(PIPELINE_BATCH_TOKENS);
+    }
+  }
+
+  error::Context* load_;
+  // Set when the reader is done; outlives the stages, which may watch it.
+  std::shared_ptr<std::atomic<bool>> stopped_;
+  std::unique_ptr<StagingContext> staging_;
+  std::unique_ptr<lexer::TokenSource> inner_;
+  // The reader's batch and how far it has read it.
+  Batch current_;
+  std::size_t next_ = 0;
+  std::size_t next_staged_ = 0;
+  std::vector<StagingContext::Staged> scratch_;
+  bool started_ = false;
+  // The batches between the threads.
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Batch> ready_;
+  bool stop_ = false;
+  // True while the reader waits for a batch.
+  std::atomic<bool> starving_{false};
+  // Last: started once everything it reads is in place, joined before anything goes.
+  std::unique_ptr<BackgroundThread> thread_;
+};
+
+}  // namespace
+
+std::unique_ptr<lexer::TokenSource> pipelined(error::Context& load, std::unique_ptr<StagingContext> staging,
+                                              std::unique_ptr<lexer::TokenSource> inner,
+                                              std::shared_ptr<std::atomic<bool>> stopped) {
+  return std::make_unique<PipelinedSource>(load, std::move(staging), std::move(inner), std::move(stopped));
+}
+
+}  // namespace quillet
