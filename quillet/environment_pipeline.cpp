@@ -4,10 +4,6 @@
 
 #include <oneapi/tbb/task_arena.h>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -74,12 +70,6 @@ class PipelinedSource final : public lexer::TokenSource {
     changed_.notify_all();
     // The producer ends with the batch it is filling; joined before the stages it reads go.
     thread_.reset();
-    inner_.reset();
-#ifdef __GLIBC__
-    // What the stages allocated went to the producer thread's own heap, which the parser's side
-    // does not reuse: given back, so that the load's peak memory stays what it is with one thread.
-    malloc_trim(0);
-#endif
   }
 
   PipelinedSource(const PipelinedSource&) = delete;
