@@ -169,7 +169,7 @@ void paste(Substitution& out, const std::vector<Token>& subst, std::size_t& i) {
 // replaced by its argument, `#` and `##` applied; or the error of a `#` that cannot stringify,
 // located at the macro use `at`.
 std::expected<Substituted, DMError> substitute(const Define::Function& def, std::span<const std::vector<Token>> args,
-                                               std::vector<Token> out, Location at) {
+                                               std::vector<Token> out, Location at, const std::atomic<bool>* stopped) {
   // The parameter each substitution token names was found when the macro was defined.
   std::vector<std::uint32_t> fresh_slots;
   const std::vector<std::uint32_t>* slots = &def.param_slots;
@@ -180,7 +180,11 @@ std::expected<Substituted, DMError> substitute(const Define::Function& def, std:
   Substitution s(std::move(out), *slots, args);
   s.reserve(def.subst.size());
   const std::vector<Token>& subst = def.subst;
-  for (std::size_t i = 0; i < subst.size() && s.within_budget(); ++i) {
+  // A reader that stopped wants no more of the output: a substitution costing a million tokens
+  // ends where it is.
+  for (std::size_t i = 0;
+       i < subst.size() && s.within_budget() && (stopped == nullptr || !stopped->load(std::memory_order_relaxed));
+       ++i) {
     const Token& tok = subst[i];
     if (ident_text(tok) != nullptr) {
       if (const std::vector<Token>* arg = s.param_of(i)) {
@@ -558,7 +562,7 @@ Preprocessor::Result Preprocessor::expand_function(const std::string& name, cons
   if (count != def.params.size()) return std::unexpected(error_here("wrong number of arguments to macro call"));
 
   std::expected<Substituted, DMError> substituted =
-      substitute(def, std::span(macro_args_).first(count), include_stack_.take_spare(), last_input_loc_);
+      substitute(def, std::span(macro_args_).first(count), include_stack_.take_spare(), last_input_loc_, stopped_);
   if (!substituted) return std::unexpected(std::move(substituted.error()));
   push_expansion(name, IncludeExpansion{last_input_loc_, std::move(substituted->tokens), 0, nullptr},
                  substituted->cost);
