@@ -93,7 +93,7 @@ class PipelinedSource final : public lexer::TokenSource {
         return true;
       }
       if (current_.last) return false;
-      current_ = take_batch();
+      take_batch();
       next_ = 0;
       next_staged_ = 0;
     }
@@ -117,8 +117,13 @@ class PipelinedSource final : public lexer::TokenSource {
     return more;
   }
 
-  Batch take_batch() {
+  // Replaces the batch read with the next one; the storage of the one read goes back to the
+  // producer, so that batches are not allocated (and freed on the other thread) anew each time.
+  void take_batch() {
+    current_.tokens.clear();
+    current_.staged.clear();
     std::unique_lock lock(mutex_);
+    spare_.push_back(std::move(current_));
     if (ready_.empty()) {
       // The producer hands over what it has at once while the reader waits, so that a reader
       // that stops early (a fatal parse error) has the producer run ahead by little.
@@ -126,10 +131,9 @@ class PipelinedSource final : public lexer::TokenSource {
       changed_.wait(lock, [this] { return !ready_.empty(); });
       starving_.store(false);
     }
-    Batch b = std::move(ready_.front());
+    current_ = std::move(ready_.front());
     ready_.pop_front();
     changed_.notify_all();
-    return b;
   }
 
   // The producer's loop: the stages' tokens into batches, until the stream or the reader ends.
@@ -162,9 +166,23 @@ class PipelinedSource final : public lexer::TokenSource {
       }
       changed_.notify_all();
       if (!more) return;
-      batch = Batch{};
-      batch.tokens.reserve(PIPELINE_BATCH_TOKENS);
+      batch = spare_batch();
     }
+  }
+
+  // An empty batch, on the storage of one the reader is done with when there is one.
+  Batch spare_batch() {
+    Batch batch;
+    {
+      std::lock_guard lock(mutex_);
+      if (!spare_.empty()) {
+        batch = std::move(spare_.back());
+        spare_.pop_back();
+      }
+    }
+    batch.last = false;
+    batch.tokens.reserve(PIPELINE_BATCH_TOKENS);
+    return batch;
   }
 
   error::Context* load_;
@@ -182,6 +200,8 @@ class PipelinedSource final : public lexer::TokenSource {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Batch> ready_;
+  // Emptied batches, kept for their storage.
+  std::vector<Batch> spare_;
   bool stop_ = false;
   // True while the reader waits for a batch.
   std::atomic<bool> starving_{false};

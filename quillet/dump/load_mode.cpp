@@ -4,10 +4,15 @@
 
 #include <fmt/format.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,6 +27,17 @@ namespace {
 
 std::string_view shown_path(const objtree::Type& type) {
   return type.is_root() ? std::string_view("(global)") : std::string_view(type.path);
+}
+
+// The process ends once the tree is printed, and the system takes its memory back in one step:
+// freeing a large game's tree a node at a time would cost a good part of what the load did.
+void keep_until_exit(objtree::ObjectTree tree) {
+  auto kept = std::make_unique<objtree::ObjectTree>(std::move(tree));
+#if defined(__SANITIZE_ADDRESS__)
+  // Kept on purpose, not lost: the leak check is to pass over it and what it holds.
+  __lsan_ignore_object(kept.get());
+#endif
+  (void)kept.release();
 }
 
 }  // namespace
@@ -76,7 +92,9 @@ int run_load(std::span<char*> args) {
     write_stderr("i/o error opening environment:\n" + tree.error().to_string() + "\n");
     return 1;
   }
-  return write_stdout(load_text(context, *tree, with_tree)) ? 0 : 1;
+  const bool written = write_stdout(load_text(context, *tree, with_tree));
+  keep_until_exit(std::move(*tree));
+  return written ? 0 : 1;
 }
 
 }  // namespace quillet::dump
