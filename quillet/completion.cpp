@@ -118,9 +118,11 @@ void break_parent_cycles(ObjectTree& tree, error::Context& context) {
   std::vector<Mark> marks(tree.node_count(), Mark::Unseen);
   std::vector<NodeIndex> walk;
   std::vector<NodeIndex> broken;
-  for (const auto& [path, start] : tree.path_index) {
+  // Each cycle is found once whichever type its walk starts from, so the types are taken in index
+  // order, which reads the node list front to back instead of chasing the path map's nodes.
+  for (std::uint32_t i = 0; i < tree.node_count(); ++i) {
     walk.clear();
-    NodeIndex t = start;
+    auto t = static_cast<NodeIndex>(i);
     while (tree.contains(t) && marks[to_index(t)] == Mark::Unseen) {
       marks[to_index(t)] = Mark::OnWalk;
       walk.push_back(t);
@@ -182,9 +184,31 @@ void cut_deep_parent_chains(ObjectTree& tree, error::Context& context) {
   }
 }
 
+// True when nothing but the type's place in the path decides its parent, which then is the
+// enclosing type, and no diagnostic can come of it.
+bool takes_enclosing_parent(const Type& type) {
+  const std::string_view path = type.path;
+  if (type.path_parent == NodeIndex::Root || type.parent_path_len != path.rfind('/')) return false;
+  if (std::ranges::find(ROOT_PARENT_TYPES, path) != ROOT_PARENT_TYPES.end()) return false;
+  if (std::ranges::find(FIXED_PARENT_TYPES, path, &FixedParent::type) != FIXED_PARENT_TYPES.end()) return false;
+  return path != CLIENT && own_parent_type_var(type) == nullptr;
+}
+
 void resolve_parent_types(ObjectTree& tree, error::Context& context) {
-  for (const auto& [path, index] : tree.path_index) {
-    NodeIndex parent = parent_of(tree, context, path, index);
+  // Most types take the enclosing type without a lookup and say nothing; the others are resolved
+  // in path order, the order in which their diagnostics are registered.
+  std::vector<NodeIndex> others;
+  for (std::uint32_t i = 1; i < tree.node_count(); ++i) {
+    Type& type = tree[static_cast<NodeIndex>(i)];
+    if (takes_enclosing_parent(type)) {
+      type.parent_type = type.path_parent;
+    } else {
+      others.push_back(static_cast<NodeIndex>(i));
+    }
+  }
+  std::ranges::sort(others, [&](NodeIndex a, NodeIndex b) { return tree[a].path < tree[b].path; });
+  for (NodeIndex index : others) {
+    NodeIndex parent = parent_of(tree, context, tree[index].path, index);
     tree[index].parent_type = parent;
   }
   break_parent_cycles(tree, context);
@@ -201,26 +225,28 @@ ObjectTree finish(objtree::ObjectTreeBuilder&& builder, error::Context& context,
 }
 
 void precompute_constants(ObjectTree& tree, error::Context& context) {
-  std::vector<std::string> names;
   for (std::uint32_t i = 0; i < tree.node_count(); ++i) {
     const auto t = static_cast<NodeIndex>(i);
-    // The names first: folding stores constants into the tree while the vars are walked.
-    names.clear();
-    for (const auto& [name, var] : tree[t].vars) names.push_back(name);
-    for (const std::string& name : names) {
-      const objtree::VarDeclaration* declaration = constants::detail::declaration_in_force(tree, t, name);
+    // Folding stores constants into the vars while they are walked, but never adds or removes a
+    // var, so the entries stay where they are.
+    auto& vars = tree[t].vars;
+    for (auto it = vars.begin(); it != vars.end(); ++it) {
+      const std::string& name = it->first;
+      objtree::TypeVar& var = it.value();
+      const objtree::VarDeclaration* declaration =
+          var.declaration ? &*var.declaration : constants::detail::declaration_in_force(tree, t, name);
       // Globals are folded only when const; elsewhere static and protected vars are not folded.
       if (declaration != nullptr && !declaration->var_type.flags.is_const()) {
         if (t == NodeIndex::Root) continue;
         const ast::VarTypeFlags flags = declaration->var_type.flags;
         if (flags.is_static() || flags.is_protected()) continue;
       }
-      auto found = constants::detail::fold_declared_var(tree, t, name, declaration, &context);
+      auto found = constants::detail::fold_declared_var(tree, t, name, var.value, declaration, &context);
       if (!found) {
         context.register_error(std::move(found.error()));
       } else if (std::holds_alternative<constants::VarLookup::Absent>(found->value)) {
-        error::Location at = tree[t].vars.find(std::string_view(name))->second.value.location;
-        context.register_error(error::DMError(at, fmt::format("undefined var '{}' on type '{}'", name, tree[t].path)));
+        context.register_error(
+            error::DMError(var.value.location, fmt::format("undefined var '{}' on type '{}'", name, tree[t].path)));
       }
     }
   }

@@ -27,11 +27,12 @@ ast::TreePath split_type_path(std::string_view path);
 const objtree::VarDeclaration* declaration_in_force(const objtree::ObjectTree& tree, objtree::NodeIndex type,
                                                     std::string_view name);
 
-/// `constant_ident_lookup` without `must_be_const`, for tree completion: the declaration in force
-/// is given (as `declaration_in_force` finds it), and the folded constant is only stored in the
-/// tree; a value found is given as a placeholder null.
+/// `constant_ident_lookup` without `must_be_const`, for tree completion: `value` is the one `type`
+/// gives var `name`, the declaration in force is given (as `declaration_in_force` finds it), and
+/// the folded constant is only stored in the tree; a value found is given as a placeholder null.
 [[nodiscard]] std::expected<VarLookup, error::DMError> fold_declared_var(objtree::ObjectTree& tree,
                                                                          objtree::NodeIndex type, std::string_view name,
+                                                                         objtree::VarValue& value,
                                                                          const objtree::VarDeclaration* declaration,
                                                                          const error::Context* context);
 
