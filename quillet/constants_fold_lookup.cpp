@@ -34,6 +34,19 @@ constexpr std::uint8_t FLAG_PROTECTED = ast::VarTypeFlags::PROTECTED;
   return detail::fail(at, std::move(message));
 }
 
+// How deep a fold that reads only stored constants may nest. Such folds run on the pool's worker
+// threads, whose stacks may be far smaller than the loading thread's, for which MAX_FOLD_DEPTH is
+// set; an initialiser nested deeper fails here and is folded on the loading thread instead. Real
+// initialisers nest a few levels, long chains of one operator a few dozen.
+constexpr std::size_t STORED_ONLY_FOLD_DEPTH = 128;
+static_assert(STORED_ONLY_FOLD_DEPTH < MAX_FOLD_DEPTH);
+
+// The failure of a fold that may only read stored constants and met a var that has none; whoever
+// asked for such a fold folds the var the ordinary way instead, so the text is never shown.
+[[gnu::cold, gnu::noinline]] std::unexpected<error::DMError> not_stored(error::Location at) {
+  return detail::fail(at, "not folded yet");
+}
+
 // Why a var with these flags may not be folded for this use (the start of the message, which the
 // var's name ends), or nothing when it may.
 std::optional<std::string_view> refusal(std::uint8_t flags, bool must_be_const) {
@@ -82,8 +95,8 @@ const objtree::VarDeclaration* declaration_from(const objtree::ObjectTree& tree,
 std::expected<VarLookup, error::DMError> lookup_entry(objtree::ObjectTree& tree, NodeIndex t0, std::string_view name,
                                                       objtree::VarValue& value,
                                                       const objtree::VarDeclaration& declaration, bool must_be_const,
-                                                      const error::Context* context, std::size_t depth,
-                                                      bool copy_value) {
+                                                      const error::Context* context, std::size_t depth, bool copy_value,
+                                                      bool stored_only) {
   const std::uint8_t flags = declaration.var_type.flags.bits;
   // The declaration stays in the tree while the value is folded.
   const ast::TreePath& declared_path = declaration.var_type.type_path;
@@ -98,6 +111,7 @@ std::expected<VarLookup, error::DMError> lookup_entry(objtree::ObjectTree& tree,
     return copy_value ? VarLookup{VarLookup::Value{c}} : VarLookup{VarLookup::Value{Constant(Constant::Null{})}};
   };
   if (value.constant) return found(*value.constant);
+  if (stored_only) return not_stored(at);
   if (!value.expression) {
     value.constant = Constant(Constant::Null{declared_path});
     return found(*value.constant);
@@ -135,7 +149,8 @@ std::expected<VarLookup, error::DMError> lookup_declared(objtree::ObjectTree& tr
     NodeIndex parent = tree[t0].parent_type;
     return VarLookup{VarLookup::Absent{tree.contains(parent) ? parent : NodeIndex::None}};
   }
-  return lookup_entry(tree, t0, name, entry.value().value, *declaration, must_be_const, context, depth, copy_value);
+  return lookup_entry(tree, t0, name, entry.value().value, *declaration, must_be_const, context, depth, copy_value,
+                      false);
 }
 
 }  // namespace
@@ -151,7 +166,21 @@ std::expected<VarLookup, error::DMError> detail::fold_declared_var(objtree::Obje
                                                                    const objtree::VarDeclaration* declaration,
                                                                    const error::Context* context) {
   if (declaration == nullptr) return VarLookup{VarLookup::Absent{}};
-  return lookup_entry(tree, type, name, value, *declaration, false, context, 0, false);
+  return lookup_entry(tree, type, name, value, *declaration, false, context, 0, false, false);
+}
+
+FoldResult detail::fold_stored_only(objtree::ObjectTree& tree, NodeIndex type, const objtree::VarValue& value,
+                                    const objtree::VarDeclaration& declaration, const error::Context* context) {
+  if (!value.expression) return not_stored(value.location);
+  const ast::TreePath& declared_path = declaration.var_type.type_path;
+  ConstantFolder folder{.context = context,
+                        .tree = &tree,
+                        .defines = nullptr,
+                        .location = value.location,
+                        .current_type = type,
+                        .depth = MAX_FOLD_DEPTH - STORED_ONLY_FOLD_DEPTH,
+                        .stored_only = true};
+  return folder.expr(*value.expression, declared_path.empty() ? nullptr : &declared_path);
 }
 
 std::expected<VarLookup, error::DMError> constant_ident_lookup(objtree::ObjectTree& tree, NodeIndex type,
@@ -182,7 +211,7 @@ FoldResult ConstantFolder::recursive_lookup(NodeIndex type, std::string_view nam
       holder == NodeIndex::None ? nullptr : declaration_from(*tree, holder, name, hash);
   if (declaration == nullptr) return named_error(location, "unknown variable: ", name);
   auto found = lookup_entry(*tree, holder, name, *value, *declaration, must_be_const, context,
-                            depth + VAR_REFERENCE_WEIGHT, true);
+                            depth + VAR_REFERENCE_WEIGHT, true, stored_only);
   if (!found) {
     // An error raised inside another var's initialiser is reported where the name was used.
     found.error().set_location(location);
