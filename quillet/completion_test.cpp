@@ -5,6 +5,7 @@
 #include "quillet/completion.hpp"
 
 #include <gtest/gtest.h>
+#include <oneapi/tbb/task_arena.h>
 
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "quillet/preprocessor.hpp"
 #include "quillet/test_support/ast_build.hpp"
 #include "quillet/test_support/golden.hpp"
+#include "quillet/test_support/stack.hpp"
 
 namespace quillet::objtree {
 namespace {
@@ -283,12 +285,97 @@ std::string completed_environment(const std::filesystem::path& env) {
   return out;
 }
 
+// Runs `body` in an arena of `threads` threads, on a stack as large as the tool's workers have.
+template <class Body>
+void with_threads(int threads, Body body) {
+  test_support::run_with_stack(test_support::WORKER_STACK, [&] { tbb::task_arena(threads).execute(body); });
+}
+
 TEST(TreeCompletion, Environments) {
   const auto root = test_support::source_dir() / "quillet/testdata/complete";
   test_support::expect_fixture_goldens(root, 3, [&](const std::string& name) {
     test_support::InFixtureDir in(root / name);
-    return completed_environment("env.dme");
+    std::string alone;
+    std::string pooled;
+    with_threads(1, [&] { alone = completed_environment("env.dme"); });
+    with_threads(4, [&] { pooled = completed_environment("env.dme"); });
+    EXPECT_EQ(pooled, alone) << name;
+    return alone;
   });
+}
+
+// Every var's constant in type and var order, then the messages.
+std::string completed_vars(const ObjectTree& tree, const error::Context& ctx) {
+  std::string out;
+  for (const Type& type : tree.nodes) {
+    for (const auto& [name, var] : type.vars) {
+      out += fmt::format("{}/{} = {}\n", type.path, name,
+                         var.value.constant ? constants::dm_text(*var.value.constant) : "(unfolded)");
+    }
+  }
+  for (const std::string& m : messages(ctx)) out += m + "\n";
+  return out;
+}
+
+TEST(TreeCompletion, SameResultsWithAnyNumberOfThreads) {
+  // Enough types for several rounds of folding on the pool, with vars that name vars of types
+  // folded before them, after them (in the same round and in later ones), each other, and globals
+  // that only a use folds; a forward chain too long for its first links to fold; an initialiser
+  // nested deeper than a fold on a worker may go.
+  constexpr int TYPES = 5000;
+  constexpr int CHAIN_START = 2000;
+  constexpr int CHAIN_END = 3000;
+  auto type = [](int i) { return fmt::format("/obj/t{}", i); };
+  auto build = [&] {
+    ObjectTreeBuilder b = with_builtins();
+    declare(b, "", "global_plain", num(3), line(1));
+    for (int i = 0; i < TYPES; ++i) {
+      const auto at = line(static_cast<std::uint32_t>(i + 10));
+      declare(b, type(i), "w", num(i), at);
+      if (i % 7 == 0 && i >= 7) {
+        declare(b, type(i), "back", binary(ast::BinaryOp::Add, static_field(path(type(i - 7)), "w"), num(1)), at);
+      }
+      if (i % 11 == 0 && i + 11 < TYPES) {
+        declare(b, type(i), "ahead", binary(ast::BinaryOp::Mul, static_field(path(type(i + 11)), "w"), num(2)), at);
+      }
+      if (i >= CHAIN_START && i < CHAIN_END) {
+        declare(b, type(i), "v", binary(ast::BinaryOp::Add, static_field(path(type(i + 1)), "v"), num(1)), at);
+      }
+    }
+    declare(b, type(CHAIN_END), "v", num(0), line(2));
+    declare(b, type(5), "r", static_field(path(type(4500)), "r"), line(3));
+    declare(b, type(4500), "r", static_field(path(type(5)), "r"), line(4));
+    declare(b, type(4100), "uses_global", ident("global_plain"), line(5));
+    declare(b, type(10), "typed", std::nullopt, line(6), 0, {"obj", "t11"});
+    declare(b, type(11), "k", num(4), line(7), F::CONST);
+    declare(b, type(10), "through_typed", field(ident("typed"), "k"), line(8));
+    ast::Expression deep = num(1);
+    for (int i = 0; i < 500; ++i) deep = binary(ast::BinaryOp::Add, num(1), paren(std::move(deep)));
+    declare(b, type(4600), "deep", std::move(deep), line(9));
+    return b;
+  };
+  auto complete = [&](int threads) {
+    std::string out;
+    with_threads(threads, [&] {
+      error::Context ctx;
+      ObjectTree tree = completion::finish(build(), ctx, false);
+      out = completed_vars(tree, ctx);
+    });
+    return out;
+  };
+  const std::string alone = complete(1);
+  EXPECT_EQ(complete(4), alone);
+  EXPECT_EQ(complete(3), alone);
+  // The cases were met: the chain's first links, the cycle, and the folds that succeed.
+  EXPECT_NE(alone.find("/obj/t2000/v = (unfolded)"), std::string::npos);
+  EXPECT_NE(alone.find("/obj/t2999/v = 1\n"), std::string::npos);
+  EXPECT_NE(alone.find("error: constant expression nested too deeply"), std::string::npos);
+  EXPECT_NE(alone.find("error: recursive constant reference: r"), std::string::npos);
+  EXPECT_NE(alone.find("/global_plain = 3\n"), std::string::npos);
+  EXPECT_NE(alone.find("/obj/t10/through_typed = 4\n"), std::string::npos);
+  EXPECT_NE(alone.find("/obj/t4600/deep = 501\n"), std::string::npos);
+  EXPECT_NE(alone.find("/obj/t4998/back = 4992\n"), std::string::npos);
+  EXPECT_NE(alone.find("/obj/t4972/ahead = 9966\n"), std::string::npos);
 }
 
 }  // namespace

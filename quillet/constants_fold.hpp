@@ -79,6 +79,10 @@ struct ConstantFolder {
   /// How deep the fold that built this folder was nested (0 for a caller's own fold); counted
   /// against MAX_FOLD_DEPTH.
   std::size_t depth = 0;
+  /// Set for a fold that only reads the tree: the vars it names give the constants already stored
+  /// in them, and a var that would have to be folded (or given its null) fails the fold. Such
+  /// folds write nothing, so many may run at once over one tree.
+  bool stored_only = false;
 
   /// Folds an expression. `type_hint` is the declared type path of the var being folded, when it
   /// names one: a bare `null` becomes a null of that type and `__IMPLIED_TYPE__` that type.

@@ -27,13 +27,24 @@ ast::TreePath split_type_path(std::string_view path);
 const objtree::VarDeclaration* declaration_in_force(const objtree::ObjectTree& tree, objtree::NodeIndex type,
                                                     std::string_view name);
 
-/// `constant_ident_lookup` without `must_be_const`, for tree completion: the declaration in force
-/// is given (as `declaration_in_force` finds it), and the folded constant is only stored in the
-/// tree; a value found is given as a placeholder null.
+/// `constant_ident_lookup` without `must_be_const`, for tree completion: `value` is the one `type`
+/// gives var `name`, the declaration in force is given (as `declaration_in_force` finds it), and
+/// the folded constant is only stored in the tree; a value found is given as a placeholder null.
 [[nodiscard]] std::expected<VarLookup, error::DMError> fold_declared_var(objtree::ObjectTree& tree,
                                                                          objtree::NodeIndex type, std::string_view name,
+                                                                         objtree::VarValue& value,
                                                                          const objtree::VarDeclaration* declaration,
                                                                          const error::Context* context);
+
+/// The initialiser of `value`, the one `type` gives a var whose declaration in force is
+/// `declaration`, folded as `fold_declared_var` folds it but reading only the constants already
+/// stored (`ConstantFolder::stored_only`): the tree is not written, so types may be folded this
+/// way on many threads at once, and it nests no deeper than a small stack allows. Where the fold
+/// succeeds, `fold_declared_var` would give the same
+/// constant; where it fails, only `fold_declared_var` says what the fold gives.
+[[nodiscard]] FoldResult fold_stored_only(objtree::ObjectTree& tree, objtree::NodeIndex type,
+                                          const objtree::VarValue& value, const objtree::VarDeclaration& declaration,
+                                          const error::Context* context);
 
 /// The segments of a type's own path.
 inline ast::TreePath path_segments(const objtree::ObjectTree& tree, objtree::NodeIndex type) {

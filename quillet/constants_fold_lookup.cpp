@@ -34,6 +34,19 @@ constexpr std::uint8_t FLAG_PROTECTED = ast::VarTypeFlags::PROTECTED;
   return detail::fail(at, std::move(message));
 }
 
+// How deep a fold that reads only stored constants may nest. Such folds run on the pool's worker
+// threads, whose stacks may be far smaller than the loading thread's, for which MAX_FOLD_DEPTH is
+// set; an initialiser nested deeper fails here and is folded on the loading thread instead. Real
+// initialisers nest a few levels, long chains of one operator a few dozen.
+constexpr std::size_t STORED_ONLY_FOLD_DEPTH = 128;
+static_assert(STORED_ONLY_FOLD_DEPTH < MAX_FOLD_DEPTH);
+
+// The failure of a fold that may only read stored constants and met a var that has none; whoever
+// asked for such a fold folds the var the ordinary way instead, so the text is never shown.
+[[gnu::cold, gnu::noinline]] std::unexpected<error::DMError> not_stored(error::Location at) {
+  return detail::fail(at, "not folded yet");
+}
+
 // Why a var with these flags may not be folded for this use (the start of the message, which the
 // var's name ends), or nothing when it may.
 std::optional<std::string_view> refusal(std::uint8_t flags, bool must_be_const) {
@@ -48,48 +61,45 @@ std::optional<std::string_view> refusal(std::uint8_t flags, bool must_be_const) 
 // chain, and again when its fold is marked and stored).
 std::size_t name_hash(std::string_view name) { return objtree::NameMap<objtree::TypeVar>::hasher{}(name); }
 
-// Clears a var's being-folded mark when its fold ends, however it ends. The var is found again by
-// name: the tree's maps do not move their entries while values are folded, but nothing here has
-// to rely on that.
+// Clears a var's being-folded mark when its fold ends, however it ends. The var's value stays
+// where it is: folds write only the constants and marks of var values, never the maps that hold
+// them.
 class EvaluatingMark {
  public:
-  EvaluatingMark(objtree::ObjectTree& tree, NodeIndex type, std::string_view name, std::size_t hash)
-      : tree_(tree), type_(type), name_(name), hash_(hash) {
-    set(true);
-  }
-  ~EvaluatingMark() { set(false); }
+  explicit EvaluatingMark(objtree::VarValue& value) : value_(value) { value_.evaluating = true; }
+  ~EvaluatingMark() { value_.evaluating = false; }
   EvaluatingMark(const EvaluatingMark&) = delete;
   EvaluatingMark& operator=(const EvaluatingMark&) = delete;
 
  private:
-  void set(bool on) {
-    auto& vars = tree_[type_].vars;
-    if (auto it = vars.find(name_, hash_); it != vars.end()) it.value().value.evaluating = on;
-  }
-  objtree::ObjectTree& tree_;
-  NodeIndex type_;
-  std::string_view name_;
-  std::size_t hash_;
+  objtree::VarValue& value_;
 };
 
-// The lookup once the declaration in force is known (null for none). With `copy_value` false the
-// folded constant is only stored, and a found value is given as a placeholder null.
-std::expected<VarLookup, error::DMError> lookup_declared(objtree::ObjectTree& tree, NodeIndex t0, std::string_view name,
-                                                         const objtree::VarDeclaration* declaration, bool must_be_const,
-                                                         const error::Context* context, std::size_t depth,
-                                                         bool copy_value) {
-  if (declaration == nullptr) return VarLookup{VarLookup::Absent{}};
-  const std::uint8_t flags = declaration->var_type.flags.bits;
-  const ast::TreePath declared_path = declaration->var_type.type_path;
+// The nearest declaration of `name` on the chain from `type` up, with the name's hash.
+const objtree::VarDeclaration* declaration_from(const objtree::ObjectTree& tree, NodeIndex type, std::string_view name,
+                                                std::size_t hash) {
+  const objtree::VarDeclaration* declaration = nullptr;
+  detail::find_on_parent_chain(tree, type, [&](NodeIndex t) {
+    const auto& vars = tree[t].vars;
+    auto it = vars.find(name, hash);
+    if (it == vars.end() || !it->second.declaration) return false;
+    declaration = &*it->second.declaration;
+    return true;
+  });
+  return declaration;
+}
 
-  const std::size_t hash = name_hash(name);
-  auto& own = tree[t0].vars;
-  auto entry = own.find(name, hash);
-  if (entry == own.end()) {
-    NodeIndex parent = tree[t0].parent_type;
-    return VarLookup{VarLookup::Absent{tree.contains(parent) ? parent : NodeIndex::None}};
-  }
-  objtree::VarValue& value = entry.value().value;
+// The lookup of the value `value` that type `t0` gives var `name`, once the declaration in force
+// is known (not null). With `copy_value` false the folded constant is only stored, and a found
+// value is given as a placeholder null.
+std::expected<VarLookup, error::DMError> lookup_entry(objtree::ObjectTree& tree, NodeIndex t0, std::string_view name,
+                                                      objtree::VarValue& value,
+                                                      const objtree::VarDeclaration& declaration, bool must_be_const,
+                                                      const error::Context* context, std::size_t depth, bool copy_value,
+                                                      bool stored_only) {
+  const std::uint8_t flags = declaration.var_type.flags.bits;
+  // The declaration stays in the tree while the value is folded.
+  const ast::TreePath& declared_path = declaration.var_type.type_path;
   const error::Location at = value.location;
 
   // Read through a typed null, only a var declared const may be given, whatever has been folded
@@ -101,6 +111,7 @@ std::expected<VarLookup, error::DMError> lookup_declared(objtree::ObjectTree& tr
     return copy_value ? VarLookup{VarLookup::Value{c}} : VarLookup{VarLookup::Value{Constant(Constant::Null{})}};
   };
   if (value.constant) return found(*value.constant);
+  if (stored_only) return not_stored(at);
   if (!value.expression) {
     value.constant = Constant(Constant::Null{declared_path});
     return found(*value.constant);
@@ -109,7 +120,7 @@ std::expected<VarLookup, error::DMError> lookup_declared(objtree::ObjectTree& tr
   if (auto why = refusal(flags, must_be_const)) return named_error(at, *why, name);
 
   FoldResult folded = [&] {
-    EvaluatingMark mark(tree, t0, name, hash);
+    EvaluatingMark mark(value);
     ConstantFolder folder{
         .context = context, .tree = &tree, .defines = nullptr, .location = at, .current_type = t0, .depth = depth};
     // The initialiser stays in the tree: nested folds write only the constants and marks of var
@@ -117,20 +128,29 @@ std::expected<VarLookup, error::DMError> lookup_declared(objtree::ObjectTree& tr
     return folder.expr(*value.expression, declared_path.empty() ? nullptr : &declared_path);
   }();
   if (!folded) return std::unexpected(std::move(folded.error()));
-  auto& stored = tree[t0].vars.find(name, hash).value().value;
   if (!copy_value) {
-    stored.constant = std::move(*folded);
-    return found(*stored.constant);
+    value.constant = std::move(*folded);
+    return found(*value.constant);
   }
-  stored.constant = *folded;
+  value.constant = *folded;
   return VarLookup{VarLookup::Value{std::move(*folded)}};
 }
 
-std::expected<VarLookup, error::DMError> lookup_at_depth(objtree::ObjectTree& tree, NodeIndex t0, std::string_view name,
-                                                         bool must_be_const, const error::Context* context,
-                                                         std::size_t depth) {
-  return lookup_declared(tree, t0, name, detail::declaration_in_force(tree, t0, name), must_be_const, context, depth,
-                         true);
+// The lookup once the declaration in force is known (null for none): the value `t0` gives the
+// var, or `Absent` with the type to ask next.
+std::expected<VarLookup, error::DMError> lookup_declared(objtree::ObjectTree& tree, NodeIndex t0, std::string_view name,
+                                                         const objtree::VarDeclaration* declaration, bool must_be_const,
+                                                         const error::Context* context, std::size_t depth,
+                                                         bool copy_value) {
+  if (declaration == nullptr) return VarLookup{VarLookup::Absent{}};
+  auto& own = tree[t0].vars;
+  auto entry = own.find(name, name_hash(name));
+  if (entry == own.end()) {
+    NodeIndex parent = tree[t0].parent_type;
+    return VarLookup{VarLookup::Absent{tree.contains(parent) ? parent : NodeIndex::None}};
+  }
+  return lookup_entry(tree, t0, name, entry.value().value, *declaration, must_be_const, context, depth, copy_value,
+                      false);
 }
 
 }  // namespace
@@ -138,24 +158,29 @@ std::expected<VarLookup, error::DMError> lookup_at_depth(objtree::ObjectTree& tr
 const objtree::VarDeclaration* detail::declaration_in_force(const objtree::ObjectTree& tree, NodeIndex type,
                                                             std::string_view name) {
   // The declaration in force is the nearest one at or above the type.
-  const objtree::VarDeclaration* declaration = nullptr;
-  const std::size_t hash = name_hash(name);
-  find_on_parent_chain(tree, type, [&](NodeIndex t) {
-    const auto& vars = tree[t].vars;
-    auto it = vars.find(name, hash);
-    if (it == vars.end() || !it->second.declaration) return false;
-    declaration = &*it->second.declaration;
-    return true;
-  });
-  return declaration;
+  return declaration_from(tree, type, name, name_hash(name));
 }
 
 std::expected<VarLookup, error::DMError> detail::fold_declared_var(objtree::ObjectTree& tree, NodeIndex type,
-                                                                   std::string_view name,
+                                                                   std::string_view name, objtree::VarValue& value,
                                                                    const objtree::VarDeclaration* declaration,
                                                                    const error::Context* context) {
-  (void)tree[type];
-  return lookup_declared(tree, type, name, declaration, false, context, 0, false);
+  if (declaration == nullptr) return VarLookup{VarLookup::Absent{}};
+  return lookup_entry(tree, type, name, value, *declaration, false, context, 0, false, false);
+}
+
+FoldResult detail::fold_stored_only(objtree::ObjectTree& tree, NodeIndex type, const objtree::VarValue& value,
+                                    const objtree::VarDeclaration& declaration, const error::Context* context) {
+  if (!value.expression) return not_stored(value.location);
+  const ast::TreePath& declared_path = declaration.var_type.type_path;
+  ConstantFolder folder{.context = context,
+                        .tree = &tree,
+                        .defines = nullptr,
+                        .location = value.location,
+                        .current_type = type,
+                        .depth = MAX_FOLD_DEPTH - STORED_ONLY_FOLD_DEPTH,
+                        .stored_only = true};
+  return folder.expr(*value.expression, declared_path.empty() ? nullptr : &declared_path);
 }
 
 std::expected<VarLookup, error::DMError> constant_ident_lookup(objtree::ObjectTree& tree, NodeIndex type,
@@ -163,27 +188,36 @@ std::expected<VarLookup, error::DMError> constant_ident_lookup(objtree::ObjectTr
                                                                const error::Context* context) {
   // Checks the index: an index out of range is an invariant violation.
   (void)tree[type];
-  return lookup_at_depth(tree, type, name, must_be_const, context, 0);
+  return lookup_declared(tree, type, name, detail::declaration_in_force(tree, type, name), must_be_const, context, 0,
+                         true);
 }
 
 FoldResult ConstantFolder::recursive_lookup(NodeIndex type, std::string_view name, bool must_be_const) {
   if (tree == nullptr) return no_tree_for(location, name);
   (void)(*tree)[type];
-  NodeIndex t = type;
-  // Each step moves to a parent type; the walk is bounded like every parent-chain walk.
-  for (std::size_t steps = 0; steps < tree->node_count(); ++steps) {
-    auto found = lookup_at_depth(*tree, t, name, must_be_const, context, depth + VAR_REFERENCE_WEIGHT);
-    if (!found) {
-      // An error raised inside another var's initialiser is reported where the name was used.
-      found.error().set_location(location);
-      return std::unexpected(std::move(found.error()));
-    }
-    if (auto* v = std::get_if<VarLookup::Value>(&found->value)) return std::move(v->constant);
-    NodeIndex next = std::get<VarLookup::Absent>(found->value).next;
-    if (next == NodeIndex::None) break;
-    t = next;
+  // The value comes from the nearest type with an entry of its own, and whether it may be folded
+  // from the nearest declaration at or above that type: the types below it have no entry, so the
+  // declaration in force is the same for all of them. One walk finds both.
+  const std::size_t hash = name_hash(name);
+  objtree::VarValue* value = nullptr;
+  NodeIndex holder = detail::find_on_parent_chain(*tree, type, [&](NodeIndex t) {
+    auto& vars = (*tree)[t].vars;
+    auto it = vars.find(name, hash);
+    if (it == vars.end()) return false;
+    value = &it.value().value;
+    return true;
+  });
+  const objtree::VarDeclaration* declaration =
+      holder == NodeIndex::None ? nullptr : declaration_from(*tree, holder, name, hash);
+  if (declaration == nullptr) return named_error(location, "unknown variable: ", name);
+  auto found = lookup_entry(*tree, holder, name, *value, *declaration, must_be_const, context,
+                            depth + VAR_REFERENCE_WEIGHT, true, stored_only);
+  if (!found) {
+    // An error raised inside another var's initialiser is reported where the name was used.
+    found.error().set_location(location);
+    return std::unexpected(std::move(found.error()));
   }
-  return named_error(location, "unknown variable: ", name);
+  return std::move(std::get<VarLookup::Value>(found->value).constant);
 }
 
 FoldResult ConstantFolder::proc_ref_lookup(const objtree::ObjectTree& tree, error::Location location, NodeIndex type,

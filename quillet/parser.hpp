@@ -393,7 +393,14 @@ class Parser {
   const lexer::Token& fill_lookahead();
   // Token trees into `out`, or only consumed when it is null.
   ParseOutcome<Unit> read_any_tt_into(std::vector<lexer::LocatedToken>* out);
-  void keep(std::vector<lexer::LocatedToken>* out);
+  // Moves the look-ahead into `out` (when there is one) and consumes it. Inlined: it runs for
+  // every token of a proc body.
+  [[gnu::always_inline]] void keep(std::vector<lexer::LocatedToken>* out) {
+    if (out != nullptr) [[unlikely]]
+      keep_token(*out);
+    advance();
+  }
+  void keep_token(std::vector<lexer::LocatedToken>& out);
 
   // Nesting accounting: every level entered is added to `depth_` and given back when the level
   // is left.
@@ -410,7 +417,8 @@ class Parser {
   ParseOutcome<ast::Expression> expression_part(ast::Expression lhs, const OperatorRow& row, bool in_ternary);
   [[nodiscard]] std::expected<void, error::DMError> follow_ups(std::vector<ast::Spanned<ast::Follow>>& follow,
                                                                std::vector<std::string>& chain_names, bool in_ternary);
-  ParseOutcome<ast::Expression> close_conditionals(std::vector<ast::Expression> operands, ast::Expression last);
+  ParseOutcome<ast::Expression> close_conditionals(std::size_t first_operand, ast::Expression last);
+  class ChainFrame;
 
   // Terms.
   ParseOutcome<ast::Term> term_body(std::vector<std::string>& chain_names, error::Location start);
@@ -442,6 +450,8 @@ class Parser {
   [[nodiscard]] std::expected<objtree::NodeIndex, error::DMError> subtype(objtree::NodeIndex parent,
                                                                           const std::string& name,
                                                                           std::size_t path_len);
+  // The number of "/" in the path of `type`, cached in `path_depths_`.
+  std::uint32_t path_depth(objtree::NodeIndex type);
   void gather_enclosing_docs(docs::DocCollection& docs);
   void warn_if_relative(const Entry& entry);
   ParseOutcome<Unit> block_entry(Entry& entry, const std::string& name, bool absolute, std::size_t path_len);
@@ -555,6 +565,14 @@ class Parser {
     error::Location open;
   };
   std::vector<OpenGroup> open_groups_;
+
+  // The operands and operators of the operator chains being read, innermost chain last.
+  std::vector<ast::Expression> chain_operands_;
+  std::vector<Op> chain_ops_;
+
+  // The "/" count of each type's path by node index, UNKNOWN_DEPTH where not yet counted.
+  static constexpr std::uint32_t UNKNOWN_DEPTH = 0xFFFFFFFF;
+  std::vector<std::uint32_t> path_depths_;
 
   // The token source's next token (doc comments included) into `slot_`; false at its end.
   bool pull();

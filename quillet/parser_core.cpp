@@ -207,7 +207,10 @@ ParseOutcome<docs::DocComment> Parser::next_comment_of_target(docs::DocCommentTa
 }
 
 namespace {
-std::optional<Punctuation> closer_of(const Token& t) {
+// The closer of a bracket that opens a group; no value for every other token. Inlined: it runs
+// for every token of the bodies that are skipped.
+[[gnu::always_inline]] inline std::optional<Punctuation> closer_of(const Token& t) {
+  if (t.kind() != lexer::TokenKind::Punct) return std::nullopt;
   if (t.is(Punctuation::LParen)) return Punctuation::RParen;
   if (t.is(Punctuation::LBracket)) return Punctuation::RBracket;
   if (t.is(Punctuation::LBrace)) return Punctuation::RBrace;
@@ -217,13 +220,9 @@ std::optional<Punctuation> closer_of(const Token& t) {
 
 ParseOutcome<Unit> Parser::read_any_tt(std::vector<LocatedToken>& out) { return read_any_tt_into(&out); }
 
-// Moves the look-ahead into `out` (when there is one) and consumes it.
-void Parser::keep(std::vector<LocatedToken>* out) {
-  if (out != nullptr) {
-    peek();
-    out->push_back(LocatedToken{location_, std::move(slot_.token)});
-  }
-  advance();
+void Parser::keep_token(std::vector<LocatedToken>& out) {
+  peek();
+  out.push_back(LocatedToken{location_, std::move(slot_.token)});
 }
 
 ParseOutcome<Unit> Parser::read_any_tt_into(std::vector<LocatedToken>* out) {
@@ -237,30 +236,33 @@ ParseOutcome<Unit> Parser::read_any_tt_into(std::vector<LocatedToken>* out) {
   open.clear();
   open.push_back(OpenGroup{*closer, location_});
   // Every step below consumes a token, which empties the expected list, so the closer awaited is
-  // only recorded when the group ends without it.
+  // only recorded when the group ends without it. The unmatched bracket is the innermost group
+  // open when the reading stops; as nothing reads it in between, it is only set on the way out.
   while (!open.empty()) {
     const OpenGroup top = open.back();
-    if (peek().is(top.closer)) {
+    const Token& t = peek();
+    if (t.is(top.closer)) {
       keep(out);
       open.pop_back();
-      // The enclosing group has read one whole tree.
-      unmatched_bracket_.reset();
       continue;
     }
-    unmatched_bracket_ = top.open;
-    if (peek().kind() == lexer::TokenKind::Eof) {
+    if (t.kind() == lexer::TokenKind::Eof) {
+      unmatched_bracket_ = top.open;
       expected(lexer::single_quoted(top.closer));
       return describe_parse_error();
     }
-    std::optional<Punctuation> inner = closer_of(peek());
+    std::optional<Punctuation> inner = closer_of(t);
     keep(out);
     if (inner) {
-      if (depth_ + open.size() >= MAX_NESTING_DEPTH) return too_deep();
+      if (depth_ + open.size() >= MAX_NESTING_DEPTH) {
+        unmatched_bracket_ = top.open;
+        return too_deep();
+      }
       open.push_back(OpenGroup{*inner, location_});
-    } else {
-      unmatched_bracket_.reset();
     }
   }
+  // The outermost group has read one whole tree.
+  unmatched_bracket_.reset();
   return Unit{};
 }
 

@@ -103,17 +103,39 @@ ParseOutcome<Expression> Parser::expression_ex(std::uint8_t limit, bool in_terna
   }
 }
 
+// The operands and operators of the chains that `expression_part` has open, kept on the parser's
+// stacks (each call above the entries of the calls it runs in) so that a chain takes no
+// allocation of its own; the entries a call made go when it returns, however it returns.
+class Parser::ChainFrame {
+ public:
+  explicit ChainFrame(Parser& parser)
+      : parser_(parser), operands_(parser.chain_operands_.size()), ops_(parser.chain_ops_.size()) {}
+  ~ChainFrame() {
+    std::vector<Expression>& operands = parser_.chain_operands_;
+    operands.erase(operands.begin() + static_cast<std::ptrdiff_t>(operands_), operands.end());
+    parser_.chain_ops_.resize(ops_);
+  }
+  ChainFrame(const ChainFrame&) = delete;
+  ChainFrame& operator=(const ChainFrame&) = delete;
+
+  /// The position of this chain's first operand and first operator on the stacks.
+  std::size_t operands() const { return operands_; }
+  std::size_t ops() const { return ops_; }
+
+ private:
+  Parser& parser_;
+  std::size_t operands_;
+  std::size_t ops_;
+};
+
 ParseOutcome<Expression> Parser::expression_part(Expression lhs, const OperatorRow& first, bool in_ternary) {
   Nesting nesting(*this);
   if (!nesting.deeper()) return too_deep();
-  // Room for a short chain at once: most chains are a few operands long.
-  constexpr std::size_t CHAIN_ROOM = 4;
-  std::vector<Expression> operands;
-  operands.reserve(CHAIN_ROOM);
-  operands.push_back(std::move(lhs));
-  std::vector<Op> ops;
-  ops.reserve(CHAIN_ROOM);
-  ops.push_back(first.op);
+  // Entries are only reached by position: the calls run for the operands push onto the same
+  // stacks, which may move them.
+  ChainFrame chain(*this);
+  chain_operands_.push_back(std::move(lhs));
+  chain_ops_.push_back(first.op);
   const std::uint8_t level = first.level;
 
   auto operand = [&]() -> ParseOutcome<Expression> {
@@ -139,35 +161,43 @@ ParseOutcome<Expression> Parser::expression_part(Expression lhs, const OperatorR
     }
     // Every operand of a flat chain is one level deeper in the folded tree.
     if (!nesting.deeper()) return too_deep();
-    ops.push_back(row->op);
-    operands.push_back(std::move(right));
+    chain_ops_.push_back(row->op);
+    chain_operands_.push_back(std::move(right));
     ParseOutcome<Expression> next = operand();
     if (!next.has_value()) return next;
     right = std::move(next.value());
   }
 
-  if (level == CONDITIONAL_LEVEL) return close_conditionals(std::move(operands), std::move(right));
+  if (level == CONDITIONAL_LEVEL) return close_conditionals(chain.operands(), std::move(right));
 
   if (level == IN_LEVEL && exact_ident("to").has_value()) {
     ParseOutcome<Expression> end = expression_ex(IN_LEVEL, in_ternary);
     if (auto ok = require(end); !ok) return std::move(ok.error());
     right = Expression::BinaryOp{ast::BinaryOp::To, std::move(right), std::move(end.value())};
   }
-  operands.push_back(std::move(right));
 
+  // The chain's operands are those from its first on, and `right` after them.
+  const std::size_t first_operand = chain.operands();
+  const std::size_t op_count = chain_ops_.size() - chain.ops();
+  auto op_at = [&](std::size_t i) -> const Op& { return chain_ops_[chain.ops() + i]; };
+  auto operand_at = [&](std::size_t i) -> Expression& { return chain_operands_[first_operand + i]; };
   if (level == ASSIGN_LEVEL) {
-    Expression acc = std::move(operands.back());
-    for (std::size_t i = ops.size(); i-- > 0;) acc = make_operation(ops[i], std::move(operands[i]), std::move(acc));
+    Expression acc = std::move(right);
+    for (std::size_t i = op_count; i-- > 0;) acc = make_operation(op_at(i), std::move(operand_at(i)), std::move(acc));
     return acc;
   }
-  Expression acc = std::move(operands.front());
-  for (std::size_t i = 0; i < ops.size(); ++i) acc = make_operation(ops[i], std::move(acc), std::move(operands[i + 1]));
+  Expression acc = std::move(operand_at(0));
+  for (std::size_t i = 0; i < op_count; ++i) {
+    acc = make_operation(op_at(i), std::move(acc), i + 1 < op_count ? std::move(operand_at(i + 1)) : std::move(right));
+  }
   return acc;
 }
 
-ParseOutcome<Expression> Parser::close_conditionals(std::vector<Expression> operands, Expression last) {
+ParseOutcome<Expression> Parser::close_conditionals(std::size_t first_operand, Expression last) {
   Expression acc = std::move(last);
-  for (std::size_t i = operands.size(); i-- > 0;) {
+  // The conditions are the chain's operands, from `first_operand` on; the else arms read below
+  // push chains of their own above them, so each is reached by position.
+  for (std::size_t i = chain_operands_.size(); i-- > first_operand;) {
     expected("':'");
     const Token& t = peek();
     if (!t.is(Punctuation::Colon) && !t.is(Punctuation::CloseColon)) return describe_parse_error();
@@ -178,7 +208,7 @@ ParseOutcome<Expression> Parser::close_conditionals(std::vector<Expression> oper
     if (else_arm.is_no_match()) {
       warn(location_, "missing else arm of conditional operator should be replaced with 'null'");
     }
-    acc = Expression::TernaryOp{std::move(operands[i]), std::move(acc), std::move(otherwise)};
+    acc = Expression::TernaryOp{std::move(chain_operands_[i]), std::move(acc), std::move(otherwise)};
   }
   return acc;
 }

@@ -190,13 +190,6 @@ bool is_plain_body_token(const Token& t) {
 // the line. Its tokens go to `out` when there is one (in proc-body mode), braces kept and a ";"
 // closing the other two forms; otherwise they are only consumed.
 ParseOutcome<Unit> Parser::capture_body(docs::DocCollection& docs, std::vector<lexer::LocatedToken>* out) {
-  auto consume = [&] {
-    if (out != nullptr) {
-      keep(out);
-    } else {
-      advance();
-    }
-  };
   auto add = [&](Punctuation p) {
     if (out != nullptr) out->push_back(lexer::LocatedToken{location_, Token(p)});
   };
@@ -214,7 +207,7 @@ ParseOutcome<Unit> Parser::capture_body(docs::DocCollection& docs, std::vector<l
       // A token that neither ends the body nor opens a group is consumed as it is: what the
       // general step below records for it goes with it.
       if (is_plain_body_token(peek())) {
-        consume();
+        keep(out);
         continue;
       }
       if (exact(Punctuation::RBrace).has_value()) break;
@@ -226,7 +219,7 @@ ParseOutcome<Unit> Parser::capture_body(docs::DocCollection& docs, std::vector<l
   }
   for (;;) {
     if (is_plain_body_token(peek())) {
-      consume();
+      keep(out);
       continue;
     }
     if (statement_terminator().has_value()) break;

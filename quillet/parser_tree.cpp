@@ -98,12 +98,6 @@ void Parser::gather_enclosing_docs(docs::DocCollection& docs) {
 
 namespace {
 
-// The depth of a mention: the "/" of the receiving type's path plus the entry's segments.
-std::uint64_t mention_depth(const objtree::ObjectTreeBuilder& builder, NodeIndex receiver, std::size_t path_len) {
-  const std::string& path = builder.tree()[receiver].path;
-  return static_cast<std::uint64_t>(std::count(path.begin(), path.end(), '/')) + path_len;
-}
-
 // The path of an entry's declaration for its annotation: the receiving type's path, the entry's
 // proc or var mode and the name.
 annotation::Segments entry_path(const objtree::ObjectTreeBuilder& builder, NodeIndex type,
@@ -119,11 +113,25 @@ annotation::Segments entry_path(const objtree::ObjectTreeBuilder& builder, NodeI
 // The subtype `name` of `parent`, added when it is new; none may be deeper than a written path.
 std::expected<NodeIndex, error::DMError> Parser::subtype(NodeIndex parent, const std::string& name,
                                                          std::size_t path_len) {
-  const std::string& path = builder_.tree()[parent].path;
-  if (static_cast<std::size_t>(std::count(path.begin(), path.end(), '/')) >= MAX_PATH_SEGMENTS) {
+  const std::uint32_t depth = path_depth(parent);
+  if (depth >= MAX_PATH_SEGMENTS) {
     return std::unexpected(error::DMError(location_, fmt::format("path has more than {} segments", MAX_PATH_SEGMENTS)));
   }
-  return builder_.subtype_or_add(location_, parent, name, mention_depth(builder_, parent, path_len));
+  // The depth of the mention: the "/" of the receiving type's path plus the entry's segments.
+  return builder_.subtype_or_add(location_, parent, name, std::uint64_t{depth} + path_len);
+}
+
+std::uint32_t Parser::path_depth(NodeIndex type) {
+  // Every segment of every entry asks for the depth of the type it lands on, and a type's path
+  // never changes once it exists: each path is counted once, on its first use.
+  const std::size_t at = objtree::to_index(type);
+  if (at >= path_depths_.size()) path_depths_.resize(at + 1, UNKNOWN_DEPTH);
+  std::uint32_t& depth = path_depths_[at];
+  if (depth == UNKNOWN_DEPTH) {
+    const std::string& path = builder_.tree()[type].path;
+    depth = static_cast<std::uint32_t>(std::count(path.begin(), path.end(), '/'));
+  }
+  return depth;
 }
 
 std::expected<void, error::DMError> Parser::apply_segment(Entry& entry, const std::string& segment, bool absolute,
