@@ -15,6 +15,10 @@
 #include "quillet/parser.hpp"
 #include "quillet/preprocessor.hpp"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace quillet {
 
 namespace {
@@ -28,6 +32,18 @@ class DefinedMacros final : public constants::DefinedNames {
  private:
   const preprocessor::DefineMap& defines_;
 };
+
+// A load allocates a few hundred megabytes in small pieces, on the parser's thread and on the
+// preprocessor's. By default the C library makes each new piece of a thread's heap writable a page
+// at a time, and every such step takes the lock of the process's memory map that the other
+// thread's page faults then wait on: at the size of a real game a fifth of the load went to that.
+// With a large top pad the heaps are grown in steps of 64 MiB instead; what is made writable and
+// never touched costs no memory. The setting must be in force before the first thread's heap is
+// made, so it is set as the program starts, for the whole process: a program that loads a game
+// wants that of its allocator anyway.
+#if defined(__GLIBC__)
+[[maybe_unused]] const bool heap_grows_in_large_steps = mallopt(M_TOP_PAD, 64 << 20) == 1;
+#endif
 
 }  // namespace
 

@@ -9,10 +9,6 @@ namespace {
 
 [[noreturn]] void out_of_range() { fatal("node index out of range"); }
 
-// The room a type's var map is given at its first var: a type that sets vars usually sets
-// several, and growing one slot at a time moves every entry (a var with its initialiser) and
-// rehashes every name at each step.
-constexpr std::size_t VARS_ROOM = 8;
 
 }  // namespace
 
@@ -177,7 +173,6 @@ void ObjectTreeBuilder::insert_var(NodeIndex type, std::string_view name, VarVal
     if (declaration) entry.declaration = std::move(declaration);
     return;
   }
-  if (vars.empty()) vars.reserve(VARS_ROOM);
   vars.try_emplace(std::string(name), std::move(value), std::move(declaration));
 }
 
