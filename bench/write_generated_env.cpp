@@ -15,6 +15,10 @@
 
 #include "bench/generated_env.hpp"
 
+namespace {
+constexpr const char* USAGE = "usage: write_generated_env [--proc-bodies | --game] DIR [MODULES]\n";
+}  // namespace
+
 int main(int argc, char** argv) {
   bench_env::Options options;
   bool game = false;
@@ -24,12 +28,19 @@ int main(int argc, char** argv) {
       options.proc_bodies = true;
     } else if (std::string_view(argv[i]) == "--game") {
       game = true;
+    } else if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
+      std::fputs(USAGE, stdout);
+      return 0;
+    } else if (argv[i][0] == '-') {
+      // An option misspelt must not become the name of a directory filled with a game.
+      std::fprintf(stderr, "write_generated_env: unknown option %s\n%s", argv[i], USAGE);
+      return 2;
     } else {
       args.push_back(argv[i]);
     }
   }
   if (args.empty() || args.size() > 2 || (game && options.proc_bodies)) {
-    std::fputs("usage: write_generated_env [--proc-bodies | --game] DIR [MODULES]\n", stderr);
+    std::fputs(USAGE, stderr);
     return 2;
   }
   int files = game ? bench_env::GAME_MODULES : bench_env::FILES;
