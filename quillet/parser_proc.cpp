@@ -121,7 +121,8 @@ ParseOutcome<ast::Parameter> Parser::parameter() {
                .with_severity(error::Severity::Hint)
                .with_errortype(error::DiagnosticId::VarInProcParameter));
   }
-  ast::VarTypeBuilder var_type = ast::VarTypeBuilder::from_segments(std::move(segments));
+  ast::VarTypeBuilder var_type = ast::VarTypeBuilder::taking_segments(segments);
+  recycle_segments(segments);
   if (var_type.flags.is_static())
     warn(first, "'static/' has no effect here", error::DiagnosticId::StaticInProcParameter);
   const error::Location at = location_;
