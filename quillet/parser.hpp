@@ -579,6 +579,9 @@ class Parser {
     if (segments.capacity() > spare_segments_.capacity()) spare_segments_ = std::move(segments);
   }
 
+  // The parameters of the proc being read, before they go to it.
+  std::vector<ast::Parameter> parameters_read_;
+
   // The "/" count of each type's path by node index, UNKNOWN_DEPTH where not yet counted.
   static constexpr std::uint32_t UNKNOWN_DEPTH = 0xFFFFFFFF;
   std::vector<std::uint32_t> path_depths_;
