@@ -158,7 +158,9 @@ std::optional<VarTypeFlags> VarTypeFlags::from_name(std::string_view name) {
   return std::nullopt;
 }
 
-VarTypeBuilder VarTypeBuilder::from_segments(std::vector<std::string> segments) {
+VarTypeBuilder VarTypeBuilder::from_segments(std::vector<std::string> segments) { return taking_segments(segments); }
+
+VarTypeBuilder VarTypeBuilder::taking_segments(std::vector<std::string>& segments) {
   VarTypeBuilder builder;
   std::size_t i = 0;
   for (; i < segments.size(); ++i) {
@@ -168,6 +170,7 @@ VarTypeBuilder VarTypeBuilder::from_segments(std::vector<std::string> segments) 
   }
   builder.type_path.reserve(segments.size() - i);
   for (; i < segments.size(); ++i) builder.type_path.push_back(std::move(segments[i]));
+  segments.clear();
   return builder;
 }
 

@@ -597,6 +597,9 @@ struct VarTypeBuilder {
   /// The leading flag keywords become flags; from the first other segment on, every segment
   /// (later keywords included) is the type path. The input type is left absent.
   static VarTypeBuilder from_segments(std::vector<std::string> segments);
+  /// `from_segments` that moves the texts out of `segments` and leaves the list (emptied) with
+  /// its storage, so that a reader may use it again.
+  static VarTypeBuilder taking_segments(std::vector<std::string>& segments);
 
   /// Puts "list" in front of the type path when the suffix has any bracket pair.
   void suffix(const VarSuffix& suffix);

@@ -570,6 +570,18 @@ class Parser {
   std::vector<ast::Expression> chain_operands_;
   std::vector<Op> chain_ops_;
 
+  // The segment list of the last path read, emptied, kept for the next: every tree entry and
+  // parameter reads a path, and its list is done with before the next path is read.
+  std::vector<std::string> spare_segments_;
+  // Gives `segments` back for the next path; its texts go.
+  void recycle_segments(std::vector<std::string>& segments) {
+    segments.clear();
+    if (segments.capacity() > spare_segments_.capacity()) spare_segments_ = std::move(segments);
+  }
+
+  // The parameters of the proc being read, before they go to it.
+  std::vector<ast::Parameter> parameters_read_;
+
   // The "/" count of each type's path by node index, UNKNOWN_DEPTH where not yet counted.
   static constexpr std::uint32_t UNKNOWN_DEPTH = 0xFFFFFFFF;
   std::vector<std::uint32_t> path_depths_;

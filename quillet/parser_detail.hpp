@@ -1,7 +1,7 @@
 #pragma once
 
 // What the parser's source files share and no caller needs: the nesting counter's guard, the
-// optional expression and the separated-list reader.
+// guard of the shared operand stacks, the optional expression and the separated-list reader.
 
 #include "quillet/parser.hpp"
 
@@ -26,6 +26,32 @@ class Parser::Nesting {
  private:
   Parser& parser_;
   std::size_t added_ = 0;
+};
+
+/// The operands and operators of the chains that `expression_part` has open, and the arguments
+/// of the lists that `arguments` is reading, kept on the parser's stacks (each call above the
+/// entries of the calls it runs in) so that neither takes an allocation of its own; the entries
+/// a call made go when it returns, however it returns.
+class Parser::ChainFrame {
+ public:
+  explicit ChainFrame(Parser& parser)
+      : parser_(parser), operands_(parser.chain_operands_.size()), ops_(parser.chain_ops_.size()) {}
+  ~ChainFrame() {
+    std::vector<ast::Expression>& operands = parser_.chain_operands_;
+    operands.erase(operands.begin() + static_cast<std::ptrdiff_t>(operands_), operands.end());
+    parser_.chain_ops_.resize(ops_);
+  }
+  ChainFrame(const ChainFrame&) = delete;
+  ChainFrame& operator=(const ChainFrame&) = delete;
+
+  /// The position of this call's first operand and first operator on the stacks.
+  std::size_t operands() const { return operands_; }
+  std::size_t ops() const { return ops_; }
+
+ private:
+  Parser& parser_;
+  std::size_t operands_;
+  std::size_t ops_;
 };
 
 /// An optional expression: an error is handed on, no match is no expression.

@@ -103,31 +103,6 @@ ParseOutcome<Expression> Parser::expression_ex(std::uint8_t limit, bool in_terna
   }
 }
 
-// The operands and operators of the chains that `expression_part` has open, kept on the parser's
-// stacks (each call above the entries of the calls it runs in) so that a chain takes no
-// allocation of its own; the entries a call made go when it returns, however it returns.
-class Parser::ChainFrame {
- public:
-  explicit ChainFrame(Parser& parser)
-      : parser_(parser), operands_(parser.chain_operands_.size()), ops_(parser.chain_ops_.size()) {}
-  ~ChainFrame() {
-    std::vector<Expression>& operands = parser_.chain_operands_;
-    operands.erase(operands.begin() + static_cast<std::ptrdiff_t>(operands_), operands.end());
-    parser_.chain_ops_.resize(ops_);
-  }
-  ChainFrame(const ChainFrame&) = delete;
-  ChainFrame& operator=(const ChainFrame&) = delete;
-
-  /// The position of this chain's first operand and first operator on the stacks.
-  std::size_t operands() const { return operands_; }
-  std::size_t ops() const { return ops_; }
-
- private:
-  Parser& parser_;
-  std::size_t operands_;
-  std::size_t ops_;
-};
-
 ParseOutcome<Expression> Parser::expression_part(Expression lhs, const OperatorRow& first, bool in_ternary) {
   Nesting nesting(*this);
   if (!nesting.deeper()) return too_deep();

@@ -2,6 +2,7 @@
 // type; the "as" and "in" clauses and input-type lists; operator names.
 
 #include <array>
+#include <iterator>
 #include <utility>
 
 #include "quillet/context.hpp"
@@ -19,7 +20,12 @@ ParseOutcome<Unit> Parser::proc_params_and_body(objtree::NodeIndex type,
   if (!exact(Punctuation::LParen).has_value()) return NoMatch{};
   const error::Location at = location_;
 
-  std::vector<ast::Parameter> parameters;
+  // The parameters are gathered in the parser's list and handed over in one of their exact
+  // size: the proc keeps them, and a list grown one parameter at a time would take an
+  // allocation per doubling and keep room it never uses. Nothing read here defines a proc, so
+  // the list is this call's alone.
+  std::vector<ast::Parameter>& parameters = parameters_read_;
+  parameters.clear();
   bool just_read = false;
   for (;;) {
     if (exact(Punctuation::RParen).has_value()) break;
@@ -43,6 +49,10 @@ ParseOutcome<Unit> Parser::proc_params_and_body(objtree::NodeIndex type,
     just_read = true;
   }
 
+  std::vector<ast::Parameter> kept(std::make_move_iterator(parameters.begin()),
+                                   std::make_move_iterator(parameters.end()));
+  parameters.clear();
+
   ParseOutcome<ast::ProcReturnType> returns = return_type(proc_builder.has_value());
   if (returns.is_error()) return std::move(returns.error());
 
@@ -57,7 +67,7 @@ ParseOutcome<Unit> Parser::proc_params_and_body(objtree::NodeIndex type,
   if (parse_proc_bodies_) code = parse_body(std::move(body_tokens));
 
   auto registered =
-      builder_.register_proc(*context_, at, type, name, proc_builder, std::move(parameters), std::move(returns.value()),
+      builder_.register_proc(*context_, at, type, name, proc_builder, std::move(kept), std::move(returns.value()),
                              std::pair{body_start, body_end}, std::move(code));
   if (registered) {
     registered->value->docs.extend(docs);
@@ -121,7 +131,8 @@ ParseOutcome<ast::Parameter> Parser::parameter() {
                .with_severity(error::Severity::Hint)
                .with_errortype(error::DiagnosticId::VarInProcParameter));
   }
-  ast::VarTypeBuilder var_type = ast::VarTypeBuilder::from_segments(std::move(segments));
+  ast::VarTypeBuilder var_type = ast::VarTypeBuilder::taking_segments(segments);
+  recycle_segments(segments);
   if (var_type.flags.is_static())
     warn(first, "'static/' has no effect here", error::DiagnosticId::StaticInProcParameter);
   const error::Location at = location_;

@@ -1,6 +1,7 @@
 // Terms: literals, names and calls, the keyword forms (new, list, call, pick, input, locate,
 // call_ext, as, ...), interpolated strings and parentheses; argument lists and prefabs.
 
+#include <iterator>
 #include <utility>
 
 #include "quillet/parser.hpp"
@@ -23,14 +24,18 @@ ParseOutcome<Args> Parser::arguments(std::vector<std::string>& chain_names, std:
   // parentheses do.
   Nesting nesting(*this);
   if (!nesting.deeper()) return too_deep();
-  Args args;
+  // The arguments wait on the parser's operand stack, the nested lists' above them, and go to
+  // the list in one allocation of their number: lists grown one argument at a time took one at
+  // each doubling and kept the room they did not use.
+  ChainFrame frame(*this);
+  auto count = [&] { return chain_operands_.size() - frame.operands(); };
   // The whole list is annotated however it ends, so that an unfinished call still tells which
   // argument the source had reached.
   auto annotate_list = [&] {
     annotate(
         start,
         [&] {
-          return annotation::Annotation::ProcArguments{chain_names, std::string(name), args.size()};
+          return annotation::Annotation::ProcArguments{chain_names, std::string(name), count()};
         },
         chain_names.size());
   };
@@ -38,7 +43,8 @@ ParseOutcome<Args> Parser::arguments(std::vector<std::string>& chain_names, std:
   for (;;) {
     if (exact(Punctuation::RParen).has_value()) {
       annotate_list();
-      return args;
+      const auto first = chain_operands_.begin() + static_cast<std::ptrdiff_t>(frame.operands());
+      return Args(std::make_move_iterator(first), std::make_move_iterator(chain_operands_.end()));
     }
     if (exact(Punctuation::Comma).has_value()) {
       // Empty positions are allowed and ignored: f(a,,b) has two arguments.
@@ -56,8 +62,8 @@ ParseOutcome<Args> Parser::arguments(std::vector<std::string>& chain_names, std:
       annotate_list();
       return std::move(ok.error());
     }
-    annotate(item, [&] { return annotation::Annotation::ArgumentIndex{args.size()}; });
-    args.push_back(std::move(e.value()));
+    annotate(item, [&] { return annotation::Annotation::ArgumentIndex{count()}; });
+    chain_operands_.push_back(std::move(e.value()));
     after_item = true;
   }
 }

@@ -203,6 +203,57 @@ TEST(ExpressionParser, PrecedenceAndAssociativity) {
   }
 }
 
+// Calls in the compact form: `name(arg, ...)`, operations in parentheses.
+std::string call_shape(const Expression& e) {
+  if (const auto* b = e.get_if<Expression::BinaryOp>()) {
+    return fmt::format("({} {} {})", call_shape(*b->lhs), ast::spelling(b->op), call_shape(*b->rhs));
+  }
+  const auto* base = e.get_if<Expression::Base>();
+  if (base == nullptr) return debug::to_debug(e);
+  auto list = [](const ast::Args& args) {
+    std::vector<std::string> parts;
+    for (const Expression& a : args) parts.push_back(call_shape(a));
+    return fmt::format("({})", fmt::join(parts, ", "));
+  };
+  std::string s;
+  if (const auto* call = base->term->elem.get_if<ast::Term::Call>()) {
+    s = call->name.str() + list(call->args);
+  } else {
+    s = term_shape(base->term->elem);
+  }
+  for (const auto& f : base->follow) {
+    if (const auto* c = f.elem.get_if<ast::Follow::Call>()) s += "." + c->name.str() + list(c->args);
+  }
+  return s;
+}
+
+// The call shape of `text` read as one whole expression, or what went wrong.
+std::string whole_call_shape(const char* text) {
+  error::Context context;
+  Parser p = Parser::from_tokens(context, tokens_of(context, text));
+  ParseOutcome<Expression> e = p.expression_ex();
+  if (!e.has_value()) return "no expression";
+  if (p.peek().kind() != lexer::TokenKind::Eof) return "tokens left after " + call_shape(e.value());
+  return call_shape(e.value());
+}
+
+// Argument lists and operator chains are read at once, each nested one inside another: every
+// argument stays with its own list, in order, and every operand with its own chain.
+TEST(ExpressionParser, ArgumentsStayWithTheirListsInsideOperatorChains) {
+  struct Case {
+    const char* text;
+    const char* shape;
+  };
+  const Case cases[] = {
+      {.text = "f()", .shape = "f()"},
+      {.text = "f(a,,b)", .shape = "f(a, b)"},
+      {.text = "a + f(b * c + d, g(e, h - i), j) - k", .shape = "((a + f(((b * c) + d), g(e, (h - i)), j)) - k)"},
+      {.text = "f(g(h(a, b), c), d).m(e + f2(x), y) * z", .shape = "(f(g(h(a, b), c), d).m((e + f2(x)), y) * z)"},
+      {.text = "f(a + b * g(c, d + e), h)", .shape = "f((a + (b * g(c, (d + e)))), h)"},
+  };
+  for (const Case& tc : cases) EXPECT_EQ(whole_call_shape(tc.text), tc.shape) << tc.text;
+}
+
 TEST(ExpressionParser, OperatorTableSelectsEveryRowByItsPunctuation) {
   for (const OperatorRow& row : BINARY_OPERATOR_TABLE) {
     EXPECT_EQ(operator_row_of(row.punct), &row) << lexer::name(row.punct);

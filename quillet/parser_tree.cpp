@@ -198,6 +198,9 @@ ParseOutcome<Unit> Parser::tree_entry(NodeIndex parent, const std::optional<ast:
   }
 
   std::string name = std::move(path.segments.back());
+  // The segments are all applied: the nested entries of a block may read their paths into the
+  // same list.
+  recycle_segments(path.segments);
   if (name == "operator") {
     ParseOutcome<Unit> op = try_read_operator_name(name);
     if (op.is_error()) return std::move(op.error());
@@ -377,8 +380,9 @@ ParseOutcome<TreePathRead> Parser::tree_path(bool annotation_flag) {
     report(error::DMError(location_, "path has no effect"));
     return path;
   }
-  // Room for a path of usual length at once.
+  // Room for a path of usual length at once, in the list the last path left.
   constexpr std::size_t PATH_ROOM = 8;
+  path.segments = std::exchange(spare_segments_, {});
   path.segments.reserve(PATH_ROOM);
   path.segments.push_back(std::move(*first));
   // A run of separators with no name between them is annotated at its first: each annotation
