@@ -141,16 +141,19 @@ class PipelinedSource final : public lexer::TokenSource {
     Batch batch;
     batch.tokens.reserve(PIPELINE_BATCH_TOKENS);
     std::vector<StagingContext::Staged> staged;
-    lexer::LocatedToken token;
     std::size_t hand_over_at = 1;
     for (;;) {
-      const bool more = inner_->next_into(token);
+      // The stages write the token straight into the batch: moving each token in from a slot of
+      // its own would cost a copy of every token. The batch never holds more than it reserved.
+      const bool more = inner_->next_into(batch.tokens.emplace_back());
+      if (!more) batch.tokens.pop_back();
       if (staging_->changed()) {
         staged.clear();
         staging_->take(staged);
-        for (StagingContext::Staged& s : staged) batch.staged.emplace_back(batch.tokens.size(), std::move(s));
+        // Registered before the token just read, or after the last one.
+        const std::size_t at = batch.tokens.size() - (more ? 1 : 0);
+        for (StagingContext::Staged& s : staged) batch.staged.emplace_back(at, std::move(s));
       }
-      if (more) batch.tokens.push_back(std::move(token));
       if (more && batch.tokens.size() < PIPELINE_BATCH_TOKENS) {
         if (batch.tokens.size() < hand_over_at || !starving_.load(std::memory_order_relaxed)) continue;
         // The reader waits: it gets what there is, in batches that double each time, so that
