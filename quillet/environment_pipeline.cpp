@@ -70,6 +70,15 @@ class PipelinedSource final : public lexer::TokenSource {
     changed_.notify_all();
     // The producer ends with the batch it is filling; joined before the stages it reads go.
     thread_.reset();
+    // Freeing the stages (the macro table of every define, the histories, the staged files) takes
+    // a while, and nothing waits for it: it is left to the pool while the load goes on. The
+    // stages go before the staging context they register on.
+    struct Stages {
+      std::unique_ptr<StagingContext> staging;
+      std::unique_ptr<lexer::TokenSource> inner;
+    };
+    tbb::this_task_arena::enqueue(
+        [stages = std::make_shared<Stages>(Stages{std::move(staging_), std::move(inner_)})] {});
   }
 
   PipelinedSource(const PipelinedSource&) = delete;
