@@ -70,6 +70,15 @@ class PipelinedSource final : public lexer::TokenSource {
     changed_.notify_all();
     // The producer ends with the batch it is filling; joined before the stages it reads go.
     thread_.reset();
+    // Freeing the stages (the macro table of every define, the histories, the staged files) takes
+    // a while, and nothing waits for it: it is left to the pool while the load goes on. The
+    // stages go before the staging context they register on.
+    struct Stages {
+      std::unique_ptr<StagingContext> staging;
+      std::unique_ptr<lexer::TokenSource> inner;
+    };
+    tbb::this_task_arena::enqueue(
+        [stages = std::make_shared<Stages>(Stages{std::move(staging_), std::move(inner_)})] {});
   }
 
   PipelinedSource(const PipelinedSource&) = delete;
@@ -141,16 +150,19 @@ class PipelinedSource final : public lexer::TokenSource {
     Batch batch;
     batch.tokens.reserve(PIPELINE_BATCH_TOKENS);
     std::vector<StagingContext::Staged> staged;
-    lexer::LocatedToken token;
     std::size_t hand_over_at = 1;
     for (;;) {
-      const bool more = inner_->next_into(token);
+      // The stages write the token straight into the batch: moving each token in from a slot of
+      // its own would cost a copy of every token. The batch never holds more than it reserved.
+      const bool more = inner_->next_into(batch.tokens.emplace_back());
+      if (!more) batch.tokens.pop_back();
       if (staging_->changed()) {
         staged.clear();
         staging_->take(staged);
-        for (StagingContext::Staged& s : staged) batch.staged.emplace_back(batch.tokens.size(), std::move(s));
+        // Registered before the token just read, or after the last one.
+        const std::size_t at = batch.tokens.size() - (more ? 1 : 0);
+        for (StagingContext::Staged& s : staged) batch.staged.emplace_back(at, std::move(s));
       }
-      if (more) batch.tokens.push_back(std::move(token));
       if (more && batch.tokens.size() < PIPELINE_BATCH_TOKENS) {
         if (batch.tokens.size() < hand_over_at || !starving_.load(std::memory_order_relaxed)) continue;
         // The reader waits: it gets what there is, in batches that double each time, so that
