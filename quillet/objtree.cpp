@@ -9,7 +9,6 @@ namespace {
 
 [[noreturn]] void out_of_range() { fatal("node index out of range"); }
 
-
 }  // namespace
 
 std::string_view Type::name() const {
