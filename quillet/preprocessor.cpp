@@ -88,9 +88,9 @@ bool IncludeStack::next_into_rest(LocatedToken& out) {
     } else {
       auto& exp = std::get<IncludeExpansion>(entries_.back());
       if (exp.shared) {
-        if (exp.next < exp.shared->size()) {
+        if (exp.next < exp.shared_view.size()) {
           out.location = exp.location;
-          out.token = (*exp.shared)[exp.next++];
+          out.token = exp.shared_view[exp.next++];
           return true;
         }
       } else if (exp.next < exp.tokens.size()) {

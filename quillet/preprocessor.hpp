@@ -94,17 +94,33 @@ class SharedTokens {
   SharedTokens() = default;
   /// A list holding these tokens.
   SharedTokens(std::vector<lexer::Token> tokens)  // NOLINT: implicit by design
-      : tokens_(std::make_shared<const std::vector<lexer::Token>>(std::move(tokens))) {}
+      : tokens_(std::make_shared<const std::vector<lexer::Token>>(std::move(tokens))), view_(*tokens_) {}
   /// A list holding these tokens.
   SharedTokens(std::initializer_list<lexer::Token> tokens) : SharedTokens(std::vector<lexer::Token>(tokens)) {}
+  SharedTokens(const SharedTokens&) = default;
+  SharedTokens& operator=(const SharedTokens&) = default;
+  // A moved-from list is the empty one, its view included.
+  SharedTokens(SharedTokens&& other) noexcept
+      : tokens_(std::move(other.tokens_)), view_(std::exchange(other.view_, {})) {}
+  SharedTokens& operator=(SharedTokens&& other) noexcept {
+    tokens_ = std::move(other.tokens_);
+    view_ = std::exchange(other.view_, {});
+    return *this;
+  }
+  ~SharedTokens() = default;
 
   /// The tokens.
   const std::vector<lexer::Token>& get() const;
   /// The tokens as a shared handle; null for the empty list.
   const std::shared_ptr<const std::vector<lexer::Token>>& share() const { return tokens_; }
+  /// The tokens, read without going through the shared list.
+  std::span<const lexer::Token> view() const { return view_; }
 
  private:
   std::shared_ptr<const std::vector<lexer::Token>> tokens_;
+  // Where the tokens lie, kept beside the handle: a macro met in the source is expanded from its
+  // table entry straight to its tokens, one memory access fewer than through the list's header.
+  std::span<const lexer::Token> view_;
 };
 
 /// One macro definition: object-like or function-like.
@@ -256,6 +272,8 @@ struct IncludeExpansion {
   std::vector<lexer::Token> tokens;
   std::size_t next = 0;
   std::shared_ptr<const std::vector<lexer::Token>> shared;
+  /// The tokens of `shared`, read in place while it keeps them alive.
+  std::span<const lexer::Token> shared_view;
 };
 
 /// One entry of the include stack.

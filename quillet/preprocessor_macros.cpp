@@ -536,8 +536,8 @@ Preprocessor::Result Preprocessor::expand_found(Token::Ident&& ident, const Loca
   }
   if (const auto* constant = std::get_if<Define::Constant>(&found.second.value)) {
     annotate_macro(ident.text, found.first, constant->docs);
-    const std::vector<Token>& subst = constant->subst.get();
-    push_expansion(ident.text, IncludeExpansion{last_input_loc_, {}, 0, constant->subst.share()}, subst.size());
+    const std::span<const Token> subst = constant->subst.view();
+    push_expansion(ident.text, IncludeExpansion{last_input_loc_, {}, 0, constant->subst.share(), subst}, subst.size());
     return {};
   }
   // Raw reads handle no directives, so the table and this definition stay as they are while the
@@ -564,7 +564,7 @@ Preprocessor::Result Preprocessor::expand_function(const std::string& name, cons
   std::expected<Substituted, DMError> substituted =
       substitute(def, std::span(macro_args_).first(count), include_stack_.take_spare(), last_input_loc_, stopped_);
   if (!substituted) return std::unexpected(std::move(substituted.error()));
-  push_expansion(name, IncludeExpansion{last_input_loc_, std::move(substituted->tokens), 0, nullptr},
+  push_expansion(name, IncludeExpansion{last_input_loc_, std::move(substituted->tokens), 0, nullptr, {}},
                  substituted->cost);
   return {};
 }

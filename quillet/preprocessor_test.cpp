@@ -468,6 +468,33 @@ TEST(Conditions, ElifChainsAndInactiveBranches) {
 
 // ----- The macro table and the predefined macros ------------------------------------------
 
+// The view is what expansions read: it must lie on the tokens of the list that holds it, through
+// copies and moves, and be empty where the list is.
+TEST(SharedTokens, ViewFollowsTheTokensThroughCopiesAndMoves) {
+  SharedTokens original{Token::ident("A", false), Token::ident("B", false)};
+  const auto on_tokens = [](const SharedTokens& list) {
+    return list.view().data() == list.get().data() && list.view().size() == list.get().size();
+  };
+  EXPECT_TRUE(on_tokens(original));
+  EXPECT_EQ(original.view().size(), 2U);
+
+  SharedTokens copy = original;
+  EXPECT_TRUE(on_tokens(copy));
+  SharedTokens moved = std::move(original);
+  EXPECT_TRUE(on_tokens(moved));
+  EXPECT_TRUE(original.view().empty());  // NOLINT: the moved-from state is what is checked
+  EXPECT_TRUE(on_tokens(original));
+
+  SharedTokens assigned;
+  EXPECT_TRUE(assigned.view().empty());
+  assigned = std::move(moved);
+  EXPECT_TRUE(on_tokens(assigned));
+  EXPECT_TRUE(moved.view().empty());  // NOLINT: the moved-from state is what is checked
+  copy = assigned;
+  EXPECT_TRUE(on_tokens(copy));
+  EXPECT_EQ(copy.view().data(), assigned.view().data());
+}
+
 TEST(DefineMap, RedefinitionStacksAndUndefinitionUnstacks) {
   DefineMap map;
   auto constant = [](std::int32_t v) { return Define{Define::Constant{{Token::Int{v}}, nullptr}}; };
