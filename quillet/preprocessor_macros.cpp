@@ -535,8 +535,11 @@ Preprocessor::Result Preprocessor::expand_found(Token::Ident&& ident, const Loca
     return {};
   }
   if (const auto* constant = std::get_if<Define::Constant>(&found.second.value)) {
-    annotate_macro(ident.text, found.first, constant->docs);
     const std::span<const Token> subst = constant->subst.view();
+    // The tokens are read as soon as the expansion is in place; their load, most often a miss in
+    // a large table, overlaps the bookkeeping before it.
+    __builtin_prefetch(subst.data());
+    annotate_macro(ident.text, found.first, constant->docs);
     push_expansion(ident.text, IncludeExpansion{last_input_loc_, {}, 0, constant->subst.share(), subst}, subst.size());
     return {};
   }
