@@ -25,11 +25,9 @@
 #include <vector>
 
 #include "bench/generated_env.hpp"
+#include "bench/stages.hpp"
 #include "quillet/context.hpp"
 #include "quillet/environment.hpp"
-#include "quillet/indents.hpp"
-#include "quillet/lexer.hpp"
-#include "quillet/preprocessor.hpp"
 
 namespace {
 
@@ -37,58 +35,23 @@ using Clock = std::chrono::steady_clock;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-// Reads every file whole, as the load reads its sources; gives the files' bytes.
-std::vector<std::string> read_all(const std::vector<bench_env::fs::path>& files) {
-  std::vector<std::string> out;
-  out.reserve(files.size());
-  for (const auto& path : files) {
-    std::string bytes;
-    if (auto input = quillet::io::InputFile::open(path)) (void)input->read_all(bytes);
-    out.push_back(std::move(bytes));
-  }
-  return out;
-}
-
-std::size_t lex_all(const std::vector<std::string>& files) {
-  quillet::error::Context context;
-  std::size_t tokens = 0;
-  quillet::lexer::LocatedToken token;
-  for (const std::string& bytes : files) {
-    quillet::lexer::Lexer lexer(context, 1, bytes);
-    lexer.join_line_head_blanks();
-    while (lexer.next_into(token)) ++tokens;
-  }
-  return tokens;
-}
-
-bool preprocess(const bench_env::fs::path& env) {
-  quillet::error::Context context;
-  auto pp = quillet::preprocessor::Preprocessor::from_environment(context, env, quillet::evaluate_condition);
-  if (!pp) return false;
-  quillet::indents::IndentProcessor stream(context,
-                                           std::make_unique<quillet::preprocessor::Preprocessor>(std::move(*pp)));
-  quillet::lexer::LocatedToken token;
-  while (stream.next_into(token)) benchmark::DoNotOptimize(token);
-  return true;
-}
-
 void BM_LoadGame(benchmark::State& state) {
   const bench_env::GameEnvironment& env = bench_env::game_environment();
   double read = 0, lex = 0, pp = 0, load = 0, env_read = 0, parse = 0, complete = 0, drop = 0;
   std::size_t types = 0, diagnostics = 0, tokens = 0;
   for (auto _ : state) {
     Clock::time_point start = Clock::now();
-    std::vector<std::string> bytes = read_all(env.files);
+    std::vector<std::string> bytes = bench_stages::read_files(env.files);
     read += ms(Clock::now() - start);
     benchmark::DoNotOptimize(bytes);
 
     start = Clock::now();
-    tokens = lex_all(bytes);
+    tokens = bench_stages::lex_files(bytes);
     lex += ms(Clock::now() - start);
     bytes = {};
 
     start = Clock::now();
-    if (!preprocess(env.env)) {
+    if (!bench_stages::drain_token_stream(env.env)) {
       state.SkipWithError("cannot read the generated environment");
       return;
     }

@@ -10,17 +10,12 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/generated_env.hpp"
-#include "quillet/context.hpp"
-#include "quillet/environment.hpp"
-#include "quillet/indents.hpp"
-#include "quillet/lexer.hpp"
-#include "quillet/preprocessor.hpp"
+#include "bench/stages.hpp"
 
 namespace {
 
@@ -34,58 +29,36 @@ fs::path env_file() {
 }
 
 // Every code file below the environment's folder, for the lexer-only run.
-std::vector<std::string> read_code_files(const fs::path& env) {
-  std::vector<std::string> out;
+std::vector<fs::path> code_files(const fs::path& env) {
+  std::vector<fs::path> out;
   for (const auto& entry : fs::recursive_directory_iterator(env.parent_path())) {
     if (!entry.is_regular_file()) continue;
     const fs::path ext = entry.path().extension();
-    if (ext != ".dm" && ext != ".dme") continue;
-    std::string bytes;
-    if (auto input = quillet::io::InputFile::open(entry.path())) (void)input->read_all(bytes);
-    out.push_back(std::move(bytes));
+    if (ext == ".dm" || ext == ".dme") out.push_back(entry.path());
   }
   return out;
 }
 
 void BM_Producer(benchmark::State& state) {
   const fs::path env = env_file();
-  std::size_t tokens = 0;
-  std::size_t diagnostics = 0;
+  bench_stages::Drained drained;
   for (auto _ : state) {
-    quillet::error::Context context;
-    auto pp = quillet::preprocessor::Preprocessor::from_environment(context, env, quillet::evaluate_condition);
-    if (!pp) {
+    std::optional<bench_stages::Drained> run = bench_stages::drain_token_stream(env);
+    if (!run) {
       state.SkipWithError("cannot read the environment");
       return;
     }
-    quillet::indents::IndentProcessor stream(context,
-                                             std::make_unique<quillet::preprocessor::Preprocessor>(std::move(*pp)));
-    quillet::lexer::LocatedToken token;
-    tokens = 0;
-    while (stream.next_into(token)) {
-      benchmark::DoNotOptimize(token);
-      ++tokens;
-    }
-    diagnostics = context.errors().size();
+    drained = *run;
   }
-  state.counters["tokens"] = static_cast<double>(tokens);
-  state.counters["diagnostics"] = static_cast<double>(diagnostics);
+  state.counters["tokens"] = static_cast<double>(drained.tokens);
+  state.counters["diagnostics"] = static_cast<double>(drained.diagnostics);
 }
 BENCHMARK(BM_Producer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(7);
 
 void BM_LexOnly(benchmark::State& state) {
-  const std::vector<std::string> files = read_code_files(env_file());
+  const std::vector<std::string> files = bench_stages::read_files(code_files(env_file()));
   std::size_t tokens = 0;
-  for (auto _ : state) {
-    quillet::error::Context context;
-    quillet::lexer::LocatedToken token;
-    tokens = 0;
-    for (const std::string& bytes : files) {
-      quillet::lexer::Lexer lexer(context, 1, bytes);
-      lexer.join_line_head_blanks();
-      while (lexer.next_into(token)) ++tokens;
-    }
-  }
+  for (auto _ : state) tokens = bench_stages::lex_files(files);
   state.counters["tokens"] = static_cast<double>(tokens);
 }
 BENCHMARK(BM_LexOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(7);
