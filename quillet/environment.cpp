@@ -1,5 +1,7 @@
 #include "quillet/environment.hpp"
 
+#include <oneapi/tbb/task_group.h>
+
 #include <atomic>
 #include <memory>
 #include <string_view>
@@ -45,6 +47,22 @@ class DefinedMacros final : public constants::DefinedNames {
 [[maybe_unused]] const bool heap_grows_in_large_steps = mallopt(M_TOP_PAD, 64 << 20) == 1;
 #endif
 
+// Work the load hands to the pool without waiting for it at once (freeing the token stages while
+// the tree is completed). Waited for on every way out of the load, so that nothing the load
+// allocated is left to a task that may not have run when the caller, a test or the process ends.
+class LoadTasks {
+ public:
+  LoadTasks() = default;
+  LoadTasks(const LoadTasks&) = delete;
+  LoadTasks& operator=(const LoadTasks&) = delete;
+  ~LoadTasks() { group_.wait(); }
+
+  tbb::task_group& group() { return group_; }
+
+ private:
+  tbb::task_group group_;
+};
+
 }  // namespace
 
 std::expected<bool, error::DMError> evaluate_condition(preprocessor::ConditionInput input) {
@@ -71,6 +89,7 @@ std::expected<objtree::ObjectTree, error::DMError> load_environment(error::Conte
   config::load_config(context, environment);
 
   Clock::time_point start = Clock::now();
+  LoadTasks tasks;
   // With more than one thread in the pool, the preprocessor and the indentation processor run on
   // a thread of their own ahead of the parser, registering on a staging context whose files and
   // diagnostics reach the load's context as the parser reads the stream.
@@ -95,7 +114,7 @@ std::expected<objtree::ObjectTree, error::DMError> load_environment(error::Conte
   if (staging) preprocessor->expand_until(stopped.get());
   std::unique_ptr<lexer::TokenSource> tokens = std::make_unique<indents::IndentProcessor>(
       stages, std::make_unique<preprocessor::Preprocessor>(std::move(*preprocessor)));
-  if (staging) tokens = pipelined(context, std::move(staging), std::move(tokens), std::move(stopped));
+  if (staging) tokens = pipelined(context, std::move(staging), std::move(tokens), std::move(stopped), tasks.group());
   parser::EnvironmentParse parse =
       parser::Parser::parse_environment(context, std::move(tokens), builtins::environment_builder());
   times.parse = Clock::now() - start;

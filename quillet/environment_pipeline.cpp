@@ -3,6 +3,7 @@
 #include "quillet/environment_pipeline.hpp"
 
 #include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -58,8 +59,13 @@ struct Batch {
 class PipelinedSource final : public lexer::TokenSource {
  public:
   PipelinedSource(error::Context& load, std::unique_ptr<StagingContext> staging,
-                  std::unique_ptr<lexer::TokenSource> inner, std::shared_ptr<std::atomic<bool>> stopped)
-      : load_(&load), stopped_(std::move(stopped)), staging_(std::move(staging)), inner_(std::move(inner)) {}
+                  std::unique_ptr<lexer::TokenSource> inner, std::shared_ptr<std::atomic<bool>> stopped,
+                  tbb::task_group& releases)
+      : load_(&load),
+        stopped_(std::move(stopped)),
+        releases_(&releases),
+        staging_(std::move(staging)),
+        inner_(std::move(inner)) {}
 
   ~PipelinedSource() override {
     stopped_->store(true);
@@ -71,14 +77,13 @@ class PipelinedSource final : public lexer::TokenSource {
     // The producer ends with the batch it is filling; joined before the stages it reads go.
     thread_.reset();
     // Freeing the stages (the macro table of every define, the histories, the staged files) takes
-    // a while, and nothing waits for it: it is left to the pool while the load goes on. The
-    // stages go before the staging context they register on.
+    // a while: a task of the load's frees them while the load goes on, and the load waits for it
+    // before it returns. The stages go before the staging context they register on.
     struct Stages {
       std::unique_ptr<StagingContext> staging;
       std::unique_ptr<lexer::TokenSource> inner;
     };
-    tbb::this_task_arena::enqueue(
-        [stages = std::make_shared<Stages>(Stages{std::move(staging_), std::move(inner_)})] {});
+    releases_->run([stages = std::make_shared<Stages>(Stages{std::move(staging_), std::move(inner_)})] {});
   }
 
   PipelinedSource(const PipelinedSource&) = delete;
@@ -200,6 +205,8 @@ class PipelinedSource final : public lexer::TokenSource {
   error::Context* load_;
   // Set when the reader is done; outlives the stages, which may watch it.
   std::shared_ptr<std::atomic<bool>> stopped_;
+  // Frees the stages once the stream is dropped; waited for by the load.
+  tbb::task_group* releases_;
   std::unique_ptr<StagingContext> staging_;
   std::unique_ptr<lexer::TokenSource> inner_;
   // The reader's batch and how far it has read it.
@@ -225,8 +232,8 @@ class PipelinedSource final : public lexer::TokenSource {
 
 std::unique_ptr<lexer::TokenSource> pipelined(error::Context& load, std::unique_ptr<StagingContext> staging,
                                               std::unique_ptr<lexer::TokenSource> inner,
-                                              std::shared_ptr<std::atomic<bool>> stopped) {
-  return std::make_unique<PipelinedSource>(load, std::move(staging), std::move(inner), std::move(stopped));
+                                              std::shared_ptr<std::atomic<bool>> stopped, tbb::task_group& releases) {
+  return std::make_unique<PipelinedSource>(load, std::move(staging), std::move(inner), std::move(stopped), releases);
 }
 
 }  // namespace quillet

@@ -8,6 +8,8 @@
 // parser therefore sees the same tokens, and the load's context gets the same files and
 // diagnostics in the same order, as when the parser pulls every token through the stages itself.
 
+#include <oneapi/tbb/task_group.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -66,10 +68,13 @@ bool pipeline_pays();
 /// on `staging`'s context only; what it registers reaches `load` as the stream is read. When no
 /// thread can be started, the stream is read through `inner` here, with the same result.
 /// `stopped` is set once the stream is no longer read (it is dropped): the stages may watch it to
-/// spare work whose result nobody takes, as the preprocessor's `expand_until` does.
+/// spare work whose result nobody takes, as the preprocessor's `expand_until` does. When the stream
+/// is dropped, the stages are freed by a task of `releases`, off the reader's path: its owner
+/// waits for it before anything the stages point into goes.
 [[nodiscard]] std::unique_ptr<lexer::TokenSource> pipelined(error::Context& load,
                                                             std::unique_ptr<StagingContext> staging,
                                                             std::unique_ptr<lexer::TokenSource> inner,
-                                                            std::shared_ptr<std::atomic<bool>> stopped);
+                                                            std::shared_ptr<std::atomic<bool>> stopped,
+                                                            tbb::task_group& releases);
 
 }  // namespace quillet
