@@ -16,7 +16,7 @@
 #include "quillet/context.hpp"
 #include "quillet/environment.hpp"
 #include "quillet/indents.hpp"
-#include "quillet/input_file.hpp"
+#include "support/input_file.hpp"
 #include "quillet/lexer.hpp"
 #include "quillet/preprocessor.hpp"
 
@@ -29,7 +29,7 @@ inline std::vector<std::string> read_files(const std::vector<std::filesystem::pa
   out.reserve(files.size());
   for (const auto& path : files) {
     std::string bytes;
-    if (auto input = quillet::io::InputFile::open(path)) (void)input->read_all(bytes);
+    if (auto input = support::io::InputFile::open(path)) (void)input->read_all(bytes);
     out.push_back(std::move(bytes));
   }
   return out;

@@ -30,12 +30,12 @@
 #include "fuzz/engine.hpp"
 #include "quillet/config.hpp"
 #include "quillet/constants_fold.hpp"
-#include "quillet/debug_form.hpp"
+#include "support/debug_form.hpp"
 #include "quillet/dump/modes.hpp"
 #include "quillet/environment.hpp"
 #include "quillet/error.hpp"
 #include "quillet/lexer.hpp"
-#include "quillet/utf8.hpp"
+#include "support/utf8.hpp"
 #include "tessmap-cli/options.hpp"
 #include "tessmap-cli/render_many_request.hpp"
 #include "tessmap/deflate.hpp"
@@ -105,7 +105,7 @@ constexpr std::array<Location, 2> EVAL_LOCATIONS{Location{1, 1, 1}, Location{1, 
 std::string eval_text(Location location, std::string_view data) {
   quillet::constants::FoldResult r = quillet::constants::evaluate_str(location, data);
   if (!r) return r.error().to_string();
-  return fmt::format("{}\n{}", *r, quillet::debug::to_debug(*r));
+  return fmt::format("{}\n{}", *r, support::debug::to_debug(*r));
 }
 
 void no_setup() {}
@@ -265,12 +265,12 @@ void run_bodies(std::string_view data) {
 
 void run_config(std::string_view data) {
   // As the file reader does: text that is not UTF-8 never reaches the TOML reader.
-  if (!quillet::utf8::is_valid(data)) return;
+  if (!support::utf8::is_valid(data)) return;
   if (data.starts_with("\xEF\xBB\xBF")) data.remove_prefix(3);
   auto config = quillet::config::Config::read_text(data);
   if (config) {
     (void)quillet::config::canonical_text(*config);
-    (void)quillet::debug::to_debug(*config);
+    (void)support::debug::to_debug(*config);
   } else {
     (void)config.error().text();
   }
@@ -283,7 +283,7 @@ void run_lex(std::string_view data) {
   quillet::lexer::Lexer lexer(context, 1, std::string(data));
   std::string out;
   while (std::optional<quillet::lexer::LocatedToken> t = lexer.next()) {
-    out += quillet::debug::to_debug(t->token);
+    out += support::debug::to_debug(t->token);
     quillet::lexer::write_text(out, t->token);
     if (out.size() > 4096) out.clear();
   }

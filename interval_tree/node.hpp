@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "quillet/fatal.hpp"
+#include "support/fatal.hpp"
 
 namespace interval_tree {
 
@@ -23,8 +24,11 @@ struct RangeInclusive {
 namespace node {
 
 /// Stops the program on an internal inconsistency of the tree, which correct insertion never
-/// produces: the front end's fatal stop, with its exit status.
-[[noreturn]] inline void broken(std::string_view message) { quillet::fatal(message); }
+/// produces: the program's fatal stop, naming where it was raised.
+[[noreturn]] inline void broken(std::string_view message,
+                                std::source_location where = std::source_location::current()) {
+  support::fatal(message, where);
+}
 
 /// One node of the AVL interval tree: a range, every value inserted under it, and the greatest
 /// range end of its subtree.

@@ -7,7 +7,7 @@
 #include <array>
 #include <limits>
 
-#include "quillet/debug_form.hpp"
+#include "support/debug_form.hpp"
 
 namespace quillet::annotation {
 
@@ -26,56 +26,58 @@ constexpr std::array<std::string_view, std::variant_size_v<Annotation::Variant>>
 std::string short_location(error::Location l) { return fmt::format("{}:{}:{}", l.file, l.line, l.column); }
 
 // The payload items of each kind, in field order.
-void payload(debug::Writer::Tuple& t, const A::TreeBlock& a) { t.item(a.path); }
-void payload(debug::Writer::Tuple& t, const A::WholeTreePath& a) { t.item(a.path).item(a.absolute); }
-void payload(debug::Writer::Tuple& t, const A::TypePath& a) { t.item(a.path); }
-void payload(debug::Writer::Tuple& t, const A::Variable& a) { t.item(a.path); }
-void payload(debug::Writer::Tuple& t, const A::ProcHeader& a) { t.item(a.path).item(a.index); }
-void payload(debug::Writer::Tuple& t, const A::ProcBody& a) { t.item(a.path).item(a.index); }
-void payload(debug::Writer::Tuple& t, const A::LocalVarScope& a) {
+void payload(support::debug::Writer::Tuple& t, const A::TreeBlock& a) { t.item(a.path); }
+void payload(support::debug::Writer::Tuple& t, const A::WholeTreePath& a) { t.item(a.path).item(a.absolute); }
+void payload(support::debug::Writer::Tuple& t, const A::TypePath& a) { t.item(a.path); }
+void payload(support::debug::Writer::Tuple& t, const A::Variable& a) { t.item(a.path); }
+void payload(support::debug::Writer::Tuple& t, const A::ProcHeader& a) { t.item(a.path).item(a.index); }
+void payload(support::debug::Writer::Tuple& t, const A::ProcBody& a) { t.item(a.path).item(a.index); }
+void payload(support::debug::Writer::Tuple& t, const A::LocalVarScope& a) {
   const std::string flags = fmt::format("0x{:02x}", a.var_type.flags.bits);
   std::string var_type;
-  debug::Writer w(var_type);
+  support::debug::Writer w(var_type);
   w.record("VarType")
-      .field("flags", debug::Raw{flags})
+      .field("flags", support::debug::Raw{flags})
       .field("type_path", a.var_type.type_path)
       .field("input_type", a.var_type.input_type)
       .finish();
-  t.item(debug::Raw{var_type}).item(a.name);
+  t.item(support::debug::Raw{var_type}).item(a.name);
 }
-void payload(debug::Writer::Tuple& t, const A::UnscopedCall& a) { t.item(a.name); }
-void payload(debug::Writer::Tuple& t, const A::UnscopedVar& a) { t.item(a.name); }
-void payload(debug::Writer::Tuple& t, const A::ScopedCall& a) { t.item(a.context).item(a.name); }
-void payload(debug::Writer::Tuple& t, const A::ScopedVar& a) { t.item(a.context).item(a.name); }
-void payload(debug::Writer::Tuple&, const A::ParentCall&) {}
-void payload(debug::Writer::Tuple&, const A::DotTerm&) {}
-void payload(debug::Writer::Tuple& t, const A::SequenceIndex& a) { t.item(a.index); }
-void payload(debug::Writer::Tuple& t, const A::MacroDefinition& a) { t.item(a.name); }
-void payload(debug::Writer::Tuple& t, const A::MacroUse& a) {
-  t.item(a.name).item(debug::Raw{short_location(a.definition)});
+void payload(support::debug::Writer::Tuple& t, const A::UnscopedCall& a) { t.item(a.name); }
+void payload(support::debug::Writer::Tuple& t, const A::UnscopedVar& a) { t.item(a.name); }
+void payload(support::debug::Writer::Tuple& t, const A::ScopedCall& a) { t.item(a.context).item(a.name); }
+void payload(support::debug::Writer::Tuple& t, const A::ScopedVar& a) { t.item(a.context).item(a.name); }
+void payload(support::debug::Writer::Tuple&, const A::ParentCall&) {}
+void payload(support::debug::Writer::Tuple&, const A::DotTerm&) {}
+void payload(support::debug::Writer::Tuple& t, const A::SequenceIndex& a) { t.item(a.index); }
+void payload(support::debug::Writer::Tuple& t, const A::MacroDefinition& a) { t.item(a.name); }
+void payload(support::debug::Writer::Tuple& t, const A::MacroUse& a) {
+  t.item(a.name).item(support::debug::Raw{short_location(a.definition)});
   if (a.docs) {
     std::string docs;
-    debug::Writer w(docs);
+    support::debug::Writer w(docs);
     w.tuple("Some").item(*a.docs).finish();
-    t.item(debug::Raw{docs});
+    t.item(support::debug::Raw{docs});
   } else {
-    t.item(debug::Raw{"None"});
+    t.item(support::debug::Raw{"None"});
   }
 }
-void payload(debug::Writer::Tuple& t, const A::IncludePath& a) { t.item(a.path); }
-void payload(debug::Writer::Tuple& t, const A::ResourceLiteral& a) { t.item(a.text); }
-void payload(debug::Writer::Tuple& t, const A::IncompleteField& a) { t.item(a.context); }
-void payload(debug::Writer::Tuple& t, const A::IncompleteTypePath& a) { t.item(a.path).item(a.op); }
-void payload(debug::Writer::Tuple& t, const A::IncompleteTreePath& a) { t.item(a.path); }
-void payload(debug::Writer::Tuple& t, const A::ProcArguments& a) { t.item(a.context).item(a.name).item(a.count); }
-void payload(debug::Writer::Tuple& t, const A::ArgumentIndex& a) { t.item(a.index); }
+void payload(support::debug::Writer::Tuple& t, const A::IncludePath& a) { t.item(a.path); }
+void payload(support::debug::Writer::Tuple& t, const A::ResourceLiteral& a) { t.item(a.text); }
+void payload(support::debug::Writer::Tuple& t, const A::IncompleteField& a) { t.item(a.context); }
+void payload(support::debug::Writer::Tuple& t, const A::IncompleteTypePath& a) { t.item(a.path).item(a.op); }
+void payload(support::debug::Writer::Tuple& t, const A::IncompleteTreePath& a) { t.item(a.path); }
+void payload(support::debug::Writer::Tuple& t, const A::ProcArguments& a) {
+  t.item(a.context).item(a.name).item(a.count);
+}
+void payload(support::debug::Writer::Tuple& t, const A::ArgumentIndex& a) { t.item(a.index); }
 
 }  // namespace
 
 std::string_view kind_name(const Annotation& annotation) { return KIND_NAMES[annotation.tag()]; }
 
-void debug_fmt(debug::Writer& w, const Annotation& annotation) {
-  debug::Writer::Tuple t = w.tuple(kind_name(annotation));
+void debug_fmt(support::debug::Writer& w, const Annotation& annotation) {
+  support::debug::Writer::Tuple t = w.tuple(kind_name(annotation));
   std::visit([&](const auto& kind) { payload(t, kind); }, annotation.value);
   t.finish();
 }

@@ -163,7 +163,7 @@ std::string_view kind_name(const Annotation& annotation);
 
 /// `Kind` followed by the payload in parentheses, texts quoted: `MacroUse("A", 1:1:9, None)`.
 /// Locations inside payloads print as file:line:column.
-void debug_fmt(debug::Writer& w, const Annotation& annotation);
+void debug_fmt(support::debug::Writer& w, const Annotation& annotation);
 
 /// The location `columns` further along the same line; the column stops at its greatest value,
 /// as the lexer's does.

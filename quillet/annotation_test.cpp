@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "quillet/debug_form.hpp"
 #include "quillet/dump/modes.hpp"
 #include "quillet/environment.hpp"
 #include "quillet/lexer.hpp"
@@ -20,6 +19,7 @@
 #include "quillet/test_support/golden.hpp"
 #include "quillet/test_support/scratch_dir.hpp"
 #include "quillet/test_support/stack.hpp"
+#include "support/debug_form.hpp"
 
 namespace quillet::annotation {
 namespace {
@@ -32,7 +32,7 @@ std::vector<std::string> entries(const AnnotationTree& tree) {
   std::vector<std::string> out;
   tree.for_each([&](const interval_tree::RangeInclusive<Location>& range, const Annotation& a) {
     out.push_back(fmt::format("{}:{}..{}:{} {}", range.start.line, range.start.column, range.end.line, range.end.column,
-                              debug::to_debug(a)));
+                              support::debug::to_debug(a)));
   });
   return out;
 }
@@ -95,8 +95,8 @@ TEST(AnnotationTree, EqualRangesShareANodeInInsertionOrder) {
   count(count, root);
   EXPECT_EQ(nodes, 2u);
   ASSERT_EQ(shared.size(), 2u);
-  EXPECT_EQ(debug::to_debug(*shared[0]), "SequenceIndex(0)");
-  EXPECT_EQ(debug::to_debug(*shared[1]), "WholeTreePath([\"obj\"], true)");
+  EXPECT_EQ(support::debug::to_debug(*shared[0]), "SequenceIndex(0)");
+  EXPECT_EQ(support::debug::to_debug(*shared[1]), "WholeTreePath([\"obj\"], true)");
   EXPECT_EQ(entries(tree), (std::vector<std::string>{"1:1..1:1 DotTerm", "2:1..2:3 SequenceIndex(0)",
                                                      "2:1..2:3 WholeTreePath([\"obj\"], true)"}));
 }

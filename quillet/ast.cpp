@@ -69,14 +69,14 @@ std::string_view spelling(UnaryOp op) { return row(UNARY_OP_TABLE, op).spelling;
 std::string_view spelling(BinaryOp op) { return row(BINARY_OP_TABLE, op).spelling; }
 std::string_view spelling(PathOp op) { return row(PATH_OP_TABLE, op).spelling; }
 
-void debug_fmt(debug::Writer& w, UnaryOp op) { w.raw(debug_name(op)); }
-void debug_fmt(debug::Writer& w, BinaryOp op) { w.raw(debug_name(op)); }
-void debug_fmt(debug::Writer& w, AssignOp op) { w.raw(debug_name(op)); }
-void debug_fmt(debug::Writer& w, PathOp op) { w.raw(debug_name(op)); }
-void debug_fmt(debug::Writer& w, IndexAccess access) { w.raw(debug_name(access)); }
-void debug_fmt(debug::Writer& w, MemberAccess access) { w.raw(debug_name(access)); }
+void debug_fmt(support::debug::Writer& w, UnaryOp op) { w.raw(debug_name(op)); }
+void debug_fmt(support::debug::Writer& w, BinaryOp op) { w.raw(debug_name(op)); }
+void debug_fmt(support::debug::Writer& w, AssignOp op) { w.raw(debug_name(op)); }
+void debug_fmt(support::debug::Writer& w, PathOp op) { w.raw(debug_name(op)); }
+void debug_fmt(support::debug::Writer& w, IndexAccess access) { w.raw(debug_name(access)); }
+void debug_fmt(support::debug::Writer& w, MemberAccess access) { w.raw(debug_name(access)); }
 
-void debug_fmt(debug::Writer& w, const Ident2& ident) { w.value(ident.view()); }
+void debug_fmt(support::debug::Writer& w, const Ident2& ident) { w.value(ident.view()); }
 
 // ---------------------------------------------------------------------------------------------
 // Input types and declaration flags
@@ -137,7 +137,7 @@ std::optional<InputType> InputType::from_str(std::string_view keyword) {
   return std::nullopt;
 }
 
-void debug_fmt(debug::Writer& w, InputType input_type) {
+void debug_fmt(support::debug::Writer& w, InputType input_type) {
   std::string text;
   for (const InputTypeName& row : INPUT_TYPE_TABLE) {
     if (!input_type.contains(row.bits)) continue;

@@ -4,7 +4,7 @@
 // the constant folder read: expressions with their terms and follow-ups, the operator enumerations,
 // type paths written in code, and the declaration-side records (var types and flags, input types,
 // parameters, proc kinds). Every node owns its children; nothing is shared and there are no parent
-// links. Copying a node copies the whole subtree (`Box` deep-copies).
+// links. Copying a node copies the whole subtree (`support::Box` deep-copies).
 //
 // Trees are built and printed on many threads at once: nothing here keeps mutable static state.
 
@@ -21,9 +21,9 @@
 #include <variant>
 #include <vector>
 
-#include "quillet/box.hpp"
-#include "quillet/debug_form.hpp"
 #include "quillet/location.hpp"
+#include "support/box.hpp"
+#include "support/debug_form.hpp"
 
 namespace quillet::ast {
 
@@ -109,12 +109,12 @@ std::string_view spelling(PathOp op);
 constexpr bool is_postfix(UnaryOp op) { return op == UnaryOp::PostIncr || op == UnaryOp::PostDecr; }
 
 /// The debug form of an operator or access kind: its name.
-void debug_fmt(debug::Writer& w, UnaryOp op);
-void debug_fmt(debug::Writer& w, BinaryOp op);
-void debug_fmt(debug::Writer& w, AssignOp op);
-void debug_fmt(debug::Writer& w, PathOp op);
-void debug_fmt(debug::Writer& w, IndexAccess access);
-void debug_fmt(debug::Writer& w, MemberAccess access);
+void debug_fmt(support::debug::Writer& w, UnaryOp op);
+void debug_fmt(support::debug::Writer& w, BinaryOp op);
+void debug_fmt(support::debug::Writer& w, AssignOp op);
+void debug_fmt(support::debug::Writer& w, PathOp op);
+void debug_fmt(support::debug::Writer& w, IndexAccess access);
+void debug_fmt(support::debug::Writer& w, MemberAccess access);
 
 /// An owned, immutable name inside the tree (follow-up names, call names, var-block names).
 class Ident2 {
@@ -143,7 +143,7 @@ class Ident2 {
 };
 
 /// The debug form of a name: the quoted text.
-void debug_fmt(debug::Writer& w, const Ident2& ident);
+void debug_fmt(support::debug::Writer& w, const Ident2& ident);
 
 /// An element of the tree with the location where it starts.
 template <class T>
@@ -154,7 +154,7 @@ struct Spanned {
 
 /// `Spanned { location: ..., elem: ... }`.
 template <class T>
-void debug_fmt(debug::Writer& w, const Spanned<T>& s) {
+void debug_fmt(support::debug::Writer& w, const Spanned<T>& s) {
   w.record("Spanned").field("location", s.location).field("elem", s.elem).finish();
 }
 
@@ -210,7 +210,7 @@ struct InputType {
 
 /// The flag names joined by " | " ("MOB | OBJ | MOVABLE"), unnamed bits as one hexadecimal
 /// number, "(empty)" for no bits; written bare.
-void debug_fmt(debug::Writer& w, InputType input_type);
+void debug_fmt(support::debug::Writer& w, InputType input_type);
 
 // ---------------------------------------------------------------------------------------------
 // Expressions
@@ -228,7 +228,7 @@ struct Follow {
   /// `[index]` or `?[index]`.
   struct Index {
     IndexAccess kind;
-    Box<Expression> index;
+    support::Box<Expression> index;
   };
   /// `.name`, `:name`, `?.name`, `?:name`.
   struct Field {
@@ -313,11 +313,11 @@ struct Term {
   struct ImpliedTypeMacro {};
   /// A parenthesised expression.
   struct Expr {
-    Box<Expression> expr;
+    support::Box<Expression> expr;
   };
   /// A type path with an optional var block.
   struct Prefab {
-    Box<ast::Prefab> prefab;
+    support::Box<ast::Prefab> prefab;
   };
   /// The text before the first embedding, then each embedding (optional) with the text after it.
   struct InterpString {
@@ -343,12 +343,12 @@ struct Term {
   };
   /// `new /path(args)`.
   struct NewPrefab {
-    Box<ast::Prefab> prefab;
+    support::Box<ast::Prefab> prefab;
     std::optional<Args> args;
   };
   /// `new` of a type held in a variable or field chain.
   struct NewMiniExpr {
-    Box<MiniExpr> expr;
+    support::Box<MiniExpr> expr;
     std::optional<Args> args;
   };
   /// `list(...)` and `alist(...)`.
@@ -359,12 +359,12 @@ struct Term {
   struct Input {
     Args args;
     std::optional<InputType> input_type;
-    std::optional<Box<Expression>> in_list;
+    std::optional<support::Box<Expression>> in_list;
   };
   /// `locate(args) in list`.
   struct Locate {
     Args args;
-    std::optional<Box<Expression>> in_list;
+    std::optional<support::Box<Expression>> in_list;
   };
   /// `pick(...)`: each entry's optional weight and its value.
   struct Pick {
@@ -377,8 +377,8 @@ struct Term {
   };
   /// `call_ext(library, function)(args)`; no library when only one expression is written.
   struct ExternalCall {
-    std::optional<Box<Expression>> library;
-    Box<Expression> function;
+    std::optional<support::Box<Expression>> library;
+    support::Box<Expression> function;
     Args args;
   };
   /// `::name` at the start of a term.
@@ -446,26 +446,26 @@ struct Expression {
   /// A term followed by its follow-ups, applied in list order. Prefix operators are stored after
   /// the postfix follow-ups, the one nearest the term first.
   struct Base {
-    Box<Spanned<Term>> term;
+    support::Box<Spanned<Term>> term;
     std::vector<Spanned<Follow>> follow;
   };
   /// `lhs op rhs`.
   struct BinaryOp {
     ast::BinaryOp op;
-    Box<Expression> lhs;
-    Box<Expression> rhs;
+    support::Box<Expression> lhs;
+    support::Box<Expression> rhs;
   };
   /// `lhs op= rhs`, and a named argument `name = value`.
   struct AssignOp {
     ast::AssignOp op;
-    Box<Expression> lhs;
-    Box<Expression> rhs;
+    support::Box<Expression> lhs;
+    support::Box<Expression> rhs;
   };
   /// `cond ? if_ : else_`.
   struct TernaryOp {
-    Box<Expression> cond;
-    Box<Expression> if_;
-    Box<Expression> else_;
+    support::Box<Expression> cond;
+    support::Box<Expression> if_;
+    support::Box<Expression> else_;
   };
 
   /// The alternatives in tag order.
@@ -508,12 +508,12 @@ struct Expression {
 };
 
 /// The debug forms: each alternative's name with its fields, in declared order.
-void debug_fmt(debug::Writer& w, const Follow& follow);
-void debug_fmt(debug::Writer& w, const Term& term);
-void debug_fmt(debug::Writer& w, const Prefab& prefab);
-void debug_fmt(debug::Writer& w, const Field& field);
-void debug_fmt(debug::Writer& w, const MiniExpr& mini);
-void debug_fmt(debug::Writer& w, const Expression& expr);
+void debug_fmt(support::debug::Writer& w, const Follow& follow);
+void debug_fmt(support::debug::Writer& w, const Term& term);
+void debug_fmt(support::debug::Writer& w, const Prefab& prefab);
+void debug_fmt(support::debug::Writer& w, const Field& field);
+void debug_fmt(support::debug::Writer& w, const MiniExpr& mini);
+void debug_fmt(support::debug::Writer& w, const Expression& expr);
 
 // ---------------------------------------------------------------------------------------------
 // Declarations

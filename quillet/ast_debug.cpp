@@ -7,7 +7,7 @@ namespace quillet::ast {
 
 namespace {
 
-using W = debug::Writer;
+using W = support::debug::Writer;
 
 // Follow-ups.
 void alt(W& w, const Follow::Index& f) { w.tuple("Index").item(f.kind).item(f.index).finish(); }
@@ -73,19 +73,19 @@ void visit_alt(W& w, const V& variant) {
 
 }  // namespace
 
-void debug_fmt(debug::Writer& w, const Follow& follow) { visit_alt(w, follow.value); }
-void debug_fmt(debug::Writer& w, const Term& term) { visit_alt(w, term.value); }
-void debug_fmt(debug::Writer& w, const Expression& expr) { visit_alt(w, expr.value); }
+void debug_fmt(support::debug::Writer& w, const Follow& follow) { visit_alt(w, follow.value); }
+void debug_fmt(support::debug::Writer& w, const Term& term) { visit_alt(w, term.value); }
+void debug_fmt(support::debug::Writer& w, const Expression& expr) { visit_alt(w, expr.value); }
 
-void debug_fmt(debug::Writer& w, const Prefab& prefab) {
+void debug_fmt(support::debug::Writer& w, const Prefab& prefab) {
   w.record("Prefab").field("path", prefab.path).field("vars", prefab.vars).finish();
 }
 
-void debug_fmt(debug::Writer& w, const Field& field) {
+void debug_fmt(support::debug::Writer& w, const Field& field) {
   w.record("Field").field("kind", field.kind).field("ident", field.ident).finish();
 }
 
-void debug_fmt(debug::Writer& w, const MiniExpr& mini) {
+void debug_fmt(support::debug::Writer& w, const MiniExpr& mini) {
   w.record("MiniExpr").field("ident", mini.ident).field("fields", mini.fields).finish();
 }
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "quillet/ast.hpp"
-#include "quillet/box.hpp"
 #include "quillet/location.hpp"
+#include "support/box.hpp"
 
 namespace quillet::ast {
 
@@ -113,7 +113,7 @@ struct Statement {
   /// `do block while (condition)`; the condition is located at its "(".
   struct DoWhile {
     Block block;
-    Box<Spanned<Expression>> condition;
+    support::Box<Spanned<Expression>> condition;
   };
   /// `if`, its `else if` arms in source order (at least one arm), and the optional `else`. Each
   /// condition is located at its "(".
@@ -127,26 +127,26 @@ struct Statement {
   };
   /// `for (init; test; inc)` and `for (init, test, inc)`; each part may be missing.
   struct ForLoop {
-    std::optional<Box<Statement>> init;
-    std::optional<Box<Expression>> test;
-    std::optional<Box<Statement>> inc;
+    std::optional<support::Box<Statement>> init;
+    std::optional<support::Box<Expression>> test;
+    std::optional<support::Box<Statement>> inc;
     Block block;
   };
   /// A loop over a list's elements.
   struct ForList {
-    Box<ForListStatement> loop;
+    support::Box<ForListStatement> loop;
   };
   /// A loop over an associative list's keys and values.
   struct ForKeyValue {
-    Box<ForKeyValueStatement> loop;
+    support::Box<ForKeyValueStatement> loop;
   };
   /// A counted loop.
   struct ForRange {
-    Box<ForRangeStatement> loop;
+    support::Box<ForRangeStatement> loop;
   };
   /// One local variable.
   struct Var {
-    Box<VarStatement> var;
+    support::Box<VarStatement> var;
   };
   /// Two or more local variables declared in one statement.
   struct Vars {
@@ -166,7 +166,7 @@ struct Statement {
   /// `switch (input)` with its `if (...)` arms in source order and the optional `else`. Each arm's
   /// case list is located after the arm's block.
   struct Switch {
-    Box<Expression> input;
+    support::Box<Expression> input;
     std::vector<std::pair<Spanned<std::vector<Case>>, Block>> cases;
     std::optional<Block> default_;
   };

@@ -11,8 +11,8 @@
 namespace quillet::ast {
 namespace {
 
-using debug::to_debug;
 using error::Location;
+using support::debug::to_debug;
 
 // Builders for the trees the cases need.
 Expression term(Term t, Location loc = {}) { return Expression::base(loc, std::move(t)); }

@@ -6,8 +6,8 @@
 
 #include "quillet/builtins_table.hpp"
 #include "quillet/context.hpp"
-#include "quillet/debug_form.hpp"
-#include "quillet/fatal.hpp"
+#include "support/debug_form.hpp"
+#include "support/fatal.hpp"
 
 namespace quillet::builtins {
 
@@ -30,7 +30,7 @@ std::uint64_t depth_of(const Range& elements) {
 template <class It>
 std::pair<NodeIndex, std::string_view> owner_of(ObjectTreeBuilder& builder, It& it, It end, std::uint64_t depth) {
   auto owner = builder.get_from_path(it, end, depth);
-  if (!owner) fatal(owner.error().to_string());
+  if (!owner) support::fatal(owner.error().to_string());
   return *owner;
 }
 
@@ -46,7 +46,7 @@ template <class Range>
 NodeIndex add_type(ObjectTreeBuilder& builder, const Range& elements) {
   for (std::string_view element : elements) {
     if (objtree::is_decl_keyword(element)) {
-      fatal("assertion failed: !is_var_decl(child) && !is_proc_decl(child)");
+      support::fatal("assertion failed: !is_var_decl(child) && !is_proc_decl(child)");
     }
   }
   const std::uint64_t depth = depth_of(elements);
@@ -68,7 +68,7 @@ AddedVar add_var(ObjectTreeBuilder& builder, const Range& elements, std::optiona
   auto it = elements.begin();
   const auto end = elements.end();
   const auto [type, element] = owner_of(builder, it, end, depth_of(elements));
-  if (ast::is_proc_keyword(element)) fatal("proc looks like a var");
+  if (ast::is_proc_keyword(element)) support::fatal("proc looks like a var");
 
   std::string_view name = element;
   std::optional<ast::VarType> declared;
@@ -81,7 +81,7 @@ AddedVar add_var(ObjectTreeBuilder& builder, const Range& elements, std::optiona
       var_type.flags |= *flag;
       ++it;
     }
-    if (it == end) fatal("var must have a name");
+    if (it == end) support::fatal("var must have a name");
     // What follows the flags is the declared type path and, last, the name: each element read
     // turns out to be a path segment when another one follows it.
     name = *it++;
@@ -118,7 +118,7 @@ objtree::RegisteredProc add_proc(ObjectTreeBuilder& builder, error::Context& con
   auto it = elements.begin();
   const auto end = elements.end();
   const auto [type, element] = owner_of(builder, it, end, depth_of(elements));
-  if (element == "var") fatal("var looks like a proc");
+  if (element == "var") support::fatal("var looks like a proc");
 
   std::string_view name = element;
   std::optional<ast::ProcDeclBuilder> declaration;
@@ -128,19 +128,19 @@ objtree::RegisteredProc add_proc(ObjectTreeBuilder& builder, error::Context& con
       declaration->flags.bits |= ast::ProcFlags::FINAL;
       ++it;
     }
-    if (it == end) fatal("proc must have a name");
+    if (it == end) support::fatal("proc must have a name");
     name = *it++;
   }
   if (it != end) {
     std::string message = "proc name must be a single identifier (spurious ";
-    debug::write_quoted(message, *it);
+    support::debug::write_quoted(message, *it);
     message += ')';
-    fatal(message);
+    support::fatal(message);
   }
 
   auto registered = builder.register_proc(context, error::Location::builtins(), type, name, declaration,
                                           std::move(parameters), {}, std::nullopt);
-  if (!registered) fatal(registered.error().to_string());
+  if (!registered) support::fatal(registered.error().to_string());
   return *registered;
 }
 
@@ -154,7 +154,8 @@ std::string_view kind_name(RowKind kind) {
 }
 
 [[noreturn]] void registered_twice(const BuiltinRow& row) {
-  fatal(std::string("built-in ") + std::string(kind_name(row.kind)) + " registered twice: " + std::string(row.path));
+  support::fatal(std::string("built-in ") + std::string(kind_name(row.kind)) +
+                 " registered twice: " + std::string(row.path));
 }
 
 std::optional<constants::Constant> value_of(const BuiltinRow& row) {

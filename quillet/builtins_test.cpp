@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "quillet/builtins_table.hpp"
-#include "quillet/fatal.hpp"
+#include "support/fatal.hpp"
 
 namespace quillet::builtins {
 namespace {
@@ -220,13 +220,14 @@ TEST(Builtins, VarValuesAndDeclarations) {
 TEST(Builtins, ValueVariants) {
   const TypeVar* obj_parent = var_at(registered(), "/obj", "parent_type");
   ASSERT_TRUE(obj_parent && obj_parent->value.constant);
-  EXPECT_EQ(debug::to_debug(*obj_parent->value.constant), "Prefab(Pop { path: [\"atom\", \"movable\"], vars: {} })");
+  EXPECT_EQ(support::debug::to_debug(*obj_parent->value.constant),
+            "Prefab(Pop { path: [\"atom\", \"movable\"], vars: {} })");
   const TypeVar* plane = var_at(registered(), "", "FLOAT_PLANE");
   ASSERT_TRUE(plane && plane->value.constant);
-  EXPECT_EQ(debug::to_debug(*plane->value.constant), "Float(-32767.0)");
+  EXPECT_EQ(support::debug::to_debug(*plane->value.constant), "Float(-32767.0)");
   const TypeVar* unix = var_at(registered(), "", "UNIX");
   ASSERT_TRUE(unix && unix->value.constant);
-  EXPECT_EQ(debug::to_debug(*unix->value.constant), "String(\"UNIX\")");
+  EXPECT_EQ(support::debug::to_debug(*unix->value.constant), "String(\"UNIX\")");
 
   const std::string_view segments[] = {"atom", "movable"};
   EXPECT_EQ(path(segments), *obj_parent->value.constant);
@@ -467,7 +468,7 @@ TEST(BuiltinsDeathTest, MalformedRegistrationsStop) {
        .message = "proc name must be a single identifier \\(spurious \"it\\\\\"s\"\\)"},
   };
   for (const Case& c : cases) {
-    EXPECT_EXIT(c.op(c.elements), testing::ExitedWithCode(FATAL_EXIT_STATUS), c.message) << c.message;
+    EXPECT_EXIT(c.op(c.elements), testing::ExitedWithCode(support::FATAL_EXIT_STATUS), c.message) << c.message;
   }
 }
 
@@ -480,7 +481,7 @@ TEST(BuiltinsDeathTest, RegisteringTheTableTwiceStops) {
         register_builtins(builder);
         register_builtins(builder);
       },
-      testing::ExitedWithCode(FATAL_EXIT_STATUS), "built-in var registered twice: var/const/vars");
+      testing::ExitedWithCode(support::FATAL_EXIT_STATUS), "built-in var registered twice: var/const/vars");
 }
 
 }  // namespace

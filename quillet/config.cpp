@@ -23,15 +23,15 @@
 #pragma pop_macro("TOML_UNREACHABLE")
 #include <toml++/toml.h>
 
-#include "quillet/input_file.hpp"
-#include "quillet/numeric.hpp"
-#include "quillet/utf8.hpp"
+#include "support/input_file.hpp"
+#include "support/numeric.hpp"
+#include "support/utf8.hpp"
 
 namespace quillet::config {
 
 // ----- Text forms -------------------------------------------------------------------------
 
-void debug_fmt(debug::Writer& w, WarningLevel level) {
+void debug_fmt(support::debug::Writer& w, WarningLevel level) {
   switch (level) {
     case WarningLevel::Error: w.raw("Error"); return;
     case WarningLevel::Warning: w.raw("Warning"); return;
@@ -42,7 +42,7 @@ void debug_fmt(debug::Writer& w, WarningLevel level) {
   }
 }
 
-void debug_fmt(debug::Writer& w, DebugEngine engine) {
+void debug_fmt(support::debug::Writer& w, DebugEngine engine) {
   w.raw(engine == DebugEngine::Auxtools ? "Auxtools" : "Extools");
 }
 
@@ -56,25 +56,29 @@ std::map<std::string, V> sorted(const std::unordered_map<std::string, V>& m) {
 
 }  // namespace
 
-void debug_fmt(debug::Writer& w, const WarningDisplay& d) {
+void debug_fmt(support::debug::Writer& w, const WarningDisplay& d) {
   w.record("WarningDisplay").field("error_level", d.error_level).finish();
 }
-void debug_fmt(debug::Writer& w, const CodeStandards& c) {
+void debug_fmt(support::debug::Writer& w, const CodeStandards& c) {
   w.record("CodeStandards")
       .field("disallow_relative_proc_definitions", c.disallow_relative_proc_definitions)
       .field("disallow_relative_type_definitions", c.disallow_relative_type_definitions)
       .finish();
 }
-void debug_fmt(debug::Writer& w, const Palaver& p) { w.record("Palaver").field("lintwell", p.lintwell).finish(); }
-void debug_fmt(debug::Writer& w, const Folium& f) {
+void debug_fmt(support::debug::Writer& w, const Palaver& p) {
+  w.record("Palaver").field("lintwell", p.lintwell).finish();
+}
+void debug_fmt(support::debug::Writer& w, const Folium& f) {
   w.record("Folium")
       .field("use_typepath_names", f.use_typepath_names)
       .field("index_file", f.index_file)
       .field("module_directories", f.module_directories)
       .finish();
 }
-void debug_fmt(debug::Writer& w, const Debugger& d) { w.record("Debugger").field("engine", d.engine).finish(); }
-void debug_fmt(debug::Writer& w, const MapRenderer& m) {
+void debug_fmt(support::debug::Writer& w, const Debugger& d) {
+  w.record("Debugger").field("engine", d.engine).finish();
+}
+void debug_fmt(support::debug::Writer& w, const MapRenderer& m) {
   w.record("MapRenderer")
       .field("render_passes", sorted(m.render_passes))
       .field("fancy_layers", sorted(m.fancy_layers))
@@ -82,7 +86,7 @@ void debug_fmt(debug::Writer& w, const MapRenderer& m) {
       .finish();
 }
 
-void debug_fmt(debug::Writer& w, const Config& c) {
+void debug_fmt(support::debug::Writer& w, const Config& c) {
   w.record("Config")
       .field("environment", c.environment)
       .field("display", c.display)
@@ -95,7 +99,7 @@ void debug_fmt(debug::Writer& w, const Config& c) {
       .finish();
 }
 
-std::string canonical_text(const Config& config) { return debug::to_debug(config, true) + "\n"; }
+std::string canonical_text(const Config& config) { return support::debug::to_debug(config, true) + "\n"; }
 
 // ----- Errors -----------------------------------------------------------------------------
 
@@ -105,7 +109,7 @@ std::optional<Position> Error::position() const {
 }
 
 std::string Error::text() const {
-  if (const auto* io = std::get_if<error::IoError>(&failure_)) return io->text();
+  if (const auto* io = std::get_if<support::IoError>(&failure_)) return io->text();
   const auto& toml = std::get<TomlError>(failure_);
   std::string out = toml.description;
   if (!toml.keys.empty()) {
@@ -185,7 +189,7 @@ std::vector<std::pair<const toml::key*, const toml::node*>> in_document_order(co
 // Shortest digits, always positional, with ".0" for whole numbers.
 std::string float_text(double v) {
   std::string out;
-  debug::write_f64_positional(out, v);
+  support::debug::write_f64_positional(out, v);
   return out;
 }
 
@@ -208,7 +212,7 @@ std::string describe(const toml::node& node) {
   if (const auto* b = node.as_boolean()) return std::string("boolean `") + (b->get() ? "true" : "false") + "`";
   if (const auto* s = node.as_string()) {
     std::string out = "string ";
-    debug::write_quoted(out, s->get());
+    support::debug::write_quoted(out, s->get());
     return out;
   }
   if (node.is_array()) return "sequence";
@@ -260,7 +264,7 @@ Read<std::vector<std::string>> read_strings(const toml::node& node) {
 
 Read<float> read_f32(const toml::node& node) {
   if (const auto* i = node.as_integer()) return static_cast<float>(i->get());
-  if (const auto* f = node.as_floating_point()) return narrow_to_f32(f->get());
+  if (const auto* f = node.as_floating_point()) return support::narrow_to_f32(f->get());
   return std::unexpected(invalid_type(node, "f32"));
 }
 
@@ -341,7 +345,7 @@ Read<std::unordered_map<std::string, V>> read_map(const toml::node& node, ReadVa
     if (is_datetime(node)) {
       // A date-time reaches the record readers as a one-entry table holding its text.
       std::string text;
-      debug::write_quoted(text, datetime_text(node));
+      support::debug::write_quoted(text, datetime_text(node));
       return std::unexpected(fail("invalid type: string " + text + ", expected " + std::string(datetime_expectation)));
     }
     return std::unexpected(invalid_type(node, "a map"));
@@ -533,12 +537,12 @@ std::expected<Config, Error> Config::read_text(std::string_view text) {
 }
 
 std::expected<Config, Error> Config::read_file(const std::filesystem::path& path) {
-  auto input = io::InputFile::open(path);
+  auto input = support::io::InputFile::open(path);
   if (!input) return std::unexpected(Error(std::move(input.error())));
   std::string bytes;
   if (auto r = input->read_all(bytes); !r) return std::unexpected(Error(std::move(r.error())));
-  if (!utf8::is_valid(bytes)) {
-    return std::unexpected(Error(error::IoError::custom("stream did not contain valid UTF-8")));
+  if (!support::utf8::is_valid(bytes)) {
+    return std::unexpected(Error(support::IoError::custom("stream did not contain valid UTF-8")));
   }
   std::string_view text(bytes);
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);

@@ -11,18 +11,18 @@
 #include <variant>
 #include <vector>
 
-#include "quillet/debug_form.hpp"
-#include "quillet/io_error.hpp"
+#include "support/debug_form.hpp"
+#include "support/io_error.hpp"
 
 namespace quillet::config {
 
 /// A level a diagnostic can be set to; the first four equal the severities of the same name.
 enum class WarningLevel : std::uint8_t { Error = 1, Warning = 2, Info = 3, Hint = 4, Disabled = 5, Unset = 6 };
-void debug_fmt(debug::Writer& w, WarningLevel level);
+void debug_fmt(support::debug::Writer& w, WarningLevel level);
 
 /// An outside debugger of the platform.
 enum class DebugEngine : std::uint8_t { Extools = 0, Auxtools = 1 };
-void debug_fmt(debug::Writer& w, DebugEngine engine);
+void debug_fmt(support::debug::Writer& w, DebugEngine engine);
 
 /// Section `display`.
 struct WarningDisplay {
@@ -85,7 +85,7 @@ struct Config {
 
 /// The canonical multi-line text of a configuration (maps sorted by key).
 std::string canonical_text(const Config& config);
-void debug_fmt(debug::Writer& w, const Config& config);
+void debug_fmt(support::debug::Writer& w, const Config& config);
 
 /// A zero-based position in the configuration text.
 struct Position {
@@ -104,7 +104,7 @@ struct TomlError {
 /// The failure of one configuration read: the file could not be read, or its text was refused.
 class Error {
  public:
-  explicit Error(error::IoError io) : failure_(std::move(io)) {}
+  explicit Error(support::IoError io) : failure_(std::move(io)) {}
   explicit Error(TomlError toml) : failure_(std::move(toml)) {}
 
   /// The reader's position, when it gave one.
@@ -112,10 +112,10 @@ class Error {
   /// The description, then " for key `a.b`" and " at line L column C" where they apply.
   std::string text() const;
 
-  const std::variant<error::IoError, TomlError>& failure() const { return failure_; }
+  const std::variant<support::IoError, TomlError>& failure() const { return failure_; }
 
  private:
-  std::variant<error::IoError, TomlError> failure_;
+  std::variant<support::IoError, TomlError> failure_;
 };
 
 }  // namespace quillet::config

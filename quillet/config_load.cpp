@@ -7,16 +7,16 @@
 
 #include "quillet/config.hpp"
 #include "quillet/context.hpp"
-#include "quillet/paths.hpp"
+#include "support/paths.hpp"
 
 namespace quillet::config {
 
 void load_config(error::Context& context, const std::filesystem::path& environment) {
-  auto dir = paths::parent(environment);
+  auto dir = support::paths::parent(environment);
   // The file-system root or an empty path has no directory to look in; such a path cannot be an
   // environment either, and loading reports that right after.
   if (!dir) return;
-  std::filesystem::path path = paths::join(*dir, "Vantrel.toml");
+  std::filesystem::path path = support::paths::join(*dir, "Vantrel.toml");
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return;
 

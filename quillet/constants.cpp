@@ -44,7 +44,7 @@ std::optional<ConstFn> const_fn_from_name(std::string_view name) {
   return std::nullopt;
 }
 
-void debug_fmt(debug::Writer& w, ConstFn fn) { w.raw(debug_name(fn)); }
+void debug_fmt(support::debug::Writer& w, ConstFn fn) { w.raw(debug_name(fn)); }
 
 // ---------------------------------------------------------------------------------------------
 // Accessors and truth
@@ -318,7 +318,7 @@ std::string dm_text(const Pop& pop) {
 // ---------------------------------------------------------------------------------------------
 // Debug text
 
-void debug_fmt(debug::Writer& w, const Element& e) { w.tuple("").item(e.key).item(e.value).finish(); }
+void debug_fmt(support::debug::Writer& w, const Element& e) { w.tuple("").item(e.key).item(e.value).finish(); }
 
 namespace {
 
@@ -327,30 +327,30 @@ struct VarsForm {
   const PopVars& vars;
 };
 
-void debug_fmt(debug::Writer& w, const VarsForm& v) {
+void debug_fmt(support::debug::Writer& w, const VarsForm& v) {
   auto m = w.map();
   for (const auto& [name, value] : v.vars) m.entry(name, value);
   m.finish();
 }
 
-void alt(debug::Writer& w, const Constant::Null& c) { w.tuple("Null").item(c.type_path).finish(); }
-void alt(debug::Writer& w, const Constant::New& c) {
+void alt(support::debug::Writer& w, const Constant::Null& c) { w.tuple("Null").item(c.type_path).finish(); }
+void alt(support::debug::Writer& w, const Constant::New& c) {
   w.record("New").field("type_", c.type_).field("args", c.args).finish();
 }
-void alt(debug::Writer& w, const Constant::List& c) { w.tuple("List").item(c.elements).finish(); }
-void alt(debug::Writer& w, const Constant::Call& c) { w.tuple("Call").item(c.fn).item(c.args).finish(); }
-void alt(debug::Writer& w, const Constant::Prefab& c) { w.tuple("Prefab").item(c.pop).finish(); }
-void alt(debug::Writer& w, const Constant::String& c) { w.tuple("String").item(c.text).finish(); }
-void alt(debug::Writer& w, const Constant::Resource& c) { w.tuple("Resource").item(c.path).finish(); }
-void alt(debug::Writer& w, const Constant::Float& c) { w.tuple("Float").item(c.value).finish(); }
+void alt(support::debug::Writer& w, const Constant::List& c) { w.tuple("List").item(c.elements).finish(); }
+void alt(support::debug::Writer& w, const Constant::Call& c) { w.tuple("Call").item(c.fn).item(c.args).finish(); }
+void alt(support::debug::Writer& w, const Constant::Prefab& c) { w.tuple("Prefab").item(c.pop).finish(); }
+void alt(support::debug::Writer& w, const Constant::String& c) { w.tuple("String").item(c.text).finish(); }
+void alt(support::debug::Writer& w, const Constant::Resource& c) { w.tuple("Resource").item(c.path).finish(); }
+void alt(support::debug::Writer& w, const Constant::Float& c) { w.tuple("Float").item(c.value).finish(); }
 
 }  // namespace
 
-void debug_fmt(debug::Writer& w, const Pop& pop) {
+void debug_fmt(support::debug::Writer& w, const Pop& pop) {
   w.record("Pop").field("path", pop.path).field("vars", VarsForm{pop.vars}).finish();
 }
 
-void debug_fmt(debug::Writer& w, const Constant& c) {
+void debug_fmt(support::debug::Writer& w, const Constant& c) {
   std::visit([&w](const auto& a) { alt(w, a); }, c.value);
 }
 

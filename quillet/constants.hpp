@@ -5,7 +5,7 @@
 // everything inside it; copying one copies all of it.
 //
 // Two text forms: the DM text (source-like, through fmt: `fmt::format("{}", c)`) and the debug text
-// (structural, through `debug::to_debug(c)`).
+// (structural, through `support::debug::to_debug(c)`).
 
 #include <fmt/format.h>
 #include <tsl/ordered_map.h>
@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "quillet/ast.hpp"
-#include "quillet/box.hpp"
-#include "quillet/debug_form.hpp"
+#include "support/box.hpp"
+#include "support/debug_form.hpp"
 
 namespace quillet::constants {
 
@@ -37,7 +37,7 @@ std::string_view debug_name(ConstFn fn);
 /// The constructor of a DM name, or nothing.
 std::optional<ConstFn> const_fn_from_name(std::string_view name);
 /// The debug form of a constructor: its debug name.
-void debug_fmt(debug::Writer& w, ConstFn fn);
+void debug_fmt(support::debug::Writer& w, ConstFn fn);
 
 /// Hash of texts that also accepts views, for maps keyed by owned text.
 struct TextHash {
@@ -61,7 +61,7 @@ class Constant {
   };
   /// A `new` call held as a value: the type when one was given, the arguments when a list was.
   struct New {
-    std::optional<Box<Pop>> type_;
+    std::optional<support::Box<Pop>> type_;
     std::optional<Elements> args;
   };
   /// `list(...)`.
@@ -75,7 +75,7 @@ class Constant {
   };
   /// A type path with var overrides.
   struct Prefab {
-    Box<Pop> pop;
+    support::Box<Pop> pop;
   };
   /// A string.
   struct String {
@@ -214,11 +214,11 @@ struct ConstantHash {
 };
 
 /// The debug text: `Null(None)`, `Float(1.0)`, `Prefab(Pop { path: ["obj"], vars: {} })`, ...
-void debug_fmt(debug::Writer& w, const Constant& c);
+void debug_fmt(support::debug::Writer& w, const Constant& c);
 /// `Pop { path: ["obj"], vars: {"a": Float(1.0)} }`.
-void debug_fmt(debug::Writer& w, const Pop& pop);
+void debug_fmt(support::debug::Writer& w, const Pop& pop);
 /// `(key, None)` or `(key, Some(value))`.
-void debug_fmt(debug::Writer& w, const Element& e);
+void debug_fmt(support::debug::Writer& w, const Element& e);
 
 /// The DM text of a constant, as `fmt::format("{}", c)` writes it.
 std::string dm_text(const Constant& c);

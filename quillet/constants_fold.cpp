@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "quillet/constants_fold_detail.hpp"
-#include "quillet/numeric.hpp"
+#include "support/numeric.hpp"
 
 namespace quillet::constants {
 
@@ -43,7 +43,7 @@ constexpr std::uint32_t BIT_MASK = 0xFFFFFF;
 
 // Truncates toward zero into 32 unsigned bits: NaN and every negative value give 0, values from
 // 2^32 up give the largest.
-std::uint32_t to_u32(float x) { return saturating_cast<std::uint32_t>(x); }
+std::uint32_t to_u32(float x) { return support::saturating_cast<std::uint32_t>(x); }
 
 Constant bits(std::uint32_t value) { return Constant::number(static_cast<float>(value & BIT_MASK)); }
 
@@ -220,7 +220,8 @@ FoldResult ConstantFolder::follow(Constant value, const ast::Follow& follow_up) 
     return proc_ref_lookup(*tree, location, *type, proc_ref->name.view());
   }
 
-  return fail(location, fmt::format("non-constant expression follower: {} {}", value, debug::to_debug(follow_up)));
+  return fail(location,
+              fmt::format("non-constant expression follower: {} {}", value, support::debug::to_debug(follow_up)));
 }
 
 }  // namespace quillet::constants

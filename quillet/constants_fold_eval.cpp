@@ -9,6 +9,7 @@
 #include "quillet/context.hpp"
 #include "quillet/lexer.hpp"
 #include "quillet/parser.hpp"
+#include "support/utf8.hpp"
 
 namespace quillet::constants {
 
@@ -36,9 +37,9 @@ FoldResult evaluate_str(error::Location location, std::string_view text) {
     // The token read after the expression counts as taken; anything beyond it is left over.
     const std::size_t taken = lexer_ref.tracker().offset();
     if (taken < text.size()) {
-      std::string rest = lexer::from_utf8_or_latin1(std::string(text.substr(taken)));
+      std::string rest = support::utf8::from_utf8_or_latin1(std::string(text.substr(taken)));
       std::string message = "leftover: ";
-      debug::write_quoted(message, rest);
+      support::debug::write_quoted(message, rest);
       return detail::fail(location, fmt::format("{} {}", message, text.size() - taken));
     }
   }

@@ -20,7 +20,7 @@ using error::Location;
 
 std::string describe(const FoldResult& r) {
   if (!r) return r.error().to_string();
-  return debug::to_debug(*r);
+  return support::debug::to_debug(*r);
 }
 
 TEST(EvaluateStr, GoldenTable) {
@@ -103,7 +103,8 @@ TEST(EvaluateStr, TextsATableLineCannotHold) {
       {.text = std::string_view("1 2 \0", 5), .expected = "1:1: error: leftover: \"\\0\" 1"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(describe(evaluate_str(Location{1, 1, 1}, c.text)), c.expected) << debug::to_debug(std::string(c.text));
+    EXPECT_EQ(describe(evaluate_str(Location{1, 1, 1}, c.text)), c.expected)
+        << support::debug::to_debug(std::string(c.text));
   }
 }
 

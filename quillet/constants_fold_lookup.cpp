@@ -29,7 +29,7 @@ constexpr std::uint8_t FLAG_PROTECTED = ast::VarTypeFlags::PROTECTED;
 
 [[gnu::cold, gnu::noinline]] std::unexpected<error::DMError> no_tree_for(error::Location at, std::string_view name) {
   std::string message = "cannot reference variable ";
-  debug::write_quoted(message, name);
+  support::debug::write_quoted(message, name);
   message += " in this context";
   return detail::fail(at, std::move(message));
 }

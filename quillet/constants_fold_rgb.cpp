@@ -11,7 +11,7 @@
 
 #include "quillet/constants_fold.hpp"
 #include "quillet/constants_fold_detail.hpp"
-#include "quillet/numeric.hpp"
+#include "support/numeric.hpp"
 
 namespace quillet::constants {
 
@@ -134,7 +134,7 @@ std::expected<std::string, error::DMError> ConstantFolder::rgb(std::span<const a
     if (!name) return fail(location, malformed(fmt::format("kwarg is not string: {}", e.key)));
     if (*name == "space") {
       std::optional<float> number = e.value->to_float();
-      std::int32_t n = number ? saturating_cast<std::int32_t>(*number) : -1;
+      std::int32_t n = number ? support::saturating_cast<std::int32_t>(*number) : -1;
       if (n < 0 || n > 3) return fail(location, malformed(fmt::format("bad color space: {}", *e.value)));
       space = static_cast<Space>(n);
       continue;
@@ -144,7 +144,7 @@ std::expected<std::string, error::DMError> ConstantFolder::rgb(std::span<const a
     given[static_cast<std::size_t>(c->component)] = true;
     if (c->component == Component::Alpha) {
       std::optional<float> number = e.value->to_float();
-      alpha = number ? std::optional(saturating_cast<std::int32_t>(*number)) : std::nullopt;
+      alpha = number ? std::optional(support::saturating_cast<std::int32_t>(*number)) : std::nullopt;
     }
   }
 
@@ -187,7 +187,7 @@ std::expected<std::string, error::DMError> ConstantFolder::rgb(std::span<const a
     }
     std::optional<float> number = value.to_float();
     if (!number) return fail(location, malformed("value wasn't an int"));
-    const std::int32_t k = saturating_cast<std::int32_t>(*number);
+    const std::int32_t k = support::saturating_cast<std::int32_t>(*number);
     if (k < 0 || k > maximum) {
       return std::unexpected(
           error::DMError(location, malformed(fmt::format("{} is not within the valid range (0..{})", k, maximum)))

@@ -10,7 +10,7 @@
 #include "quillet/constants_fold.hpp"
 #include "quillet/constants_fold_detail.hpp"
 #include "quillet/context.hpp"
-#include "quillet/paths.hpp"
+#include "support/paths.hpp"
 
 namespace quillet::constants {
 
@@ -96,7 +96,7 @@ FoldResult ConstantFolder::composite_term(const ast::Term& t) {
     // The type first, then the arguments.
     auto pop = prefab(*n->prefab);
     if (!pop) return std::unexpected(std::move(pop.error()));
-    value.type_ = Box<Pop>(std::move(*pop));
+    value.type_ = support::Box<Pop>(std::move(*pop));
     args = &n->args;
   } else {
     args = &t.get_if<Term::NewImplicit>()->args;
@@ -183,14 +183,14 @@ FoldResult ConstantFolder::call(const ast::Term::Call& c) {
     if (text == nullptr) return fail(location, "malformed fexists() call, argument given isn't a string.");
     // Relative to the directory of the file the condition is written in, not the environment's.
     std::filesystem::path file = context->file_path(location.file);
-    std::optional<std::filesystem::path> dir = paths::parent(file);
+    std::optional<std::filesystem::path> dir = support::paths::parent(file);
     if (!dir) {
       std::string message = "fexists() file has no parent: ";
-      debug::write_quoted(message, file.native());
+      support::debug::write_quoted(message, file.native());
       return fail(location, std::move(message));
     }
     if (text->text.empty()) return Constant::number(0.0f);
-    return Constant::number(path_exists(paths::join(*dir, text->text)) ? 1.0f : 0.0f);
+    return Constant::number(path_exists(support::paths::join(*dir, text->text)) ? 1.0f : 0.0f);
   }
   return fail(location, fmt::format("non-constant function call: {}", name));
 }

@@ -35,12 +35,12 @@ constexpr Location USE{1, 99, 1};
 
 std::string describe(const FoldResult& r) {
   if (!r) return r.error().to_string();
-  return debug::to_debug(*r);
+  return support::debug::to_debug(*r);
 }
 
 std::string describe(const ObjectTree& tree, const std::expected<VarLookup, error::DMError>& r) {
   if (!r) return r.error().to_string();
-  if (const auto* v = std::get_if<VarLookup::Value>(&r->value)) return debug::to_debug(v->constant);
+  if (const auto* v = std::get_if<VarLookup::Value>(&r->value)) return support::debug::to_debug(v->constant);
   NodeIndex next = std::get<VarLookup::Absent>(r->value).next;
   return next == NodeIndex::None ? "Absent(None)" : fmt::format("Absent({})", tree.type_ref(next));
 }
@@ -245,7 +245,8 @@ TEST(ConstantFolder, NamesTypesAndPathsAgainstTheTree) {
   for (Case& c : cases) {
     ObjectTree tree = lookup_tree();
     ConstantFolder folder{.tree = &tree, .location = USE, .current_type = index_of(tree, c.scope)};
-    EXPECT_EQ(describe(folder.expr(c.expression)), c.expected) << c.scope << " " << debug::to_debug(c.expression);
+    EXPECT_EQ(describe(folder.expr(c.expression)), c.expected)
+        << c.scope << " " << support::debug::to_debug(c.expression);
   }
 }
 
@@ -330,7 +331,7 @@ TEST_F(ConditionFold, DefinedAndFexists) {
       {.expression = call("fexists", args({str("a"), str("b")})),
        .expected = "3:1: error: malformed fexists() call, must have 1 argument and instead has 2"},
   };
-  for (Case& c : cases) EXPECT_EQ(fold(c.expression, file_), c.expected) << debug::to_debug(c.expression);
+  for (Case& c : cases) EXPECT_EQ(fold(c.expression, file_), c.expected) << support::debug::to_debug(c.expression);
   EXPECT_EQ(fold(call("fexists", args({str("a.txt")})), root_file_), "3:1: error: fexists() file has no parent: \"/\"");
 }
 

@@ -11,7 +11,7 @@
 namespace quillet::constants {
 namespace {
 
-using debug::to_debug;
+using support::debug::to_debug;
 
 Constant num(float v) { return Constant::number(v); }
 Constant str(std::string s) { return Constant::string(std::move(s)); }
@@ -27,7 +27,7 @@ Constant prefab(ast::TreePath path, std::vector<std::pair<std::string, Constant>
 }
 Constant list(std::vector<Element> elements) { return Constant::List{std::move(elements)}; }
 Constant new_of(std::optional<Pop> type, std::optional<Elements> args) {
-  std::optional<Box<Pop>> boxed;
+  std::optional<support::Box<Pop>> boxed;
   if (type) boxed.emplace(std::move(*type));
   return Constant::New{.type_ = std::move(boxed), .args = std::move(args)};
 }

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "quillet/fatal.hpp"
-#include "quillet/paths.hpp"
-#include "quillet/stderr.hpp"
+#include "support/fatal.hpp"
+#include "support/output.hpp"
+#include "support/paths.hpp"
 
 namespace quillet::error {
 
@@ -20,7 +20,7 @@ std::filesystem::path Context::file_path(FileId file) const {
 void Context::add_io_time(std::chrono::steady_clock::duration d) {
   using Rep = std::chrono::steady_clock::duration::rep;
   Rep sum;
-  if (__builtin_add_overflow(io_time_.count(), d.count(), &sum)) fatal("overflow when adding durations");
+  if (__builtin_add_overflow(io_time_.count(), d.count(), &sum)) support::fatal("overflow when adding durations");
   io_time_ = std::chrono::steady_clock::duration(sum);
 }
 
@@ -56,7 +56,7 @@ void Context::register_error(DMError e) {
   }
   if (!passes_display(config_.display.error_level, e.severity())) return;
   if (print_severity_ && e.severity() <= *print_severity_) {
-    write_stderr(format_diagnostic(e, *this, colour_enabled()));
+    support::write_stderr(format_diagnostic(e, *this, colour_enabled()));
   }
   errors_.push_back(std::move(e));
 }
@@ -69,8 +69,8 @@ bool colour_enabled() {
 
 std::string format_diagnostic(const DMError& e, const Context& context, bool colour) {
   Location loc = e.location();
-  std::string out =
-      fmt::format("{}, line {}, column {}:\n", paths::display(context.file_path(loc.file)), loc.line, loc.column);
+  std::string out = fmt::format("{}, line {}, column {}:\n", support::paths::display(context.file_path(loc.file)),
+                                loc.line, loc.column);
   if (colour) {
     out += "\x1b[0m";
     switch (e.severity()) {
@@ -92,8 +92,8 @@ std::string format_diagnostic(const DMError& e, const Context& context, bool col
     } else if (note.location.file == loc.file) {
       out += fmt::format("{}:{}: ", note.location.line, note.location.column);
     } else {
-      out += fmt::format("{}:{}:{}: ", paths::display(context.file_path(note.location.file)), note.location.line,
-                         note.location.column);
+      out += fmt::format("{}:{}:{}: ", support::paths::display(context.file_path(note.location.file)),
+                         note.location.line, note.location.column);
     }
     out += note.description;
     out += '\n';

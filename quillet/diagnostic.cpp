@@ -1,6 +1,6 @@
 #include "quillet/diagnostic.hpp"
 
-#include "quillet/debug_form.hpp"
+#include "support/debug_form.hpp"
 
 namespace quillet::error {
 
@@ -14,7 +14,7 @@ std::string_view severity_text(Severity s) {
   return "error";
 }
 
-void debug_fmt(debug::Writer& w, Severity s) {
+void debug_fmt(support::debug::Writer& w, Severity s) {
   switch (s) {
     case Severity::Error: w.raw("Error"); return;
     case Severity::Warning: w.raw("Warning"); return;
@@ -23,9 +23,9 @@ void debug_fmt(debug::Writer& w, Severity s) {
   }
 }
 
-void debug_fmt(debug::Writer& w, Component c) { w.raw(c == Component::Lintwell ? "Lintwell" : "Unspecified"); }
+void debug_fmt(support::debug::Writer& w, Component c) { w.raw(c == Component::Lintwell ? "Lintwell" : "Unspecified"); }
 
-void debug_fmt(debug::Writer& w, const DiagnosticNote& note) {
+void debug_fmt(support::debug::Writer& w, const DiagnosticNote& note) {
   w.record("DiagnosticNote").field("location", note.location).field("description", note.description).finish();
 }
 
@@ -48,10 +48,10 @@ DMError DMError::with_boxed_cause(std::shared_ptr<const Cause> cause) && {
   return std::move(*this);
 }
 
-DMError& DMError::with_cause(IoError io) & {
-  return with_boxed_cause(std::make_shared<CauseOf<IoError>>(std::move(io)));
+DMError& DMError::with_cause(support::IoError io) & {
+  return with_boxed_cause(std::make_shared<CauseOf<support::IoError>>(std::move(io)));
 }
-DMError DMError::with_cause(IoError io) && {
+DMError DMError::with_cause(support::IoError io) && {
   with_cause(std::move(io));
   return std::move(*this);
 }
@@ -85,7 +85,7 @@ std::string DMError::to_string() const {
   return out;
 }
 
-void debug_fmt(debug::Writer& w, const DMError& e) {
+void debug_fmt(support::debug::Writer& w, const DMError& e) {
   std::optional<std::string> cause;
   if (e.cause_) cause = e.cause_->text();
   std::optional<std::string_view> errortype = e.errortype();

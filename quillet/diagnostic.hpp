@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "quillet/io_error.hpp"
 #include "quillet/location.hpp"
+#include "support/io_error.hpp"
 
-namespace quillet::debug {
+namespace support::debug {
 class Writer;
 }
 
@@ -28,7 +28,7 @@ enum class Severity : std::uint8_t { Error = 1, Warning = 2, Info = 3, Hint = 4 
 
 /// "error", "warning", "info" or "hint".
 std::string_view severity_text(Severity s);
-void debug_fmt(debug::Writer& w, Severity s);
+void debug_fmt(support::debug::Writer& w, Severity s);
 
 /// The id of a diagnostic that carries one, numbered from 0 in the order of diagnostic_ids.def.
 enum class DiagnosticId : std::uint8_t {
@@ -49,14 +49,14 @@ constexpr std::string_view id_text(DiagnosticId id) { return DIAGNOSTIC_ID_TEXTS
 
 /// The tool that raised a diagnostic.
 enum class Component : std::uint8_t { Unspecified = 0, Lintwell = 1 };
-void debug_fmt(debug::Writer& w, Component c);
+void debug_fmt(support::debug::Writer& w, Component c);
 
 /// One supplementary line of a diagnostic.
 struct DiagnosticNote {
   Location location;
   std::string description;
 };
-void debug_fmt(debug::Writer& w, const DiagnosticNote& note);
+void debug_fmt(support::debug::Writer& w, const DiagnosticNote& note);
 
 /// The underlying failure of a diagnostic, such as an operating-system error.
 class Cause {
@@ -92,8 +92,8 @@ class DMError {
   DMError& with_boxed_cause(std::shared_ptr<const Cause> cause) &;
   DMError with_boxed_cause(std::shared_ptr<const Cause> cause) &&;
   /// `with_boxed_cause` for an input/output error.
-  DMError& with_cause(IoError io) &;
-  DMError with_cause(IoError io) &&;
+  DMError& with_cause(support::IoError io) &;
+  DMError with_cause(support::IoError io) &&;
   DMError& with_severity(Severity severity) &;
   DMError with_severity(Severity severity) &&;
   /// Sets the diagnostic id.
@@ -117,7 +117,7 @@ class DMError {
   /// "L:C: severity: description", then per note "\n- " and "L:C: " when it lies elsewhere.
   std::string to_string() const;
 
-  friend void debug_fmt(debug::Writer& w, const DMError& e);
+  friend void debug_fmt(support::debug::Writer& w, const DMError& e);
 
  private:
   Location location_;

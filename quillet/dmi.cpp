@@ -6,8 +6,8 @@
 #include <system_error>
 #include <unordered_map>
 
-#include "quillet/debug_form.hpp"
-#include "quillet/utf8.hpp"
+#include "support/debug_form.hpp"
+#include "support/utf8.hpp"
 
 namespace quillet::dmi {
 
@@ -83,21 +83,21 @@ std::optional<float> read_float(std::string_view text) {
 
 std::string quote_text(std::string_view text) {
   std::string out;
-  debug::write_quoted(out, text);
+  support::debug::write_quoted(out, text);
   return out;
 }
 
 class Parser {
  public:
-  std::expected<Metadata, error::IoError> run(std::string_view text) {
+  std::expected<Metadata, support::IoError> run(std::string_view text) {
     Lines lines(text);
     std::optional<std::string_view> first = lines.next();
     std::optional<std::string_view> second = lines.next();
     if (first != HEADER_BEGIN || second != HEADER_VERSION) {
       using Pair = std::pair<std::optional<std::string_view>, std::optional<std::string_view>>;
-      return std::unexpected(error::IoError::custom("Wrong dmi metadata header. Expected " +
-                                                    debug::to_debug(Pair(HEADER_BEGIN, HEADER_VERSION)) + ", got " +
-                                                    debug::to_debug(Pair(first, second))));
+      return std::unexpected(support::IoError::custom("Wrong dmi metadata header. Expected " +
+                                                      support::debug::to_debug(Pair(HEADER_BEGIN, HEADER_VERSION)) +
+                                                      ", got " + support::debug::to_debug(Pair(first, second))));
     }
     while (std::optional<std::string_view> raw = lines.next()) {
       if (raw->starts_with(END_LINE)) break;
@@ -109,12 +109,13 @@ class Parser {
   }
 
  private:
-  std::unexpected<error::IoError> fail(const std::string& message) const {
-    return std::unexpected(error::IoError::custom("Bad dmi metadata, line " + std::to_string(line_) + ": " + message));
+  std::unexpected<support::IoError> fail(const std::string& message) const {
+    return std::unexpected(
+        support::IoError::custom("Bad dmi metadata, line " + std::to_string(line_) + ": " + message));
   }
 
-  std::expected<void, error::IoError> line(std::string_view raw) {
-    std::string_view text = utf8::trim_white_space(raw);
+  std::expected<void, support::IoError> line(std::string_view raw) {
+    std::string_view text = support::utf8::trim_white_space(raw);
     if (text.empty()) return fail("empty line before \"# END DMI\"");
     std::size_t eq = text.find(" = ");
     if (eq == std::string_view::npos) return fail("no \" = \" in " + quote_text(text));
@@ -167,12 +168,12 @@ class Parser {
     return {};
   }
 
-  std::unexpected<error::IoError> not_a_number(std::string_view key, std::string_view value,
-                                               std::string_view what) const {
+  std::unexpected<support::IoError> not_a_number(std::string_view key, std::string_view value,
+                                                 std::string_view what) const {
     return fail(std::string(key) + " value " + quote_text(value) + " is not " + std::string(what));
   }
 
-  std::expected<void, error::IoError> open_state(std::string_view value) {
+  std::expected<void, support::IoError> open_state(std::string_view value) {
     // The name is the value without its first and last byte, the quotes; cutting a byte off a
     // multi-byte character would leave a broken name.
     auto is_ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
@@ -195,7 +196,7 @@ class Parser {
     return {};
   }
 
-  std::expected<void, error::IoError> delay(State& state, std::string_view value) {
+  std::expected<void, support::IoError> delay(State& state, std::string_view value) {
     std::vector<float> delays;
     for (std::size_t start = 0;;) {
       std::size_t comma = value.find(',', start);
@@ -270,7 +271,7 @@ Rect Metadata::frame_rect(std::uint64_t index, std::uint32_t sheet_width) const 
   return Rect{(index % per_row) * width, mul_saturating(index / per_row, height), width, height};
 }
 
-std::expected<Metadata, error::IoError> parse_metadata(std::string_view text) {
+std::expected<Metadata, support::IoError> parse_metadata(std::string_view text) {
   if (text.empty()) return Metadata{};
   return Parser().run(text);
 }

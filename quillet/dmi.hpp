@@ -25,7 +25,7 @@
 #include <variant>
 #include <vector>
 
-#include "quillet/io_error.hpp"
+#include "support/io_error.hpp"
 
 namespace quillet::dmi {
 
@@ -126,6 +126,6 @@ struct Metadata {
 
 /// Parses a Description text. An empty text gives the default metadata (32 by 32, no states).
 /// Fails on a wrong header and on every malformed line, with a message naming the line.
-[[nodiscard]] std::expected<Metadata, error::IoError> parse_metadata(std::string_view text);
+[[nodiscard]] std::expected<Metadata, support::IoError> parse_metadata(std::string_view text);
 
 }  // namespace quillet::dmi

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "quillet/debug_form.hpp"
+#include "support/debug_form.hpp"
 
 namespace quillet::docs {
 
@@ -28,9 +28,9 @@ struct DocComment {
   friend bool operator==(const DocComment&, const DocComment&) = default;
 };
 
-void debug_fmt(debug::Writer& w, DocCommentKind kind);
-void debug_fmt(debug::Writer& w, DocCommentTarget target);
-void debug_fmt(debug::Writer& w, const DocComment& comment);
+void debug_fmt(support::debug::Writer& w, DocCommentKind kind);
+void debug_fmt(support::debug::Writer& w, DocCommentTarget target);
+void debug_fmt(support::debug::Writer& w, const DocComment& comment);
 
 /// True when every character of `text` is Unicode white space or the filler ("*" or "/").
 bool is_empty(std::string_view text, char filler);
@@ -64,6 +64,6 @@ class DocCollection {
   std::optional<std::string_view> builtin_reference_;
 };
 
-void debug_fmt(debug::Writer& w, const DocCollection& docs);
+void debug_fmt(support::debug::Writer& w, const DocCollection& docs);
 
 }  // namespace quillet::docs

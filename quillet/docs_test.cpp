@@ -30,8 +30,9 @@ TEST(Docs, Collections) {
   EXPECT_TRUE(docs.is_empty());
   docs.push(DocComment{DocCommentKind::Block, DocCommentTarget::EnclosingItem, " says something "});
   EXPECT_FALSE(docs.is_empty());
-  EXPECT_EQ(debug::to_debug(docs.comments()[0]), "DocComment { kind: Line, target: FollowingItem, text: \"///\" }");
-  EXPECT_EQ(debug::to_debug(docs.comments()[1]),
+  EXPECT_EQ(support::debug::to_debug(docs.comments()[0]),
+            "DocComment { kind: Line, target: FollowingItem, text: \"///\" }");
+  EXPECT_EQ(support::debug::to_debug(docs.comments()[1]),
             "DocComment { kind: Block, target: EnclosingItem, text: \" says something \" }");
 }
 

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <utility>
 
-#include "quillet/command_thread.hpp"
+#include "support/command_thread.hpp"
 
 namespace quillet {
 
@@ -96,7 +96,7 @@ class PipelinedSource final : public lexer::TokenSource {
     // would only run ahead.
     if (!started_) {
       started_ = true;
-      auto thread = BackgroundThread::start(COMMAND_STACK_SIZE, [this] { produce(); });
+      auto thread = support::BackgroundThread::start(support::COMMAND_STACK_SIZE, [this] { produce(); });
       if (thread) thread_ = std::move(*thread);
     }
     if (!thread_) return next_here(out);
@@ -225,7 +225,7 @@ class PipelinedSource final : public lexer::TokenSource {
   // True while the reader waits for a batch.
   std::atomic<bool> starving_{false};
   // Last: started once everything it reads is in place, joined before anything goes.
-  std::unique_ptr<BackgroundThread> thread_;
+  std::unique_ptr<support::BackgroundThread> thread_;
 };
 
 }  // namespace

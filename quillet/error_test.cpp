@@ -10,11 +10,11 @@
 #include <string_view>
 
 #include "quillet/context.hpp"
-#include "quillet/debug_form.hpp"
 #include "quillet/diagnostic.hpp"
-#include "quillet/fatal.hpp"
 #include "quillet/location.hpp"
 #include "quillet/test_support/golden.hpp"
+#include "support/debug_form.hpp"
+#include "support/fatal.hpp"
 
 namespace quillet::error {
 namespace {
@@ -28,11 +28,11 @@ TEST(Location, PredBorrowsFromLineThenFile) {
       {{3, 7, 1}, {3, 7, 0}},         {{3, 7, 0}, {3, 6, 65535}},     {{3, 0, 0}, {2, 4294967295u, 65535}},
       {{65535, 0, 0}, {65535, 0, 0}}, {{1, 1, 65535}, {1, 1, 65534}},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.from.pred(), c.to) << debug::to_debug(c.from);
+  for (const Case& c : cases) EXPECT_EQ(c.from.pred(), c.to) << support::debug::to_debug(c.from);
 }
 
 TEST(Location, PredOfTheLowestLocationIsFatal) {
-  EXPECT_EXIT((void)Location(0, 0, 0).pred(), testing::ExitedWithCode(FATAL_EXIT_STATUS),
+  EXPECT_EXIT((void)Location(0, 0, 0).pred(), testing::ExitedWithCode(support::FATAL_EXIT_STATUS),
               "cannot take pred\\(\\) of lowest possible Location");
 }
 
@@ -42,7 +42,7 @@ TEST(Location, OrdersByFileThenLineThenColumn) {
   EXPECT_LT((Location{2, 5, 1}), (Location{2, 5, 2}));
   EXPECT_TRUE(Location{}.is_default());
   EXPECT_EQ(Location{}, (Location{65535, 0, 0}));
-  EXPECT_EQ(debug::to_debug(Location{1, 12, 5}), "Location { file: FileId(1), line: 12, column: 5 }");
+  EXPECT_EQ(support::debug::to_debug(Location{1, 12, 5}), "Location { file: FileId(1), line: 12, column: 5 }");
 }
 
 TEST(FileList, PathsEqualComponentWiseShareAnId) {
@@ -71,7 +71,7 @@ TEST(FileList, TheFileLimitIsAFatalStop) {
     if (files.get(65535) != std::filesystem::path("f65534")) std::_Exit(4);
     files.register_file("one-too-many");
   };
-  EXPECT_EXIT(fill(), testing::ExitedWithCode(FATAL_EXIT_STATUS), "file limit of 65534 exceeded");
+  EXPECT_EXIT(fill(), testing::ExitedWithCode(support::FATAL_EXIT_STATUS), "file limit of 65534 exceeded");
 }
 
 TEST(DMError, TextFormShowsNoPaths) {
@@ -89,8 +89,8 @@ TEST(DMError, TextFormShowsNoPaths) {
 
 TEST(DMError, EachCauseLeavesItsNote) {
   DMError e = DMError(Location{1, 2, 3}, "Error reading file")
-                  .with_cause(IoError::from_errno(2))
-                  .with_cause(IoError::custom("stream did not contain valid UTF-8"));
+                  .with_cause(support::IoError::from_errno(2))
+                  .with_cause(support::IoError::custom("stream did not contain valid UTF-8"));
   ASSERT_EQ(e.notes().size(), 2u);
   EXPECT_EQ(e.notes()[0].description, "No such file or directory (os error 2)");
   EXPECT_EQ(e.notes()[0].location, e.location());
@@ -103,7 +103,7 @@ TEST(DMError, DebugForm) {
   DMError e = DMError(Location{1, 2, 3}, "bad \"x\"")
                   .with_note(Location{1, 1, 1}, "n")
                   .with_errortype(DiagnosticId::MacroRedefined);
-  EXPECT_EQ(debug::to_debug(e),
+  EXPECT_EQ(support::debug::to_debug(e),
             "DMError { location: Location { file: FileId(1), line: 2, column: 3 }, severity: Error, "
             "component: Unspecified, description: \"bad \\\"x\\\"\", notes: [DiagnosticNote { location: "
             "Location { file: FileId(1), line: 1, column: 1 }, description: \"n\" }], cause: None, "
@@ -140,8 +140,8 @@ TEST(Context, IoTimeOverflowIsAFatalStop) {
   Context ctx;
   ctx.add_io_time(std::chrono::seconds(2));
   EXPECT_EQ(ctx.io_time(), std::chrono::seconds(2));
-  EXPECT_EXIT(ctx.add_io_time(std::chrono::steady_clock::duration::max()), testing::ExitedWithCode(FATAL_EXIT_STATUS),
-              "overflow when adding durations");
+  EXPECT_EXIT(ctx.add_io_time(std::chrono::steady_clock::duration::max()),
+              testing::ExitedWithCode(support::FATAL_EXIT_STATUS), "overflow when adding durations");
 }
 
 // Sets or clears an environment variable for one scope.

@@ -13,12 +13,12 @@
 #include <string_view>
 
 #include "quillet/context.hpp"
-#include "quillet/debug_form.hpp"
 #include "quillet/dump/modes.hpp"
 #include "quillet/environment.hpp"
 #include "quillet/preprocessor.hpp"
 #include "quillet/test_support/diagnostics.hpp"
 #include "quillet/test_support/golden.hpp"
+#include "support/debug_form.hpp"
 
 namespace quillet::indents {
 namespace {
@@ -57,7 +57,7 @@ TEST(IndentProcessor, JoinedBlanksGiveTheSameStream) {
     indents::IndentProcessor indented(context, std::move(source));
     std::string out;
     while (auto t = indented.next()) {
-      out += fmt::format("{}@{}:{} ", debug::to_debug(t->token), t->location.line, t->location.column);
+      out += fmt::format("{}@{}:{} ", support::debug::to_debug(t->token), t->location.line, t->location.column);
     }
     for (const error::DMError& e : context.errors()) out += "\n" + e.to_string();
     return out;
@@ -71,7 +71,7 @@ TEST(IndentProcessor, JoinedBlanksGiveTheSameStream) {
       "/a\n    x = 1\n      y = 2\n",
   };
   for (std::string_view text : texts) {
-    EXPECT_EQ(stream(text, true), stream(text, false)) << debug::to_debug(std::string(text));
+    EXPECT_EQ(stream(text, true), stream(text, false)) << support::debug::to_debug(std::string(text));
   }
 }
 

@@ -9,7 +9,8 @@
 #include <limits>
 
 #include "quillet/context.hpp"
-#include "quillet/fatal.hpp"
+#include "support/fatal.hpp"
+#include "support/utf8.hpp"
 
 namespace quillet::lexer {
 
@@ -173,7 +174,8 @@ Lexer::Lexer(error::Context& context, error::FileId file, std::string bytes)
 
 Lexer::Lexer(error::Context& context, LocationTracker tracker) : input_(std::move(tracker)), context_(&context) {}
 
-std::expected<Lexer, DMError> Lexer::from_read(error::Context& context, error::FileId file, InputFile input) {
+std::expected<Lexer, DMError> Lexer::from_read(error::Context& context, error::FileId file,
+                                               support::io::InputFile input) {
   auto start = std::chrono::steady_clock::now();
   std::expected<std::string, DMError> bytes = read_source(file, input);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
@@ -192,7 +194,7 @@ Lexer Lexer::with_location(error::Context& context, Location location, std::stri
 
 void Lexer::report(DMError e) { context_->register_error(std::move(e)); }
 
-void Lexer::second_put_back() { fatal("lexer: a second byte put back before a read"); }
+void Lexer::second_put_back() { support::fatal("lexer: a second byte put back before a read"); }
 
 int Lexer::skip_ws(bool continuation) {
   bool skipped_line_feed = false;
@@ -470,7 +472,7 @@ Token Lexer::read_string(std::string_view terminator, bool continuation) {
       text += static_cast<char>(b);
     }
   }
-  std::string decoded = from_utf8_or_latin1(std::move(text));
+  std::string decoded = support::utf8::from_utf8_or_latin1(std::move(text));
   if (interpolation) {
     if (continuation) return Token(Token::InterpStringPart{std::move(decoded)});
     return Token(Token::InterpStringBegin{std::move(decoded)});
@@ -525,7 +527,7 @@ Token Lexer::read_raw_string() {
       break;
     }
   }
-  return Token(Token::String{from_utf8_or_latin1(std::move(text))});
+  return Token(Token::String{support::utf8::from_utf8_or_latin1(std::move(text))});
 }
 
 Token Lexer::read_resource(Location start) {
@@ -542,7 +544,7 @@ Token Lexer::read_resource(Location start) {
     }
     text += static_cast<char>(b);
   }
-  return Token(Token::Resource{from_utf8_or_latin1(std::move(text))});
+  return Token(Token::Resource{support::utf8::from_utf8_or_latin1(std::move(text))});
 }
 
 std::optional<Token> Lexer::read_line_comment() {
@@ -588,7 +590,7 @@ std::optional<Token> Lexer::read_line_comment() {
     backslash = c == '\\' && !backslash;
   }
   if (!is_doc) return std::nullopt;
-  doc.text = from_utf8_or_latin1(std::move(text));
+  doc.text = support::utf8::from_utf8_or_latin1(std::move(text));
   return Token(std::move(doc));
 }
 
@@ -639,7 +641,7 @@ std::optional<Token> Lexer::read_block_comment() {
     prev = c;
   }
   if (!is_doc || text.empty()) return std::nullopt;
-  doc.text = from_utf8_or_latin1(std::move(text));
+  doc.text = support::utf8::from_utf8_or_latin1(std::move(text));
   return Token(std::move(doc));
 }
 

@@ -87,7 +87,7 @@ class Lexer final : public TokenSource {
   /// Reads an opened file to its end (adding the time to the context's reading time) and lexes
   /// it. "i/o error reading file" when reading fails.
   [[nodiscard]] static std::expected<Lexer, error::DMError> from_read(error::Context& context, error::FileId file,
-                                                                      InputFile input);
+                                                                      support::io::InputFile input);
 
   /// A lexer over borrowed bytes whose first byte gets `location` (column 0 is taken as column 1).
   static Lexer with_location(error::Context& context, error::Location location, std::string_view bytes);

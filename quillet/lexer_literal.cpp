@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "quillet/numeric.hpp"
+#include "support/numeric.hpp"
 
 namespace quillet::lexer {
 
@@ -62,7 +62,7 @@ void write_format_float(std::string& out, float x) {
     auto r = std::to_chars(buf, buf + sizeof buf, m, std::chars_format::fixed, p);
     out.append(buf, r.ptr);
     out += 'e';
-    out += std::to_string(saturating_cast<int>(e));
+    out += std::to_string(support::saturating_cast<int>(e));
     return;
   }
   const float v = std::round(x * f) / f;

@@ -15,14 +15,13 @@
 #include <utility>
 
 #include "quillet/diagnostic.hpp"
-#include "quillet/input_file.hpp"
-#include "quillet/io_error.hpp"
 #include "quillet/location.hpp"
+#include "support/input_file.hpp"
+#include "support/io_error.hpp"
 
 namespace quillet::lexer {
 
 /// The file reader, by the name the lexer's users know it.
-using io::InputFile;
 
 /// Walks a byte buffer and keeps the location of the byte it returned last. Lines and columns
 /// count bytes; both saturate at their largest value instead of wrapping.
@@ -82,17 +81,11 @@ class LocationTracker {
 
 /// The whole of an opened source file. Error: "i/o error reading file" where the bytes read so far
 /// end, with the operating system's error as cause.
-[[nodiscard]] std::expected<std::string, error::DMError> read_source(error::FileId file, InputFile& input);
+[[nodiscard]] std::expected<std::string, error::DMError> read_source(error::FileId file, support::io::InputFile& input);
 
 /// Reads a whole file. Errors: "i/o error opening file" at (file, 1, 1), and those of
 /// `read_source`; both carry the operating system's error as cause.
 [[nodiscard]] std::expected<std::string, error::DMError> buffer_file(error::FileId file,
                                                                      const std::filesystem::path& path);
-
-/// Decodes bytes as ISO 8859-1 into UTF-8.
-std::string from_latin1(std::string_view bytes);
-
-/// The bytes themselves when they are valid UTF-8 as a whole, else their Latin-1 decoding.
-std::string from_utf8_or_latin1(std::string bytes);
 
 }  // namespace quillet::lexer

@@ -14,6 +14,7 @@
 #include "quillet/test_support/diagnostics.hpp"
 #include "quillet/test_support/golden.hpp"
 #include "quillet/test_support/scratch_dir.hpp"
+#include "support/utf8.hpp"
 
 namespace quillet::lexer {
 namespace {
@@ -38,7 +39,7 @@ struct Lexed {
     std::string out;
     for (const LocatedToken& t : tokens) {
       if (!out.empty()) out += ' ';
-      out += debug::to_debug(t.token);
+      out += support::debug::to_debug(t.token);
     }
     return out;
   }
@@ -350,7 +351,7 @@ TEST(Lexer, JoinedLineHeadBlanksCountTheRun) {
       if (blanks > 0) {
         out += std::string(blanks, '_');
       } else {
-        out += fmt::format(" {}@{}:{} ", debug::to_debug(t.token), t.location.line, t.location.column);
+        out += fmt::format(" {}@{}:{} ", support::debug::to_debug(t.token), t.location.line, t.location.column);
       }
     }
     return out + std::to_string(context.errors().size());
@@ -360,7 +361,7 @@ TEST(Lexer, JoinedLineHeadBlanksCountTheRun) {
       "\t\\\n\tx\n", "\t#define A 1\n\t\tA\n", "x\n\t\t\t",     "\t\"a\n\tb\"\n\t[1]\n",
   };
   for (std::string_view text : texts) {
-    EXPECT_EQ(stream(text, true), stream(text, false)) << debug::to_debug(std::string(text));
+    EXPECT_EQ(stream(text, true), stream(text, false)) << support::debug::to_debug(std::string(text));
   }
 
   error::Context context;
@@ -372,7 +373,7 @@ TEST(Lexer, JoinedLineHeadBlanksCountTheRun) {
   EXPECT_EQ(t.token.blank_run(), 4u);
   EXPECT_EQ(fmt::format("{}:{}", t.location.line, t.location.column), "1:1");
   ASSERT_TRUE(lexer.next_into(t));
-  EXPECT_EQ(debug::to_debug(t.token), "Ident(\"x\", false)");
+  EXPECT_EQ(support::debug::to_debug(t.token), "Ident(\"x\", false)");
   EXPECT_EQ(fmt::format("{}:{}", t.location.line, t.location.column), "1:5");
   // A punctuation token made from a joined Tab stands for one blank again.
   t.token.set_blank_run(7);
@@ -415,23 +416,23 @@ TEST(LocationTracker, BorrowedStartStateAndOffset) {
 }
 
 TEST(Decoding, UtfEightElseLatinOne) {
-  EXPECT_EQ(from_latin1("\xE9"), "\xC3\xA9");
-  EXPECT_EQ(from_latin1("abc"), "abc");
-  EXPECT_EQ(from_latin1(""), "");
-  EXPECT_EQ(from_utf8_or_latin1("h\xC3\xA9"), "h\xC3\xA9");
-  EXPECT_EQ(from_utf8_or_latin1("\xC3\xA9\xFF"), "\xC3\x83\xC2\xA9\xC3\xBF");
+  EXPECT_EQ(support::utf8::from_latin1("\xE9"), "\xC3\xA9");
+  EXPECT_EQ(support::utf8::from_latin1("abc"), "abc");
+  EXPECT_EQ(support::utf8::from_latin1(""), "");
+  EXPECT_EQ(support::utf8::from_utf8_or_latin1("h\xC3\xA9"), "h\xC3\xA9");
+  EXPECT_EQ(support::utf8::from_utf8_or_latin1("\xC3\xA9\xFF"), "\xC3\x83\xC2\xA9\xC3\xBF");
   // Texts are looked at eight bytes at a time: one byte that is no ASCII, at every place of a text
   // longer than two words, is found there, whether it is Latin-1 or part of valid UTF-8.
   const std::string ascii = "abcdefghijklmnopq";
-  EXPECT_EQ(from_utf8_or_latin1(ascii), ascii);
+  EXPECT_EQ(support::utf8::from_utf8_or_latin1(ascii), ascii);
   for (std::size_t at = 0; at < ascii.size(); ++at) {
     std::string latin = ascii;
     latin[at] = '\xFF';
     std::string expected = ascii.substr(0, at) + "\xC3\xBF" + ascii.substr(at + 1);
-    EXPECT_EQ(from_utf8_or_latin1(latin), expected) << at;
+    EXPECT_EQ(support::utf8::from_utf8_or_latin1(latin), expected) << at;
     std::string utf = ascii.substr(0, at) + "\xC3\xA9" + ascii.substr(at + 1);
-    EXPECT_EQ(from_utf8_or_latin1(utf), utf) << at;
-    EXPECT_EQ(from_utf8_or_latin1(ascii.substr(0, at)), ascii.substr(0, at));
+    EXPECT_EQ(support::utf8::from_utf8_or_latin1(utf), utf) << at;
+    EXPECT_EQ(support::utf8::from_utf8_or_latin1(ascii.substr(0, at)), ascii.substr(0, at));
   }
 }
 

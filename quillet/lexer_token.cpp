@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "quillet/debug_form.hpp"
 #include "quillet/lexer_literal.hpp"
+#include "support/debug_form.hpp"
 
 namespace quillet::lexer {
 
@@ -31,7 +31,7 @@ std::string_view name(Punctuation p) { return PUNCTUATION_ROWS[static_cast<std::
 std::string_view spelling(Punctuation p) { return PUNCTUATION_ROWS[static_cast<std::size_t>(p)].spelling; }
 std::string_view single_quoted(Punctuation p) { return PUNCTUATION_ROWS[static_cast<std::size_t>(p)].quoted; }
 
-void debug_fmt(debug::Writer& w, Punctuation p) { w.raw(name(p)); }
+void debug_fmt(support::debug::Writer& w, Punctuation p) { w.raw(name(p)); }
 
 void write_text(std::string& out, const Token& token) {
   switch (token.kind()) {
@@ -71,7 +71,7 @@ std::string to_text(const Token& token) {
   return out;
 }
 
-void debug_fmt(debug::Writer& w, const Token& token) {
+void debug_fmt(support::debug::Writer& w, const Token& token) {
   auto text_tuple = [&w](std::string_view name, const Token::Ident* alt) { w.tuple(name).item(alt->text).finish(); };
   switch (token.kind()) {
     case TokenKind::Eof: w.raw("Eof"); return;
@@ -108,7 +108,7 @@ bool operator==(const Token& a, const Token& b) {
   }
 }
 
-void debug_fmt(debug::Writer& w, const LocatedToken& token) {
+void debug_fmt(support::debug::Writer& w, const LocatedToken& token) {
   auto r = w.record("LocatedToken");
   r.field("location", token.location).field("token", token.token);
   r.finish();

@@ -59,7 +59,7 @@ std::string_view spelling(Punctuation p);
 /// "expected one of" lists.
 std::string_view single_quoted(Punctuation p);
 
-void debug_fmt(debug::Writer& w, Punctuation p);
+void debug_fmt(support::debug::Writer& w, Punctuation p);
 
 // ---------------------------------------------------------------------------------------------
 // Tokens
@@ -260,7 +260,7 @@ void write_text(std::string& out, const Token& token);
 /// The token's text form as a string.
 std::string to_text(const Token& token);
 
-void debug_fmt(debug::Writer& w, const Token& token);
+void debug_fmt(support::debug::Writer& w, const Token& token);
 
 /// A token with its location: what flows from the lexer to the parser.
 struct LocatedToken {
@@ -269,7 +269,7 @@ struct LocatedToken {
   friend bool operator==(const LocatedToken&, const LocatedToken&) = default;
 };
 
-void debug_fmt(debug::Writer& w, const LocatedToken& token);
+void debug_fmt(support::debug::Writer& w, const LocatedToken& token);
 
 /// A first-in first-out queue of located tokens that keeps its storage while it is drained, so
 /// that a queue filled and emptied token by token allocates nothing once it is warm.

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "quillet/debug_form.hpp"
+#include "support/debug_form.hpp"
 
 namespace quillet::lexer {
 namespace {
@@ -68,7 +68,7 @@ TEST(Token, DebugForm) {
       {.token = docs::DocComment{docs::DocCommentKind::Line, docs::DocCommentTarget::FollowingItem, " x"},
        .debug = "DocComment(DocComment { kind: Line, target: FollowingItem, text: \" x\" })"},
   };
-  for (const Case& tc : cases) EXPECT_EQ(debug::to_debug(tc.token), tc.debug) << tc.debug;
+  for (const Case& tc : cases) EXPECT_EQ(support::debug::to_debug(tc.token), tc.debug) << tc.debug;
 }
 
 TEST(Token, Equality) {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "quillet/debug_form.hpp"
-#include "quillet/fatal.hpp"
+#include "support/debug_form.hpp"
+#include "support/fatal.hpp"
 
 namespace quillet::error {
 
@@ -12,17 +12,21 @@ Location Location::pred() const {
   if (line > 0) return Location{file, line - 1, 0xFFFF};
   if (file == 0xFFFF) return *this;
   if (file > 0) return Location{static_cast<FileId>(file - 1), 0xFFFFFFFFu, 0xFFFF};
-  fatal("cannot take pred() of lowest possible Location");
+  support::fatal("cannot take pred() of lowest possible Location");
 }
 
-void debug_fmt(debug::Writer& w, const Location& loc) {
+void debug_fmt(support::debug::Writer& w, const Location& loc) {
   std::string file = "FileId(" + std::to_string(loc.file) + ")";
-  w.record("Location").field("file", debug::Raw{file}).field("line", loc.line).field("column", loc.column).finish();
+  w.record("Location")
+      .field("file", support::debug::Raw{file})
+      .field("line", loc.line)
+      .field("column", loc.column)
+      .finish();
 }
 
 FileId FileList::register_file(const std::filesystem::path& path) {
   if (auto it = ids_.find(path); it != ids_.end()) return it->second;
-  if (paths_.size() >= MAX_FILES) fatal("file limit of 65534 exceeded");
+  if (paths_.size() >= MAX_FILES) support::fatal("file limit of 65534 exceeded");
   paths_.push_back(path);
   auto id = static_cast<FileId>(paths_.size());
   ids_.emplace(path, id);

@@ -10,9 +10,9 @@
 #include <optional>
 #include <unordered_map>
 
-#include "quillet/paths.hpp"
+#include "support/paths.hpp"
 
-namespace quillet::debug {
+namespace support::debug {
 class Writer;
 }
 
@@ -45,7 +45,7 @@ struct Location {
   friend constexpr auto operator<=>(const Location&, const Location&) = default;
 };
 
-void debug_fmt(debug::Writer& w, const Location& loc);
+void debug_fmt(support::debug::Writer& w, const Location& loc);
 
 /// Registry of source paths: FileId n is the n-th path registered.
 class FileList {
@@ -68,7 +68,7 @@ class FileList {
 
  private:
   std::deque<std::filesystem::path> paths_;
-  std::unordered_map<std::filesystem::path, FileId, paths::Hash, paths::Equal> ids_;
+  std::unordered_map<std::filesystem::path, FileId, support::paths::Hash, support::paths::Equal> ids_;
 };
 
 }  // namespace quillet::error

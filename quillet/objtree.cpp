@@ -1,13 +1,13 @@
 #include "quillet/objtree.hpp"
 
 #include "quillet/context.hpp"
-#include "quillet/fatal.hpp"
+#include "support/fatal.hpp"
 
 namespace quillet::objtree {
 
 namespace {
 
-[[noreturn]] void out_of_range() { fatal("node index out of range"); }
+[[noreturn]] void out_of_range() { support::fatal("node index out of range"); }
 
 }  // namespace
 
@@ -38,7 +38,7 @@ Type& ObjectTree::operator[](NodeIndex index) {
 std::expected<TypeRef, error::DMError> ObjectTree::expect(std::string_view path) const {
   if (auto it = path_index.find(path); it != path_index.end()) return TypeRef(*this, it->second);
   std::string description = "type not found: ";
-  debug::write_quoted(description, path);
+  support::debug::write_quoted(description, path);
   return std::unexpected(error::DMError(error::Location{}, std::move(description)));
 }
 
@@ -144,7 +144,7 @@ NodeIndex ObjectTreeBuilder::subtype_or_add(error::Location location, NodeIndex 
     }
     return it->second;
   }
-  if (tree_.nodes.size() >= to_index(NodeIndex::None)) fatal("too many types in the object tree");
+  if (tree_.nodes.size() >= to_index(NodeIndex::None)) support::fatal("too many types in the object tree");
   auto index = static_cast<NodeIndex>(tree_.nodes.size());
   Type child;
   child.path.reserve(parent_type.path.size() + 1 + name.size());

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "quillet/context.hpp"
-#include "quillet/fatal.hpp"
 #include "quillet/test_support/ast_build.hpp"
 #include "quillet/test_support/stack.hpp"
+#include "support/fatal.hpp"
 
 namespace quillet::objtree {
 namespace {
@@ -154,7 +154,7 @@ TEST(ObjectTreeBuilder, InsertVarReplacesInPlace) {
   EXPECT_EQ(vars.begin()->first, "x");
   const TypeVar& x = vars.at("x");
   EXPECT_EQ(x.value.location, (Location{1, 3, 1}));
-  EXPECT_EQ(debug::to_debug(*x.value.expression),
+  EXPECT_EQ(support::debug::to_debug(*x.value.expression),
             "Base { term: Spanned { location: Location { file: FileId(65535), line: 0, column: 0 }, elem: Int(2) }, "
             "follow: [] }");
   EXPECT_EQ(x.value.docs.size(), 0u);
@@ -460,9 +460,9 @@ TEST(ObjectTree, TypeRefDisplayAndParents) {
 
 TEST(ObjectTreeDeathTest, IndexOutOfRangeIsAnInvariantViolation) {
   ObjectTreeBuilder b;
-  EXPECT_EXIT((void)b.tree()[static_cast<NodeIndex>(5)], testing::ExitedWithCode(FATAL_EXIT_STATUS),
+  EXPECT_EXIT((void)b.tree()[static_cast<NodeIndex>(5)], testing::ExitedWithCode(support::FATAL_EXIT_STATUS),
               "node index out of range");
-  EXPECT_EXIT(b.subtype_or_add({}, NodeIndex::None, "x", 1), testing::ExitedWithCode(FATAL_EXIT_STATUS),
+  EXPECT_EXIT(b.subtype_or_add({}, NodeIndex::None, "x", 1), testing::ExitedWithCode(support::FATAL_EXIT_STATUS),
               "node index out of range");
 }
 

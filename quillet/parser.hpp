@@ -308,8 +308,8 @@ class Parser {
   /// A type path written in code, continued from `path`, with its optional var block. The path's
   /// annotation starts at `path_start` (where the segments given were written), else at the
   /// look-ahead.
-  ParseOutcome<Box<ast::Prefab>> prefab_ex(std::vector<std::pair<ast::PathOp, std::string>> path,
-                                           std::optional<error::Location> path_start = std::nullopt);
+  ParseOutcome<support::Box<ast::Prefab>> prefab_ex(std::vector<std::pair<ast::PathOp, std::string>> path,
+                                                    std::optional<error::Location> path_start = std::nullopt);
 
   // ---- tree entries ----
 

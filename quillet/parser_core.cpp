@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "quillet/context.hpp"
-#include "quillet/fatal.hpp"
 #include "quillet/parser.hpp"
 #include "quillet/parser_detail.hpp"
+#include "support/fatal.hpp"
 
 namespace quillet::parser {
 
@@ -49,7 +49,7 @@ const Token& Parser::fill_lookahead() {
   for (;;) {
     if (!pull()) {
       // Every caller stops at the end-of-input token, so a second end is a bug.
-      if (eof_seen_) fatal("internal parser error: kept parsing after EOF");
+      if (eof_seen_) support::fatal("internal parser error: kept parsing after EOF");
       eof_seen_ = true;
       slot_.token = Token();
       has_lookahead_ = true;

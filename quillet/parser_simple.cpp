@@ -109,7 +109,7 @@ ParseOutcome<Statement> Parser::var_statements(bool in_for, VarDecls& var_decls)
     vars.push_back(ast::VarStatement{std::move(var_type).build(), std::move(name), std::move(value)});
     if (in_for || !comma().has_value()) break;
   }
-  if (vars.size() == 1) return Statement(Statement::Var{Box<ast::VarStatement>(std::move(vars.front()))});
+  if (vars.size() == 1) return Statement(Statement::Var{support::Box<ast::VarStatement>(std::move(vars.front()))});
   return Statement(Statement::Vars{std::move(vars)});
 }
 

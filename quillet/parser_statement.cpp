@@ -242,8 +242,8 @@ ParseOutcome<Statement> Parser::do_while_tail(Block body) {
   if (!condition.has_value()) return std::move(condition).pass_on<Statement>();
   if (auto ok = require_punct(Punctuation::RParen); !ok) return std::move(ok.error());
   if (auto ok = require_terminator(); !ok) return std::move(ok.error());
-  return Statement(Statement::DoWhile{std::move(body),
-                                      Box<Spanned<Expression>>(Spanned<Expression>{at, std::move(condition.value())})});
+  return Statement(Statement::DoWhile{
+      std::move(body), support::Box<Spanned<Expression>>(Spanned<Expression>{at, std::move(condition.value())})});
 }
 
 ParseOutcome<Statement> Parser::spawn_statement() {
@@ -279,9 +279,9 @@ ParseOutcome<Statement> Parser::del_statement() {
 
 namespace {
 template <class T>
-std::optional<Box<T>> boxed(std::optional<T> value) {
+std::optional<support::Box<T>> boxed(std::optional<T> value) {
   if (!value) return std::nullopt;
-  return Box<T>(std::move(*value));
+  return support::Box<T>(std::move(*value));
 }
 }  // namespace
 
@@ -331,11 +331,11 @@ ParseOutcome<Statement> Parser::for_key_value(std::optional<Statement> init, Exp
   ParseOutcome<Block> body = closing_block();
   if (body.is_error()) return std::move(body.error());
   return Statement(Statement::ForKeyValue{
-      Box<ast::ForKeyValueStatement>(ast::ForKeyValueStatement{.var_type = std::move(var->var->var_type),
-                                                               .key = std::move(var->var->name),
-                                                               .value = std::move(*value),
-                                                               .in_list = std::move(*in.rhs),
-                                                               .block = std::move(body.value())})});
+      support::Box<ast::ForKeyValueStatement>(ast::ForKeyValueStatement{.var_type = std::move(var->var->var_type),
+                                                                        .key = std::move(var->var->name),
+                                                                        .value = std::move(*value),
+                                                                        .in_list = std::move(*in.rhs),
+                                                                        .block = std::move(body.value())})});
 }
 
 // A header without a separator after its first statement: the infinite loop, list loops and
@@ -407,11 +407,11 @@ ParseOutcome<Statement> Parser::for_list(std::optional<ast::VarType> var_type, s
   ParseOutcome<Block> body = closing_block();
   if (body.is_error()) return std::move(body.error());
   return Statement(
-      Statement::ForList{Box<ast::ForListStatement>(ast::ForListStatement{.var_type = std::move(var_type),
-                                                                          .name = std::move(name),
-                                                                          .input_type = input_type,
-                                                                          .in_list = std::move(list),
-                                                                          .block = std::move(body.value())})});
+      Statement::ForList{support::Box<ast::ForListStatement>(ast::ForListStatement{.var_type = std::move(var_type),
+                                                                                   .name = std::move(name),
+                                                                                   .input_type = input_type,
+                                                                                   .in_list = std::move(list),
+                                                                                   .block = std::move(body.value())})});
 }
 
 ParseOutcome<Statement> Parser::for_range(std::optional<ast::VarType> var_type, std::string name, Expression start,
@@ -424,13 +424,13 @@ ParseOutcome<Statement> Parser::for_range(std::optional<ast::VarType> var_type, 
   }
   ParseOutcome<Block> body = closing_block();
   if (body.is_error()) return std::move(body.error());
-  return Statement(
-      Statement::ForRange{Box<ast::ForRangeStatement>(ast::ForRangeStatement{.var_type = std::move(var_type),
-                                                                             .name = std::move(name),
-                                                                             .start = std::move(start),
-                                                                             .end = std::move(end),
-                                                                             .step = std::move(step),
-                                                                             .block = std::move(body.value())})});
+  return Statement(Statement::ForRange{
+      support::Box<ast::ForRangeStatement>(ast::ForRangeStatement{.var_type = std::move(var_type),
+                                                                  .name = std::move(name),
+                                                                  .start = std::move(start),
+                                                                  .end = std::move(end),
+                                                                  .step = std::move(step),
+                                                                  .block = std::move(body.value())})});
 }
 
 // ---- switch, try, set ----
@@ -441,7 +441,7 @@ ParseOutcome<Statement> Parser::switch_statement() {
   if (!input.has_value()) return std::move(input).pass_on<Statement>();
   if (auto ok = require_punct(Punctuation::RParen); !ok) return std::move(ok.error());
   if (auto ok = require_punct(Punctuation::LBrace); !ok) return std::move(ok.error());
-  Statement::Switch s{Box<Expression>(std::move(input.value())), {}, std::nullopt};
+  Statement::Switch s{support::Box<Expression>(std::move(input.value())), {}, std::nullopt};
   for (;;) {
     if (exact_ident("if").has_value()) {
       if (auto ok = switch_arm(s); !ok) return std::move(ok.error());

@@ -87,8 +87,8 @@ ParseOutcome<std::vector<std::pair<std::optional<Expression>, Expression>>> Pars
   return entries;
 }
 
-ParseOutcome<Box<ast::Prefab>> Parser::prefab_ex(std::vector<std::pair<ast::PathOp, std::string>> path,
-                                                 std::optional<error::Location> path_start) {
+ParseOutcome<support::Box<ast::Prefab>> Parser::prefab_ex(std::vector<std::pair<ast::PathOp, std::string>> path,
+                                                          std::optional<error::Location> path_start) {
   peek();
   const error::Location start = path_start.value_or(location_);
   auto annotate_path = [&] { annotate(start, [&] { return annotation::Annotation::TypePath{path}; }); };
@@ -96,7 +96,7 @@ ParseOutcome<Box<ast::Prefab>> Parser::prefab_ex(std::vector<std::pair<ast::Path
   if (!sep) {
     if (path.empty()) return NoMatch{};
     annotate_path();
-    return Box<ast::Prefab>(ast::Prefab{std::move(path), {}});
+    return support::Box<ast::Prefab>(ast::Prefab{std::move(path), {}});
   }
   // As in a tree path, a run of separators with no name between them is annotated at its first.
   bool run_annotated = false;
@@ -142,7 +142,7 @@ ParseOutcome<Box<ast::Prefab>> Parser::prefab_ex(std::vector<std::pair<ast::Path
         });
     if (block.is_error()) return std::move(block.error());
   }
-  return Box<ast::Prefab>(std::move(prefab));
+  return support::Box<ast::Prefab>(std::move(prefab));
 }
 
 // Every level of nesting through a term passes through here and `term_body`: both keep their
@@ -212,7 +212,7 @@ ParseOutcome<Term> Parser::literal_term(Term term) {
 }
 
 [[gnu::noinline]] ParseOutcome<Term> Parser::prefab_term() {
-  ParseOutcome<Box<ast::Prefab>> prefab = prefab_ex({});
+  ParseOutcome<support::Box<ast::Prefab>> prefab = prefab_ex({});
   if (auto ok = require(prefab); !ok) return std::move(ok.error());
   return Term(Term::Prefab{std::move(prefab.value())});
 }
@@ -328,7 +328,7 @@ ParseOutcome<Term> Parser::keyword_or_name(std::vector<std::string>& chain_names
   auto spec = input_specifier();
   if (spec.is_error()) return std::move(spec.error());
   auto& [as, in] = spec.value();
-  std::optional<Box<Expression>> in_list;
+  std::optional<support::Box<Expression>> in_list;
   if (in) in_list.emplace(std::move(*in));
   return Term(Term::Input{std::move(args), as, std::move(in_list)});
 }
@@ -438,7 +438,7 @@ ParseOutcome<Term> Parser::keyword_or_name(std::vector<std::string>& chain_names
     });
   }
 
-  ParseOutcome<Box<ast::Prefab>> prefab = prefab_ex({});
+  ParseOutcome<support::Box<ast::Prefab>> prefab = prefab_ex({});
   if (prefab.is_error()) return std::move(prefab.error());
   if (prefab.has_value()) {
     return with_args([&](std::optional<Args> a) {
@@ -460,7 +460,7 @@ ParseOutcome<Term> Parser::keyword_or_name(std::vector<std::string>& chain_names
       warn(location_, "bad `locate(X in Y)`, should be `locate(X) in Y`");
     }
   }
-  std::optional<Box<Expression>> in_list;
+  std::optional<support::Box<Expression>> in_list;
   if (exact(Punctuation::In).has_value()) {
     if (list.size() >= 2) warn(start, "bad 'locate(x, y, z) in'");
     auto in = expression_ex();
@@ -487,8 +487,8 @@ ParseOutcome<Term> Parser::keyword_or_name(std::vector<std::string>& chain_names
   auto args = arguments(chain_names, "call_ext*");
   if (auto ok = require(args); !ok) return std::move(ok.error());
   if (second) {
-    return Term(
-        Term::ExternalCall{Box<Expression>(std::move(first.value())), std::move(*second), std::move(args.value())});
+    return Term(Term::ExternalCall{support::Box<Expression>(std::move(first.value())), std::move(*second),
+                                   std::move(args.value())});
   }
   return Term(Term::ExternalCall{std::nullopt, std::move(first.value()), std::move(args.value())});
 }

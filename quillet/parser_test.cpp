@@ -133,7 +133,7 @@ std::string term_shape(const ast::Term& t) {
   if (const auto* n = t.get_if<ast::Term::Int>()) return std::to_string(n->value);
   if (t.get_if<ast::Term::Null>() != nullptr) return "null";
   if (const auto* x = t.get_if<ast::Term::Expr>()) return "[" + shape(*x->expr) + "]";
-  return debug::to_debug(t);
+  return support::debug::to_debug(t);
 }
 
 std::string shape(const Expression& e) {
@@ -145,7 +145,7 @@ std::string shape(const Expression& e) {
       } else if (const auto* u = f.elem.get_if<ast::Follow::Unary>()) {
         s = fmt::format("{}", ast::around(u->op, s));
       } else {
-        s += "{" + debug::to_debug(f.elem) + "}";
+        s += "{" + support::debug::to_debug(f.elem) + "}";
       }
     }
     return s;
@@ -209,7 +209,7 @@ std::string call_shape(const Expression& e) {
     return fmt::format("({} {} {})", call_shape(*b->lhs), ast::spelling(b->op), call_shape(*b->rhs));
   }
   const auto* base = e.get_if<Expression::Base>();
-  if (base == nullptr) return debug::to_debug(e);
+  if (base == nullptr) return support::debug::to_debug(e);
   auto list = [](const ast::Args& args) {
     std::vector<std::string> parts;
     for (const Expression& a : args) parts.push_back(call_shape(a));
@@ -470,7 +470,7 @@ TEST(HostileInput, DeepAndLongExpressionsEndInAnError) {
       if (e.is_error()) description = e.error().description();
       // The tree, when there is one, is copied, printed and dropped here too.
       if (parsed) {
-        EXPECT_FALSE(debug::to_debug(e.value().clone()).empty());
+        EXPECT_FALSE(support::debug::to_debug(e.value().clone()).empty());
       }
     });
     if (std::string_view(tc.error).empty()) {

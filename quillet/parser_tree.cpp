@@ -7,7 +7,7 @@
 #include "quillet/context.hpp"
 #include "quillet/parser.hpp"
 #include "quillet/parser_detail.hpp"
-#include "quillet/stderr.hpp"
+#include "support/output.hpp"
 
 namespace quillet::parser {
 
@@ -47,7 +47,7 @@ EnvironmentParse Parser::parse_environment(error::Context& context, std::unique_
   const std::uint64_t failed = parser.proc_bodies_failed_;
   if (failed != 0) {
     const std::uint64_t total = parsed + failed;
-    write_stderr(fmt::format("parsed {}/{} proc bodies ({}%)\n", parsed, total, parsed * 100 / total));
+    support::write_stderr(fmt::format("parsed {}/{} proc bodies ({}%)\n", parsed, total, parsed * 100 / total));
   }
   return EnvironmentParse{std::move(parser.builder_), fatal_error, parsed, failed};
 }

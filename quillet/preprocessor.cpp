@@ -8,9 +8,9 @@
 #include <chrono>
 
 #include "quillet/context.hpp"
-#include "quillet/fatal.hpp"
-#include "quillet/paths.hpp"
-#include "quillet/utf8.hpp"
+#include "support/fatal.hpp"
+#include "support/paths.hpp"
+#include "support/utf8.hpp"
 
 namespace quillet::preprocessor {
 
@@ -25,7 +25,7 @@ using lexer::Punctuation;
 using lexer::Token;
 
 std::string unexpected(const Token& t, std::string_view expecting) {
-  return fmt::format("unexpected token {}, expecting {}", debug::to_debug(t), expecting);
+  return fmt::format("unexpected token {}, expecting {}", support::debug::to_debug(t), expecting);
 }
 
 // How a directive is treated on a line of a branch being skipped.
@@ -41,7 +41,7 @@ enum class WhenSkipping : std::uint8_t {
 // A preprocessor cannot decide a condition by itself: one built without an evaluator is a bug of
 // its builder.
 ConditionEvaluator required(ConditionEvaluator evaluator) {
-  if (!evaluator) fatal("preprocessor: no evaluator of #if conditions");
+  if (!evaluator) support::fatal("preprocessor: no evaluator of #if conditions");
   return evaluator;
 }
 
@@ -56,8 +56,8 @@ bool entry_exists(const std::filesystem::path& path) {
 // `path` itself.
 std::filesystem::path relative_below(const std::filesystem::path& path, const std::filesystem::path& dir,
                                      std::size_t dir_parts) {
-  if (dir.empty() || !paths::starts_with(path.native(), dir.native())) return path;
-  std::vector<std::string_view> p = paths::components(path.native());
+  if (dir.empty() || !support::paths::starts_with(path.native(), dir.native())) return path;
+  std::vector<std::string_view> p = support::paths::components(path.native());
   const std::size_t skip = dir_parts;
   if (skip >= p.size()) return path;
   std::string out;
@@ -172,8 +172,8 @@ Preprocessor::Preprocessor(error::Context& context, std::filesystem::path env_fi
       env_file_(std::move(env_file)),
       defines_(std::move(defines)),
       evaluator_(required(std::move(evaluator))) {
-  env_dir_ = paths::parent(env_file_);
-  if (env_dir_) env_dir_parts_ = paths::components(env_dir_->native()).size();
+  env_dir_ = support::paths::parent(env_file_);
+  if (env_dir_) env_dir_parts_ = support::paths::components(env_dir_->native()).size();
   source_bytes_ = lexer.tracker().bytes().size();
   include_stack_.push(IncludeFile{env_file_, std::make_unique<lexer::Lexer>(std::move(lexer))});
 }
@@ -201,7 +201,7 @@ void Preprocessor::set_condition_evaluator(ConditionEvaluator evaluator) {
 
 bool Preprocessor::in_environment() const {
   const IncludeFile* f = include_stack_.innermost_file();
-  return f != nullptr && paths::equal(f->path.native(), env_file_.native());
+  return f != nullptr && support::paths::equal(f->path.native(), env_file_.native());
 }
 
 bool Preprocessor::is_defined(std::string_view name) const {
@@ -514,22 +514,22 @@ Preprocessor::Result Preprocessor::include_directive(std::string_view /*name*/) 
   std::filesystem::path rel(text);
   std::optional<std::filesystem::path> found;
   std::optional<std::filesystem::path> dirs[2];
-  if (const IncludeFile* f = include_stack_.innermost_file()) dirs[0] = paths::parent(f->path);
+  if (const IncludeFile* f = include_stack_.innermost_file()) dirs[0] = support::paths::parent(f->path);
   dirs[1] = env_dir_;
   for (const auto& dir : dirs) {
     if (!dir) continue;
-    std::filesystem::path candidate = paths::join(*dir, rel);
+    std::filesystem::path candidate = support::paths::join(*dir, rel);
     if (entry_exists(candidate)) {
       found = std::move(candidate);
       break;
     }
   }
   if (!found) {
-    report(DMError(last_input_loc_, fmt::format("failed to find #include {}", debug::to_debug(text))));
+    report(DMError(last_input_loc_, fmt::format("failed to find #include {}", support::debug::to_debug(text))));
     return {};
   }
-  std::optional<std::string_view> ext = paths::extension(found->native());
-  if (!ext || !utf8::is_valid(*ext)) {
+  std::optional<std::string_view> ext = support::paths::extension(found->native());
+  if (!ext || !support::utf8::is_valid(*ext)) {
     report(DMError(last_input_loc_, "filename has no extension"));
     return {};
   }
@@ -546,17 +546,17 @@ Preprocessor::Result Preprocessor::include_directive(std::string_view /*name*/) 
     return {};
   }
   if (*ext != "dm" && *ext != "dme") {
-    report(DMError(last_input_loc_, fmt::format("unknown extension {}", debug::to_debug(*ext))));
+    report(DMError(last_input_loc_, fmt::format("unknown extension {}", support::debug::to_debug(*ext))));
     return {};
   }
   if (include_stack_.file_count() >= MAX_INCLUDE_DEPTH) {
     report(DMError(last_input_loc_, fmt::format("#include {} would nest more than {} files",
-                                                debug::to_debug(found->native()), MAX_INCLUDE_DEPTH)));
+                                                support::debug::to_debug(found->native()), MAX_INCLUDE_DEPTH)));
     return {};
   }
   if (includes_ >= MAX_INCLUDES) {
     report(DMError(last_input_loc_, fmt::format("#include {} would exceed {} file inclusions",
-                                                debug::to_debug(found->native()), MAX_INCLUDES)));
+                                                support::debug::to_debug(found->native()), MAX_INCLUDES)));
     return {};
   }
   if (annotations_ != nullptr) [[unlikely]] {
@@ -576,26 +576,26 @@ Preprocessor::Result Preprocessor::include_directive(std::string_view /*name*/) 
 }
 
 std::expected<IncludeFile, DMError> Preprocessor::prepare_include_file(const std::filesystem::path& path) {
-  auto input = lexer::InputFile::open(path);
+  auto input = support::io::InputFile::open(path);
   if (!input) {
-    return std::unexpected(
-        DMError(last_input_loc_, fmt::format("failed to open file: #include {}", debug::to_debug(path.native())))
-            .with_cause(std::move(input.error())));
+    return std::unexpected(DMError(last_input_loc_, fmt::format("failed to open file: #include {}",
+                                                                support::debug::to_debug(path.native())))
+                               .with_cause(std::move(input.error())));
   }
   std::filesystem::path registered =
       env_dir_ ? relative_below(path, *env_dir_, env_dir_parts_) : relative_below(path, {}, 0);
   error::FileList& files = context_->file_list();
   if (!files.find(registered) && files.size() >= error::FileList::MAX_FILES) {
     return std::unexpected(
-        DMError(last_input_loc_, fmt::format("#include {} would exceed {} source files", debug::to_debug(path.native()),
-                                             error::FileList::MAX_FILES)));
+        DMError(last_input_loc_, fmt::format("#include {} would exceed {} source files",
+                                             support::debug::to_debug(path.native()), error::FileList::MAX_FILES)));
   }
   error::FileId id = files.register_file(registered);
   const auto prev = include_locations_.find(id);
   const bool again = prev != include_locations_.end();
   if (again && !multiple_locations_.contains(id)) {
     return std::unexpected(
-        DMError(last_input_loc_, fmt::format("duplicate #include {}", debug::to_debug(path.native())))
+        DMError(last_input_loc_, fmt::format("duplicate #include {}", support::debug::to_debug(path.native())))
             .with_severity(Severity::Warning)
             .with_errortype(error::DiagnosticId::DuplicateInclude)
             .with_note(prev->second, "previously included here"));
@@ -610,7 +610,7 @@ std::expected<IncludeFile, DMError> Preprocessor::prepare_include_file(const std
              reread_bytes_ + bytes > budget) {
     return std::unexpected(DMError(last_input_loc_, fmt::format("#include {} would read more than {} bytes of files "
                                                                 "included before",
-                                                                debug::to_debug(path.native()), budget)));
+                                                                support::debug::to_debug(path.native()), budget)));
   } else {
     reread_bytes_ += bytes;
   }

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "quillet/fatal.hpp"
-#include "quillet/paths.hpp"
 #include "quillet/preprocessor.hpp"
+#include "support/fatal.hpp"
+#include "support/paths.hpp"
 
 namespace quillet::preprocessor {
 
@@ -200,7 +200,7 @@ std::expected<Substituted, DMError> substitute(const Define::Function& def, std:
       const std::vector<Token>* arg = s.param_of(i);
       if (arg == nullptr) {
         return std::unexpected(
-            DMError(at, fmt::format("can't stringify non-argument ident {}", debug::to_debug(*text))));
+            DMError(at, fmt::format("can't stringify non-argument ident {}", support::debug::to_debug(*text))));
       }
       s.push_stringified(*arg);
     } else if (tok.is(Punctuation::TokenPaste)) {
@@ -313,8 +313,8 @@ Preprocessor::Result Preprocessor::define_directive(std::string_view /*name*/) {
   if (!t) return std::unexpected(error_here("unexpected EOF"));
   auto* name_token = t->token.get_if<Token::Ident>();
   if (name_token == nullptr) {
-    return std::unexpected(error_here(
-        fmt::format("unexpected token {}, expecting Token::Ident(define_name, ws)", debug::to_debug(t->token))));
+    return std::unexpected(error_here(fmt::format("unexpected token {}, expecting Token::Ident(define_name, ws)",
+                                                  support::debug::to_debug(t->token))));
   }
   std::string name = std::move(name_token->text);
   const bool whitespace = name_token->whitespace;
@@ -457,7 +457,7 @@ void Preprocessor::push_expansion(std::string_view name, IncludeExpansion expans
     report_budget(DMError(include_stack_.location(),
                           fmt::format("expanding {} exceeds the budget of {} tokens per byte of source for all "
                                       "macro uses together; no macro is expanded from here on",
-                                      debug::to_debug(name), MAX_EXPANSION_TOKENS_PER_SOURCE_BYTE)));
+                                      support::debug::to_debug(name), MAX_EXPANSION_TOKENS_PER_SOURCE_BYTE)));
     expansion_exhausted_ = true;
     include_stack_.drop_expansions();
     push_output(Token::ident(std::string(name), false));
@@ -467,7 +467,7 @@ void Preprocessor::push_expansion(std::string_view name, IncludeExpansion expans
     report_budget(DMError(include_stack_.location(),
                           fmt::format("expanding {} exceeds the budget of {} tokens for one macro use; the rest "
                                       "of the expansion is dropped",
-                                      debug::to_debug(name), MAX_EXPANSION_TOKENS)));
+                                      support::debug::to_debug(name), MAX_EXPANSION_TOKENS)));
     include_stack_.drop_expansions();
     push_output(Token::ident(std::string(name), false));
     // The next use starts afresh; whatever is left of this one is gone.
@@ -494,7 +494,7 @@ Preprocessor::Result Preprocessor::expand_ident(Token::Ident ident) {
   if (ident.text == "__FILE__") {
     annotate_macro(ident.text, Location::builtins(), nullptr);
     const IncludeFile* f = include_stack_.innermost_file();
-    push_output(Token::String{f == nullptr ? std::string() : paths::display(f->path)});
+    push_output(Token::String{f == nullptr ? std::string() : support::paths::display(f->path)});
     return {};
   }
   if (ident.text == "__LINE__") {
@@ -525,7 +525,7 @@ Preprocessor::Result Preprocessor::expand_found(Token::Ident&& ident, const Loca
     if (!depth_reported_) {
       depth_reported_ = true;
       report_budget(error_here(fmt::format("expanding {} would exceed max recursion depth of {} levels",
-                                           debug::to_debug(ident.text), MAX_EXPANSION_DEPTH)));
+                                           support::debug::to_debug(ident.text), MAX_EXPANSION_DEPTH)));
     }
     push_output(std::move(ident));
     return {};
@@ -678,7 +678,7 @@ DefineMap default_defines() {
   for (const BuiltinDefine& b : BUILTIN_DEFINES) {
     Define define{Define::Constant{{Token::Int{b.value}}, docs()}};
     if (map.insert(std::string(b.name), LocatedDefine{Location::builtins(), std::move(define)}))
-      fatal(fmt::format("redefined: {}", b.name));
+      support::fatal(fmt::format("redefined: {}", b.name));
   }
   return map;
 }

@@ -20,12 +20,12 @@
 #include "quillet/dump/modes.hpp"
 #include "quillet/environment.hpp"
 #include "quillet/indents.hpp"
-#include "quillet/paths.hpp"
 #include "quillet/test_support/diagnostics.hpp"
 #include "quillet/test_support/golden.hpp"
 #include "quillet/test_support/process.hpp"
 #include "quillet/test_support/scratch_dir.hpp"
 #include "quillet/test_support/stack.hpp"
+#include "support/paths.hpp"
 
 namespace quillet::preprocessor {
 namespace {
@@ -531,7 +531,7 @@ TEST(DefaultDefines, HoldsEveryPredefinedMacro) {
 // The path under which the first included file was opened: the environment's directory joined with
 // the include text.
 fs::path scratch_path_of(const error::Context& context) {
-  return paths::parent(context.file_path(1)).value_or("") / context.file_path(2);
+  return support::paths::parent(context.file_path(1)).value_or("") / context.file_path(2);
 }
 
 TEST(DefaultDefines, AssertNamesFileLineAndExpression) {
@@ -597,7 +597,7 @@ TEST(FunctionMacro, ParametersFoundOnceOrAtEachUseExpandAlike) {
       error::Context context;
       lexer::Lexer lexer(context, context.file_list().register_file("env.dme"), std::string(c.use));
       Preprocessor pp(context, "env.dme", std::move(lexer), std::move(map), evaluate_condition);
-      while (auto t = pp.next()) forms[indexed] += debug::to_debug(t->token) + " ";
+      while (auto t = pp.next()) forms[indexed] += support::debug::to_debug(t->token) + " ";
       for (const error::DMError& e : context.errors()) forms[indexed] += "\n" + e.to_string();
     }
     EXPECT_EQ(forms[1], c.expected) << c.use;

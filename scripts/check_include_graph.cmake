@@ -14,7 +14,6 @@ cmake_minimum_required(VERSION 3.25)
 
 # Lowest first: each module may include those before it, never one after it.
 set(MODULES
-  support       # debug forms, paths, UTF-8, numbers, fatal stop, standard error, boxes
   config        # the configuration records and the reader of Vantrel.toml
   docs          # doc comments
   base          # locations and source files, diagnostics, the front-end context
@@ -38,7 +37,6 @@ set(MODULES
 
 # Files by module: the names under quillet/ without their extension. The dump tool, the test
 # support and the tests are claimed by their folder or their name.
-set(support_FILES box command_thread debug_form fatal input_file io_error numeric paths stderr utf8)
 set(config_FILES config)
 set(docs_FILES docs)
 set(base_FILES location diagnostic diagnostic_ids context error)

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <variant>
 
-#include "quillet/stderr.hpp"
-#include "tessmap/stdout.hpp"
+#include "support/output.hpp"
 
 namespace tessmap {
 
@@ -93,14 +92,14 @@ void print_parse_error_notice(const quillet::error::Context& dm_context, Stream 
   if (!any_error) return;
   constexpr std::string_view NOTICE = "there were some parsing errors; render may be inaccurate\n";
   if (stream == Stream::Stdout) {
-    write_stdout(NOTICE);
+    support::write_stdout(NOTICE);
   } else {
-    quillet::write_stderr(NOTICE);
+    support::write_stderr(NOTICE);
   }
 }
 
 void print_load_failure(std::string_view path, const quillet::error::DMError& error) {
-  quillet::write_stderr("Failed to load " + std::string(path) + ":\n" + error.to_string() + "\n");
+  support::write_stderr("Failed to load " + std::string(path) + ":\n" + error.to_string() + "\n");
 }
 
 }  // namespace tessmap

@@ -3,8 +3,8 @@
 #include <system_error>
 
 #include "quillet/environment.hpp"
-#include "quillet/paths.hpp"
-#include "quillet/stderr.hpp"
+#include "support/paths.hpp"
+#include "support/output.hpp"
 
 namespace tessmap {
 
@@ -36,13 +36,13 @@ std::filesystem::path choose_environment(const std::optional<std::string>& env_o
 
 bool Context::objtree(const Opt& opt) {
   std::filesystem::path environment = choose_environment(opt.environment);
-  quillet::write_stderr("parsing " + quillet::paths::display(environment) + "\n");
+  support::write_stderr("parsing " + support::paths::display(environment) + "\n");
   // A bare file name has the empty parent, the current directory; the root or an empty path has
   // none, and then fails to read right after.
-  if (auto dir = quillet::paths::parent(environment)) icon_cache.set_icons_root(std::move(*dir));
+  if (auto dir = support::paths::parent(environment)) icon_cache.set_icons_root(std::move(*dir));
   auto tree = quillet::load_environment(dm_context, environment);
   if (!tree) {
-    quillet::write_stderr("i/o error opening environment:\n" + tree.error().to_string() + "\n");
+    support::write_stderr("i/o error opening environment:\n" + tree.error().to_string() + "\n");
     return false;
   }
   object_tree = std::move(*tree);

@@ -7,10 +7,9 @@
 #include <fmt/format.h>
 #include <tsl/robin_map.h>
 
-#include "quillet/stderr.hpp"
+#include "support/output.hpp"
 #include "tessmap-cli/commands.hpp"
 #include "tessmap/dmm.hpp"
-#include "tessmap/stdout.hpp"
 
 namespace tessmap {
 
@@ -20,7 +19,7 @@ namespace {
 constexpr std::size_t OUTPUT_CHUNK = 64 << 10;
 
 std::optional<dmm::Map> load(const std::string& path) {
-  write_stdout(path + "\n");
+  support::write_stdout(path + "\n");
   auto map = dmm::Map::from_file(path);
   if (!map) {
     print_load_failure(path, map.error());
@@ -42,7 +41,7 @@ struct Side {
     const std::vector<dmm::Prefab>* list = map.prefabs(key);
     if (list == nullptr && !reported_undefined) {
       reported_undefined = true;
-      quillet::write_stderr(fmt::format(
+      support::write_stderr(fmt::format(
           "note: {} places the key \"{}\", which its dictionary does not define; such tiles compare as undefined\n",
           path, dmm::FormatKey{key, map.key_length}));
     }
@@ -91,13 +90,13 @@ CommandResult diff_maps(const DiffMaps& cmd) {
         if (same(a, b)) continue;
         out += fmt::format("    different tile: ({}, {}, {})\n", x, y, z);
         if (out.size() >= OUTPUT_CHUNK) {
-          write_stdout(out);
+          support::write_stdout(out);
           out.clear();
         }
       }
     }
   }
-  write_stdout(out);
+  support::write_stdout(out);
   return {};
 }
 

@@ -11,12 +11,12 @@
 #include <variant>
 #include <vector>
 
-#include "quillet/command_thread.hpp"
-#include "quillet/stderr.hpp"
+#include "support/command_thread.hpp"
+#include "support/io_error.hpp"
+#include "support/output.hpp"
 #include "tessmap-cli/commands.hpp"
 #include "tessmap-cli/context.hpp"
 #include "tessmap-cli/options.hpp"
-#include "tessmap/stdout.hpp"
 
 namespace tessmap {
 
@@ -51,7 +51,7 @@ std::expected<int, std::string> pool_threads(std::uint64_t jobs) {
 
 ThreadPool::ThreadPool(int threads)
     : parallelism_(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads)),
-      stack_size_(tbb::global_control::thread_stack_size, quillet::COMMAND_STACK_SIZE),
+      stack_size_(tbb::global_control::thread_stack_size, support::COMMAND_STACK_SIZE),
       arena_(threads) {
   arena_.initialize();
 }
@@ -69,15 +69,15 @@ std::expected<std::unique_ptr<ThreadPool>, std::string> ThreadPool::create(std::
 int run_tool(std::span<const std::string> args) {
   std::variant<Opt, ParseExit> parsed = parse_command_line(args);
   if (const ParseExit* exit = std::get_if<ParseExit>(&parsed)) {
-    write_stdout(exit->out);
-    if (!exit->err.empty()) quillet::write_stderr(exit->err);
+    support::write_stdout(exit->out);
+    if (!exit->err.empty()) support::write_stderr(exit->err);
     return exit->status;
   }
   const Opt& opt = std::get<Opt>(parsed);
   auto ctx = std::make_unique<Context>();
   auto pool = ThreadPool::create(opt.jobs);
   if (!pool) {
-    quillet::write_stderr("failed to initialize thread pool: " + pool.error() + "\n");
+    support::write_stderr("failed to initialize thread pool: " + pool.error() + "\n");
     return 1;
   }
   ctx->parallel = opt.jobs != 1;
@@ -91,18 +91,17 @@ int run_tool(std::span<const std::string> args) {
 }
 
 void main(int argc, char** argv) {
-  quillet::ignore_sigpipe();
+  support::ignore_sigpipe();
   std::vector<std::string> args(argv, argv + argc);
-  auto status = quillet::run_on_thread(quillet::COMMAND_STACK_SIZE, [&] { return run_tool(args); });
+  auto status = support::run_on_thread(support::COMMAND_STACK_SIZE, [&] { return run_tool(args); });
   if (!status) {
-    quillet::write_stderr("tessmap: " + status.error() + "\n");
+    support::write_stderr("tessmap: " + status.error() + "\n");
     status = 1;
   }
   std::fflush(stdout);
   std::fflush(stderr);
-  if (auto code = stdout_error()) {
-    quillet::write_stderr("error writing to standard output: " + std::string(std::strerror(*code)) + " (os error " +
-                          std::to_string(*code) + ")\n");
+  if (auto code = support::stdout_error()) {
+    support::write_stderr("error writing to standard output: " + support::IoError::from_errno(*code).text() + "\n");
     if (*status == 0) status = 1;
   }
   // Worker threads may still be parked in the pool: ending here, without running destructors,

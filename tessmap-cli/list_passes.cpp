@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tessmap-cli/commands.hpp"
-#include "tessmap/stdout.hpp"
+#include "support/output.hpp"
 
 namespace tessmap {
 
@@ -41,7 +41,7 @@ CommandResult list_passes(const ListPasses& cmd) {
     }
   }
   // One write, so that the whole answer goes out under one lock.
-  write_stdout(out);
+  support::write_stdout(out);
   return {};
 }
 

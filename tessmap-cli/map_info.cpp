@@ -5,12 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "quillet/paths.hpp"
-#include "quillet/stderr.hpp"
-#include "quillet/utf8.hpp"
+#include "support/paths.hpp"
+#include "support/output.hpp"
+#include "support/utf8.hpp"
 #include "tessmap-cli/commands.hpp"
 #include "tessmap/dmm.hpp"
-#include "tessmap/stdout.hpp"
 
 namespace tessmap {
 
@@ -25,7 +24,7 @@ struct MapRecord {
 }  // namespace
 
 CommandResult map_info(const MapInfo& cmd) {
-  if (!cmd.json) quillet::write_stderr("non-JSON output is not yet supported\n");
+  if (!cmd.json) support::write_stderr("non-JSON output is not yet supported\n");
   // Paths that are the same component by component are one entry: the first spelling names it and
   // the last reading fills it. Entries keep the order of the command line.
   std::vector<std::pair<std::string, MapRecord>> table;
@@ -36,7 +35,7 @@ CommandResult map_info(const MapInfo& cmd) {
       return std::unexpected(Stop{1});
     }
     MapRecord record{map->size(), map->key_length, map->dictionary.size()};
-    auto same = [&](const auto& entry) { return quillet::paths::equal(entry.first, path); };
+    auto same = [&](const auto& entry) { return support::paths::equal(entry.first, path); };
     if (auto it = std::find_if(table.begin(), table.end(), same); it != table.end()) {
       it->second = record;
     } else {
@@ -45,8 +44,8 @@ CommandResult map_info(const MapInfo& cmd) {
   }
   // Checked before anything is written, so that no partial answer appears.
   for (const auto& [path, record] : table) {
-    if (!quillet::utf8::is_valid(path)) {
-      quillet::write_stderr("path contains invalid UTF-8 characters\n");
+    if (!support::utf8::is_valid(path)) {
+      support::write_stderr("path contains invalid UTF-8 characters\n");
       return std::unexpected(Stop{1});
     }
   }
@@ -58,7 +57,7 @@ CommandResult map_info(const MapInfo& cmd) {
         {"num_keys", record.num_keys},
     };
   }
-  write_stdout(answer.dump() + "\n");
+  support::write_stdout(answer.dump() + "\n");
   return {};
 }
 

@@ -19,17 +19,16 @@
 #include <tbb/parallel_for_each.h>
 #include <tbb/task_arena.h>
 
-#include "quillet/io_error.hpp"
-#include "quillet/paths.hpp"
-#include "quillet/stderr.hpp"
-#include "quillet/utf8.hpp"
+#include "support/io_error.hpp"
+#include "support/paths.hpp"
+#include "support/output.hpp"
+#include "support/utf8.hpp"
 #include "tessmap-cli/commands.hpp"
 #include "tessmap-cli/minimap_files.hpp"
 #include "tessmap-cli/path_turns.hpp"
 #include "tessmap/dmm.hpp"
 #include "tessmap/minimap.hpp"
 #include "tessmap/resize.hpp"
-#include "tessmap/stdout.hpp"
 
 extern char** environ;
 
@@ -89,7 +88,7 @@ void render_level(Run& run, const MapJob& job, std::uint32_t level) {
   if (run.stop.load()) return;
   const Minimap& cmd = run.cmd;
   const std::uint32_t number = level + 1;
-  write_stdout(fmt::format("{}generating z={}\n", job.prefix, number));
+  support::write_stdout(fmt::format("{}generating z={}\n", job.prefix, number));
 
   render_passes::Arena arena;
   minimap::RenderContext render{
@@ -105,7 +104,7 @@ void render_level(Run& run, const MapJob& job, std::uint32_t level) {
   };
   auto image = minimap::generate(render, run.ctx.icon_cache);
   if (!image) {
-    quillet::write_stderr(fmt::format("Failed to render {} z={}:\n{}\n", job.path, number, image.error()));
+    support::write_stderr(fmt::format("Failed to render {} z={}:\n{}\n", job.path, number, image.error()));
     run.fail();
     return;
   }
@@ -114,18 +113,18 @@ void render_level(Run& run, const MapJob& job, std::uint32_t level) {
   std::error_code ec;
   std::filesystem::create_directories(cmd.output, ec);
   if (ec) {
-    quillet::write_stderr(fmt::format("Failed to create output directory {}:\n{}\n", cmd.output,
-                                      quillet::error::IoError::from_errno(ec.value()).text()));
+    support::write_stderr(fmt::format("Failed to create output directory {}:\n{}\n", cmd.output,
+                                      support::IoError::from_errno(ec.value()).text()));
     run.fail();
     return;
   }
   const std::string file = minimap_file_name(cmd.output, job.stem, number);
 
   if (auto target = resize_target(image->width, image->height, cmd.width, cmd.height)) {
-    write_stdout(fmt::format("{}resizing {} to {}x{}\n", job.prefix, file, target->first, target->second));
+    support::write_stdout(fmt::format("{}resizing {} to {}x{}\n", job.prefix, file, target->first, target->second));
     auto resized = resize(*image, target->first, target->second);
     if (!resized) {
-      quillet::write_stderr(fmt::format("Failed to resize {}:\n{}\n", file, resized.error()));
+      support::write_stderr(fmt::format("Failed to resize {}:\n{}\n", file, resized.error()));
       run.fail();
       return;
     }
@@ -134,12 +133,12 @@ void render_level(Run& run, const MapJob& job, std::uint32_t level) {
 
   auto turn = run.turns.take(file);
   if (run.stop.load()) return;
-  write_stdout(fmt::format("{}saving {}\n", job.prefix, file));
+  support::write_stdout(fmt::format("{}saving {}\n", job.prefix, file));
   // The writer's own parallel work stays inside: a thread waiting for it must not pick up another
   // level job, which could wait for this one's turn on its path.
   auto saved = tbb::this_task_arena::isolate([&] { return image->to_file(file); });
   if (!saved) {
-    quillet::write_stderr(fmt::format("Failed to save {}:\n{}\n", file, saved.error().text()));
+    support::write_stderr(fmt::format("Failed to save {}:\n{}\n", file, saved.error().text()));
     run.fail_and_stop();
     return;
   }
@@ -148,17 +147,17 @@ void render_level(Run& run, const MapJob& job, std::uint32_t level) {
   // A name that starts with '-' would be read as an option.
   const std::string argument = optimiser_argument(file);
   if (cmd.pngcrush) {
-    write_stdout(fmt::format("    pngcrush {}\n", file));
+    support::write_stdout(fmt::format("    pngcrush {}\n", file));
     if (!run_optimiser({"pngcrush", "-ow", argument, argument + ".temp"})) {
-      quillet::write_stderr("pngcrush failed\n");
+      support::write_stderr("pngcrush failed\n");
       run.fail_and_stop();
       return;
     }
   }
   if (cmd.optipng) {
-    write_stdout(fmt::format("{}optipng {}\n", job.prefix, file));
+    support::write_stdout(fmt::format("{}optipng {}\n", job.prefix, file));
     if (!run_optimiser({"optipng", argument})) {
-      quillet::write_stderr("optipng failed\n");
+      support::write_stderr("optipng failed\n");
       run.fail_and_stop();
       return;
     }
@@ -172,13 +171,13 @@ void render_file(Run& run, const std::string& path) {
   if (run.ctx.parallel) {
     // A path without a file name is named as it was given.
     job.prefix = (name ? *name : path) + ": ";
-    write_stdout(job.prefix + path + "\n");
+    support::write_stdout(job.prefix + path + "\n");
   } else {
     job.prefix = "    ";
-    write_stdout(path + "\n");
+    support::write_stdout(path + "\n");
   }
   if (!name) {
-    quillet::write_stderr(fmt::format("Failed to load {}:\nthe path does not end in a file name\n", path));
+    support::write_stderr(fmt::format("Failed to load {}:\nthe path does not end in a file name\n", path));
     run.fail();
     return;
   }
@@ -192,7 +191,7 @@ void render_file(Run& run, const std::string& path) {
   job.map = std::move(*map);
   const dmm::MapSize size = job.map.size();
   std::tie(job.lo, job.hi) = clamp_bounds(run.cmd.min, run.cmd.max, size);
-  write_stdout(fmt::format("{}rendering from {} to {}\n", job.prefix, job.lo.to_string(), job.hi.to_string()));
+  support::write_stdout(fmt::format("{}rendering from {} to {}\n", job.prefix, job.lo.to_string(), job.hi.to_string()));
   // A map without tiles (its only blocks at coordinate 0) has nothing to render.
   if (size.x == 0 || size.y == 0 || size.z == 0) return;
   const auto first = static_cast<std::uint32_t>(job.lo.z - 1);

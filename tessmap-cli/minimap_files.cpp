@@ -4,15 +4,15 @@
 
 #include <fmt/format.h>
 
-#include "quillet/paths.hpp"
-#include "quillet/utf8.hpp"
+#include "support/paths.hpp"
+#include "support/utf8.hpp"
 
 namespace tessmap {
 
 std::optional<std::string> map_file_name(std::string_view path) {
-  std::optional<std::string_view> name = quillet::paths::file_name(path);
+  std::optional<std::string_view> name = support::paths::file_name(path);
   if (!name) return std::nullopt;
-  return quillet::utf8::lossy(*name);
+  return support::utf8::lossy(*name);
 }
 
 std::string file_stem(std::string_view name) {

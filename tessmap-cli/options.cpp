@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "quillet/utf8.hpp"
+#include "support/utf8.hpp"
 #include "tessmap-cli/build_info.hpp"
 
 namespace tessmap {
@@ -296,7 +296,7 @@ std::string program_name(std::span<const std::string> args) {
   std::string_view path = args.front();
   if (std::size_t slash = path.rfind('/'); slash != std::string_view::npos) path.remove_prefix(slash + 1);
   if (path.empty()) return std::string(COMMAND_NAME);
-  return quillet::utf8::lossy(path);
+  return support::utf8::lossy(path);
 }
 
 Command chosen_command(const Parsed& parsed, const Subcommands& subs) {
@@ -322,12 +322,12 @@ std::variant<Opt, ParseExit> parse_or_throw(std::span<const std::string> args) {
     return ParseExit{.status = USAGE_STATUS, .out = {}, .err = help_page(*formatter, app, app.get_name())};
 
   for (std::size_t i = 1; i < args.size(); ++i) {
-    if (quillet::utf8::is_valid(args[i])) continue;
+    if (support::utf8::is_valid(args[i])) continue;
     return ParseExit{
         .status = USAGE_STATUS,
         .out = {},
         .err = usage_error(*formatter, app,
-                           fmt::format("argument {} is not valid UTF-8: '{}'", i, quillet::utf8::lossy(args[i])))};
+                           fmt::format("argument {} is not valid UTF-8: '{}'", i, support::utf8::lossy(args[i])))};
   }
 
   // CLI11 takes the arguments last first.

@@ -17,16 +17,15 @@
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
-#include "quillet/io_error.hpp"
-#include "quillet/paths.hpp"
-#include "quillet/stderr.hpp"
+#include "support/io_error.hpp"
+#include "support/paths.hpp"
+#include "support/output.hpp"
 #include "tessmap-cli/commands.hpp"
 #include "tessmap-cli/minimap_files.hpp"
 #include "tessmap-cli/path_turns.hpp"
 #include "tessmap-cli/render_many_request.hpp"
 #include "tessmap/dmm.hpp"
 #include "tessmap/minimap.hpp"
-#include "tessmap/stdout.hpp"
 
 namespace tessmap {
 
@@ -40,7 +39,7 @@ std::expected<std::string, std::string> read_request() {
   while (input.size() <= MAX_REQUEST_BYTES) {
     ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::unexpected(quillet::error::IoError::from_errno(errno).text());
+    if (n < 0) return std::unexpected(support::IoError::from_errno(errno).text());
     if (n == 0) break;
     input.append(buffer, static_cast<std::size_t>(n));
   }
@@ -69,7 +68,7 @@ struct Run {
 bool render_chunk(Run& run, std::size_t i, std::size_t j, const dmm::Map& map, const std::string& stem,
                   const RenderManyChunk& chunk, const ChunkBounds& bounds) {
   if (run.failed.load()) return false;
-  quillet::write_stderr(fmt::format("{}/{}: render {}\n", i, j, chunk.debug_text()));
+  support::write_stderr(fmt::format("{}/{}: render {}\n", i, j, chunk.debug_text()));
   render_passes::Arena arena;
   const minimap::RenderContext render{
       .objtree = run.ctx.object_tree,
@@ -84,18 +83,18 @@ bool render_chunk(Run& run, std::size_t i, std::size_t j, const dmm::Map& map, c
   };
   auto image = minimap::generate(render, run.ctx.icon_cache);
   if (!image) {
-    quillet::write_stderr(fmt::format("file {} chunk {}: {}\n", i, j, image.error()));
+    support::write_stderr(fmt::format("file {} chunk {}: {}\n", i, j, image.error()));
     return run.fail();
   }
   std::string name = fmt::format("{}_z{}_chunk{}.png", stem, chunk.z, j);
-  quillet::write_stderr(fmt::format("{}/{}: save {}\n", i, j, name));
-  const std::string path = quillet::paths::join(run.request.output_directory, name).native();
+  support::write_stderr(fmt::format("{}/{}: save {}\n", i, j, name));
+  const std::string path = support::paths::join(run.request.output_directory, name).native();
   auto turn = run.turns.take(path);
   // The writer's own parallel work stays inside, so that a thread waiting for it never takes up
   // another chunk that could wait for this one's turn on its path.
   auto saved = tbb::this_task_arena::isolate([&] { return image->to_file(path); });
   if (!saved) {
-    quillet::write_stderr(fmt::format("Failed to save {}:\n{}\n", path, saved.error().text()));
+    support::write_stderr(fmt::format("Failed to save {}:\n{}\n", path, saved.error().text()));
     return run.fail();
   }
   run.results[i][j] = std::move(name);
@@ -106,11 +105,11 @@ bool render_chunk(Run& run, std::size_t i, std::size_t j, const dmm::Map& map, c
 bool render_file(Run& run, std::size_t i) {
   if (run.failed.load()) return false;
   const RenderManyFile& file = run.request.files[i];
-  quillet::write_stderr(fmt::format("{}: load {}\n", i, file.path));
+  support::write_stderr(fmt::format("{}: load {}\n", i, file.path));
   // Output names come only from the map's own name, so that they stay in the output directory.
   std::optional<std::string> name = map_file_name(file.path);
   if (!name) {
-    quillet::write_stderr(fmt::format("file {}: the path does not end in a file name\n", i));
+    support::write_stderr(fmt::format("file {}: the path does not end in a file name\n", i));
     return run.fail();
   }
   const std::string stem = file_stem(*name);
@@ -131,7 +130,7 @@ bool render_file(Run& run, std::size_t i) {
   for (std::size_t j = 0; j < chunks.size(); ++j) {
     auto b = chunk_bounds(chunks[j], map->size());
     if (!b) {
-      quillet::write_stderr(fmt::format("file {} chunk {}: {}\n", i, j, b.error()));
+      support::write_stderr(fmt::format("file {} chunk {}: {}\n", i, j, b.error()));
       all_good = false;
       continue;
     }
@@ -150,13 +149,13 @@ bool render_file(Run& run, std::size_t i) {
 CommandResult render_many(const Opt& opt, Context& ctx) {
   auto input = read_request();
   if (!input) {
-    quillet::write_stderr("render-many: cannot read the request: " + input.error() + "\n");
+    support::write_stderr("render-many: cannot read the request: " + input.error() + "\n");
     return std::unexpected(Stop{1});
   }
   // The environment is loaded only for a request that reads: a bad request never prints "parsing".
   auto request = parse_render_many_request(*input);
   if (!request) {
-    quillet::write_stderr("render-many: bad request: " + request.error() + "\n");
+    support::write_stderr("render-many: bad request: " + request.error() + "\n");
     return std::unexpected(Stop{1});
   }
   if (!ctx.objtree(opt)) return std::unexpected(Stop{1});
@@ -172,8 +171,8 @@ CommandResult render_many(const Opt& opt, Context& ctx) {
   std::error_code ec;
   std::filesystem::create_directories(request->output_directory, ec);
   if (ec) {
-    quillet::write_stderr(fmt::format("failed to create output directory {}:\n{}\n", request->output_directory,
-                                      quillet::error::IoError::from_errno(ec.value()).text()));
+    support::write_stderr(fmt::format("failed to create output directory {}:\n{}\n", request->output_directory,
+                                      support::IoError::from_errno(ec.value()).text()));
     ctx.add_failure();
     return std::unexpected(Stop{1});
   }
@@ -196,7 +195,7 @@ CommandResult render_many(const Opt& opt, Context& ctx) {
   nlohmann::ordered_json answer = nlohmann::ordered_json::object();
   answer["files"] = std::move(files);
   // The answer is the last thing on standard output, with nothing after its closing brace.
-  write_stdout(answer.dump());
+  support::write_stdout(answer.dump());
   return {};
 }
 

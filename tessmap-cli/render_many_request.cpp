@@ -14,7 +14,7 @@
 
 #include <fmt/format.h>
 
-#include "quillet/utf8.hpp"
+#include "support/utf8.hpp"
 
 namespace tessmap {
 
@@ -109,7 +109,7 @@ class Reader {
         ++i_;
         continue;
       }
-      auto decoded = quillet::utf8::decode(s_.substr(i_));
+      auto decoded = support::utf8::decode(s_.substr(i_));
       if (!decoded) return fail_at(i_, "invalid UTF-8 in string");
       out.append(s_.substr(i_, decoded->length));
       i_ += decoded->length;
@@ -166,7 +166,7 @@ class Reader {
       if (low < 0xDC00 || low > 0xDFFF) return fail("lone leading surrogate in hex escape");
       unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
     }
-    quillet::utf8::append(out, static_cast<char32_t>(unit));
+    support::utf8::append(out, static_cast<char32_t>(unit));
     return true;
   }
 

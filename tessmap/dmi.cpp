@@ -4,7 +4,7 @@
 
 namespace tessmap::dmi {
 
-std::expected<void, quillet::error::IoError> Image::to_file(const std::filesystem::path& path) const {
+std::expected<void, support::IoError> Image::to_file(const std::filesystem::path& path) const {
   return png::write_file(*this, path);
 }
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "quillet/dmi.hpp"
-#include "quillet/io_error.hpp"
+#include "support/io_error.hpp"
 
 namespace tessmap::dmi {
 
@@ -55,7 +55,7 @@ struct Image {
   std::span<const std::uint8_t> row(std::uint32_t y) const { return {rgba.data() + y * stride(), stride()}; }
 
   /// Writes the image as a PNG file (8-bit RGBA, no other chunks), creating or truncating it.
-  std::expected<void, quillet::error::IoError> to_file(const std::filesystem::path& path) const;
+  std::expected<void, support::IoError> to_file(const std::filesystem::path& path) const;
 
   friend bool operator==(const Image&, const Image&) = default;
 };

@@ -16,8 +16,9 @@
 #include <tsl/robin_map.h>
 
 #include "quillet/constants_fold.hpp"
-#include "quillet/debug_form.hpp"
-#include "quillet/fatal.hpp"
+#include "support/utf8.hpp"
+#include "support/debug_form.hpp"
+#include "support/fatal.hpp"
 #include "quillet/lexer.hpp"
 
 namespace tessmap::dmm {
@@ -321,7 +322,7 @@ bool Reader::dictionary_byte(unsigned char c) {
     case Part::List:
       switch (c) {
         case '{':
-          prefab_.path = quillet::lexer::from_utf8_or_latin1(buffer_.text());
+          prefab_.path = support::utf8::from_utf8_or_latin1(buffer_.text());
           buffer_.clear();
           part_ = Part::Vars;
           return true;
@@ -414,7 +415,7 @@ bool Reader::close_key() {
 // and begins the next prefab's path.
 void Reader::end_prefab() {
   if (prefab_.path.empty() && !buffer_.empty()) {
-    prefab_.path = quillet::lexer::from_utf8_or_latin1(buffer_.text());
+    prefab_.path = support::utf8::from_utf8_or_latin1(buffer_.text());
     buffer_.clear();
   }
   prefabs_.push_back(std::move(prefab_));
@@ -450,7 +451,7 @@ bool Reader::evaluate() {
     }
     value = &folded_.emplace(std::string(text), std::move(*folded)).first->second;
   }
-  prefab_.vars.insert_or_assign(quillet::lexer::from_utf8_or_latin1(name_), *value);
+  prefab_.vars.insert_or_assign(support::utf8::from_utf8_or_latin1(name_), *value);
   name_.clear();
   name_pending_ = false;
   buffer_.clear();
@@ -606,7 +607,7 @@ std::string key_text(FormatKey key) {
   if (key.width < 3) {
     unsigned limit = 1;
     for (unsigned i = 0; i < key.width; ++i) limit *= KEY_BASE;
-    if (key.key >= limit) quillet::fatal("Attempted to format an out-of-range key");
+    if (key.key >= limit) support::fatal("Attempted to format an out-of-range key");
   }
   // Past three letters the high digits are zero: 52^3 already exceeds every key.
   std::string out(key.width, KEY_ALPHABET[0]);
@@ -634,7 +635,7 @@ std::expected<Key, DMError> advance_key(Location location, Key key, std::uint8_t
   const std::uint8_t digit = KEY_DIGITS[letter];
   if (digit == NOT_A_DIGIT) {
     std::string message = "Not a base-52 character: ";
-    quillet::debug::write_quoted_char(message, letter);
+    support::debug::write_quoted_char(message, letter);
     return std::unexpected(DMError(location, std::move(message)));
   }
   const unsigned next = unsigned{key} * KEY_BASE + digit;

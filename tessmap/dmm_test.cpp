@@ -12,8 +12,8 @@
 
 #include <fmt/format.h>
 
-#include "quillet/debug_form.hpp"
-#include "quillet/fatal.hpp"
+#include "support/debug_form.hpp"
+#include "support/fatal.hpp"
 #include "quillet/lexer.hpp"
 
 namespace tessmap::dmm {
@@ -31,7 +31,7 @@ std::string describe(const std::expected<Map, quillet::error::DMError>& r) {
     out += fmt::format(" {}=(", key_text(FormatKey{key, m.key_length}));
     for (std::size_t i = 0; i < prefabs.size(); ++i) {
       if (i > 0) out += ", ";
-      quillet::debug::write_quoted(out, prefabs[i].path);
+      support::debug::write_quoted(out, prefabs[i].path);
       if (prefabs[i].vars.empty()) continue;
       out += " {";
       bool first = true;
@@ -308,7 +308,7 @@ TEST(DmmKey, Letters) {
   };
   for (const Case& c : cases) EXPECT_EQ(key_text(c.key), c.text) << c.text;
   EXPECT_EQ(fmt::format("{}", FormatKey{1, 2}), "ab");
-  EXPECT_EXIT(key_text(FormatKey{52, 1}), testing::ExitedWithCode(quillet::FATAL_EXIT_STATUS),
+  EXPECT_EXIT(key_text(FormatKey{52, 1}), testing::ExitedWithCode(support::FATAL_EXIT_STATUS),
               "Attempted to format an out-of-range key");
 }
 

@@ -9,24 +9,24 @@
 
 #include "quillet/dmi.hpp"
 #include "quillet/lexer.hpp"
-#include "quillet/paths.hpp"
-#include "quillet/stderr.hpp"
-#include "quillet/utf8.hpp"
+#include "support/paths.hpp"
+#include "support/output.hpp"
+#include "support/utf8.hpp"
 #include "tessmap/png.hpp"
 
 namespace tessmap::icon_cache {
 
 namespace {
 
-using quillet::error::IoError;
+using support::IoError;
 
-std::expected<dmi::IconFile, IoError> read_icon(const std::filesystem::path& path, std::uint64_t max_sheet_bytes) {
-  auto input = quillet::lexer::InputFile::open(path);
+std::expected<dmi::IconFile, support::IoError> read_icon(const std::filesystem::path& path, std::uint64_t max_sheet_bytes) {
+  auto input = support::io::InputFile::open(path);
   if (!input) return std::unexpected(std::move(input.error()));
   std::string bytes;
   if (auto read = input->read_all(bytes, MAX_ICON_FILE_BYTES); !read) return std::unexpected(std::move(read.error()));
   if (bytes.size() > MAX_ICON_FILE_BYTES) {
-    return std::unexpected(IoError::custom(fmt::format("file larger than the limit of {} MiB", MAX_ICON_FILE_BYTES >> 20)));
+    return std::unexpected(support::IoError::custom(fmt::format("file larger than the limit of {} MiB", MAX_ICON_FILE_BYTES >> 20)));
   }
   auto png = png::decode(bytes, max_sheet_bytes);
   if (!png) return std::unexpected(std::move(png.error()));
@@ -38,7 +38,7 @@ std::expected<dmi::IconFile, IoError> read_icon(const std::filesystem::path& pat
   // The chunk's bytes are taken as UTF-8 as they stand (not decoded from Latin-1, as the format
   // would have it): icon editors write UTF-8 there. Bytes that are not UTF-8 leave the icon without
   // metadata rather than failing it.
-  if (description != png->texts.end() && quillet::utf8::is_valid(description->text)) {
+  if (description != png->texts.end() && support::utf8::is_valid(description->text)) {
     auto metadata = quillet::dmi::parse_metadata(description->text);
     if (!metadata) return std::unexpected(std::move(metadata.error()));
     icon.metadata = std::move(*metadata);
@@ -63,7 +63,7 @@ bool is_cache_key(std::string_view path) {
 }  // namespace
 
 std::shared_ptr<const dmi::IconFile> load(const std::filesystem::path& path, std::uint64_t max_sheet_bytes) {
-  std::expected<std::shared_ptr<const dmi::IconFile>, IoError> icon;
+  std::expected<std::shared_ptr<const dmi::IconFile>, support::IoError> icon;
   try {
     if (auto read = read_icon(path, max_sheet_bytes)) {
       icon = std::make_shared<const dmi::IconFile>(std::move(*read));
@@ -72,16 +72,16 @@ std::shared_ptr<const dmi::IconFile> load(const std::filesystem::path& path, std
     }
   } catch (const std::bad_alloc&) {
     // A sheet within the limits may still not fit in memory; that fails the icon, not the run.
-    icon = std::unexpected(IoError::custom("out of memory"));
+    icon = std::unexpected(support::IoError::custom("out of memory"));
   }
   if (icon) return std::move(*icon);
-  quillet::write_stderr("error loading icon: " + quillet::paths::display(path) + "\n  " + icon.error().text() + "\n");
+  support::write_stderr("error loading icon: " + support::paths::display(path) + "\n  " + icon.error().text() + "\n");
   return nullptr;
 }
 
 std::string cache_key(std::string_view icon_path) {
   std::string key;
-  for (std::string_view c : quillet::paths::components(icon_path)) {
+  for (std::string_view c : support::paths::components(icon_path)) {
     if (!key.empty() && key != "/") key += '/';
     key += c;
   }
@@ -97,7 +97,7 @@ std::shared_ptr<const dmi::IconFile> IconCache::get_or_load(std::string_view ico
     std::shared_lock lock(entries_->mutex);
     if (auto it = entries_->map.find(lookup); it != entries_->map.end()) return it->second;
   }
-  std::filesystem::path file = root_ ? quillet::paths::join(*root_, std::filesystem::path(icon_path))
+  std::filesystem::path file = root_ ? support::paths::join(*root_, std::filesystem::path(icon_path))
                                      : std::filesystem::path(icon_path);
   std::shared_ptr<const dmi::IconFile> icon = load(file);
   if (is_key) key = icon_path;

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "quillet/paths.hpp"
+#include "support/paths.hpp"
 #include "tessmap/png_test_helpers.hpp"
 #include "tessmap/test_helpers.hpp"
 
@@ -107,7 +107,7 @@ TEST(IconLoad, PaletteSheetWithMetadata) {
 TEST(IconLoad, FailuresAreReported) {
   test::ScratchDir dir;
   const std::string good = test::rgba_png(4, 2, sheet_pixels());
-  const std::string path = quillet::paths::display(dir.path() / "icon.dmi");
+  const std::string path = support::paths::display(dir.path() / "icon.dmi");
   struct Case {
     std::string_view what;
     std::string file;
@@ -142,7 +142,7 @@ TEST(IconLoad, FailuresAreReported) {
 
   testing::internal::CaptureStderr();
   EXPECT_EQ(load(dir.path() / "missing.dmi"), nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "error loading icon: " + quillet::paths::display(dir.path()) +
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "error loading icon: " + support::paths::display(dir.path()) +
                                                         "/missing.dmi\n  No such file or directory (os error 2)\n");
 }
 
@@ -151,7 +151,7 @@ TEST(IconCache, KeysFollowComponentWiseEquality) {
                          "//a/b.dmi", "/./a/b.dmi", "a/../a/b.dmi", ".", "./", "", "/", "a/.b", "a/b.", ".a"};
   for (const char* a : paths) {
     for (const char* b : paths) {
-      EXPECT_EQ(cache_key(a) == cache_key(b), quillet::paths::equal(a, b)) << a << " vs " << b;
+      EXPECT_EQ(cache_key(a) == cache_key(b), support::paths::equal(a, b)) << a << " vs " << b;
     }
   }
   EXPECT_EQ(cache_key("a//b.dmi"), "a/b.dmi");
@@ -176,7 +176,7 @@ TEST(IconCache, LoadsEachPathOnce) {
   EXPECT_EQ(same, first) << "one entry for one path, however it is spelt";
   EXPECT_EQ(again, first);
   for (const auto& m : missing) EXPECT_EQ(m, nullptr);
-  EXPECT_EQ(err, "error loading icon: " + quillet::paths::display(dir.path()) +
+  EXPECT_EQ(err, "error loading icon: " + support::paths::display(dir.path()) +
                      "/icons/a/missing.dmi\n  No such file or directory (os error 2)\n")
       << "a failed load is reported once and remembered";
 }

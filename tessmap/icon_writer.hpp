@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "quillet/dmi.hpp"
-#include "quillet/io_error.hpp"
+#include "support/io_error.hpp"
 #include "tessmap/dmi.hpp"
 
 namespace tessmap::dmi {
@@ -32,7 +32,7 @@ std::string describe_states(std::uint32_t width, std::uint32_t height, std::span
 Image sheet_of(std::uint32_t width, std::uint32_t height, std::span<const StateImages> states);
 
 /// Writes an icon file: the sheet with its Description.
-std::expected<void, quillet::error::IoError> write_icon(const std::filesystem::path& path, std::uint32_t width,
+std::expected<void, support::IoError> write_icon(const std::filesystem::path& path, std::uint32_t width,
                                                         std::uint32_t height, std::span<const StateImages> states);
 
 }  // namespace tessmap::dmi

@@ -18,9 +18,8 @@
 #include <tbb/task_group.h>
 #include <tsl/robin_map.h>
 
-#include "quillet/debug_form.hpp"
-#include "quillet/stderr.hpp"
-#include "tessmap/stdout.hpp"
+#include "support/debug_form.hpp"
+#include "support/output.hpp"
 
 namespace tessmap::minimap {
 
@@ -37,9 +36,9 @@ void MessageSet::report_once(std::string_view key, std::string_view text, Stream
   std::string line(text);
   line += '\n';
   if (stream == Stream::Stdout) {
-    write_stdout(line);
+    support::write_stdout(line);
   } else {
-    quillet::write_stderr(line);
+    support::write_stderr(line);
   }
   std::unique_lock lock(mutex_);
   seen_.emplace(key);
@@ -451,7 +450,7 @@ std::expected<void, std::string> Renderer::build_sprites() {
         Sprite sprite = var_sprite(here, i);
         for (const auto& pass : passes) pass->adjust_sprite(atom, sprite, tree, ctx_.bump);
         if (sprite.icon.empty()) {
-          write_stdout("no icon: " + atom.type->path + "\n");
+          support::write_stdout("no icon: " + atom.type->path + "\n");
           continue;
         }
         Atom placed = atom;
@@ -573,9 +572,9 @@ Renderer::Frame Renderer::frame_of(const Sprite& s) {
     }
     if (state == nullptr) {
       std::string message = "bad icon: ";
-      quillet::debug::write_quoted(message, s.icon);
+      support::debug::write_quoted(message, s.icon);
       message += ", state: ";
-      quillet::debug::write_quoted(message, s.icon_state);
+      support::debug::write_quoted(message, s.icon_state);
       ctx_.errors.report_once(message, MessageSet::Stream::Stderr);
       return {};
     }

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "quillet/debug_form.hpp"
+#include "support/debug_form.hpp"
 #include "tessmap/render_pass.hpp"
 #include "tessmap/test_helpers.hpp"
 
@@ -60,7 +60,7 @@ class GetVar : public ::testing::Test {
   quillet::objtree::ObjectTree tree = test::tree_from_dm(CODE);
 
   quillet::objtree::TypeRef type(std::string_view path) { return *tree.find_type(path); }
-  static std::string debug(const Constant& c) { return quillet::debug::to_debug(c); }
+  static std::string debug(const Constant& c) { return support::debug::to_debug(c); }
 };
 
 TEST_F(GetVar, PrefabThenOwnTypeThenParents) {

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "quillet/constants.hpp"
-#include "quillet/debug_form.hpp"
-#include "quillet/numeric.hpp"
+#include "support/debug_form.hpp"
+#include "support/numeric.hpp"
 #include "quillet/objtree.hpp"
-#include "quillet/stderr.hpp"
+#include "support/output.hpp"
 #include "tessmap/render_pass.hpp"
 
 namespace tessmap::minimap {
@@ -54,7 +54,7 @@ struct ValuesSource {
 // A number var as a whole number: cut toward zero, saturating, NaN 0; not a number: 0.
 std::int32_t int_of(const Constant& c) {
   std::optional<float> f = c.to_float();
-  return f ? quillet::saturating_cast<std::int32_t>(*f) : 0;
+  return f ? support::saturating_cast<std::int32_t>(*f) : 0;
 }
 
 // A sum of offsets that wraps in 32 bits, as the game's arithmetic does.
@@ -116,11 +116,11 @@ Rgb rgb_of(const Constant& c) {
 
 void report(std::string_view what, const Constant& value, const std::string& path) {
   std::string line(what);
-  line += quillet::debug::to_debug(value);
+  line += support::debug::to_debug(value);
   line += " on ";
-  quillet::debug::write_quoted(line, path);
+  support::debug::write_quoted(line, path);
   line += '\n';
-  quillet::write_stderr(line);
+  support::write_stderr(line);
 }
 
 template <class Source>
@@ -167,10 +167,10 @@ std::optional<Sprite> sprite_of(const Source& source, bool quiet) {
 
 Layer layer_from_float(float value) {
   // In 32-bit floats throughout: computed in doubles, -1e-8 would give a fraction of 65535.
-  std::int16_t whole = quillet::saturating_cast<std::int16_t>(std::floor(value));
+  std::int16_t whole = support::saturating_cast<std::int16_t>(std::floor(value));
   float t = (value - std::trunc(value)) + 1.0f;
   float f = (t - std::trunc(t)) * 65536.0f;
-  return Layer{whole, quillet::saturating_cast<std::uint16_t>(f)};
+  return Layer{whole, support::saturating_cast<std::uint16_t>(f)};
 }
 
 Layer layer_of(const render_passes::Atom& atom) { return layer_of_source(AtomSource{atom}); }

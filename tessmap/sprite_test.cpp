@@ -100,7 +100,7 @@ TEST_F(SpriteFromVars, Alpha) {
       {Constant::number(std::numeric_limits<float>::quiet_NaN()), 255},
       {Constant::string("10"), 255},
   };
-  for (const Case& c : cases) EXPECT_EQ(with("alpha", c.value).color >> 24, c.alpha) << quillet::debug::to_debug(c.value);
+  for (const Case& c : cases) EXPECT_EQ(with("alpha", c.value).color >> 24, c.alpha) << support::debug::to_debug(c.value);
 }
 
 TEST_F(SpriteFromVars, Directions) {
@@ -114,7 +114,7 @@ TEST_F(SpriteFromVars, Directions) {
       {Constant::number(3), Dir::South},      {Constant::number(7), Dir::South},
       {Constant::number(-1), Dir::South},     {Constant::string("4"), Dir::South},
   };
-  for (const Case& c : cases) EXPECT_EQ(with("dir", c.value).dir, c.dir) << quillet::debug::to_debug(c.value);
+  for (const Case& c : cases) EXPECT_EQ(with("dir", c.value).dir, c.dir) << support::debug::to_debug(c.value);
 }
 
 TEST_F(SpriteFromVars, OffsetsAddUpAndWrap) {

@@ -7,8 +7,8 @@
 
 #include "quillet/annotation.hpp"
 #include "quillet/context.hpp"
-#include "quillet/debug_form.hpp"
 #include "quillet/dump/modes.hpp"
+#include "support/debug_form.hpp"
 
 namespace quillet::dump {
 
@@ -17,7 +17,7 @@ std::optional<std::string> annotate_text(error::Context& context, const std::fil
   if (!parse_environment(context, env, {.parse_proc_bodies = true, .annotations = &tree})) return std::nullopt;
   std::string out = fmt::format("annotations: {}\n", tree.count());
   tree.for_each([&](const interval_tree::RangeInclusive<error::Location>& range, const annotation::Annotation& a) {
-    out += fmt::format("{}..{} {}\n", loc(range.start), loc(range.end), debug::to_debug(a));
+    out += fmt::format("{}..{} {}\n", loc(range.start), loc(range.end), support::debug::to_debug(a));
   });
   out += "diagnostics:\n";
   for (const error::DMError& e : context.errors()) write_diagnostic(out, e);

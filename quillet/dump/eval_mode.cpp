@@ -14,7 +14,7 @@ bool eval_text(std::string_view text, std::string& out) {
     out += r.error().to_string() + "\n";
     return false;
   }
-  out += fmt::format("{}\n{}\n", *r, debug::to_debug(*r));
+  out += fmt::format("{}\n{}\n", *r, support::debug::to_debug(*r));
   return true;
 }
 

@@ -18,8 +18,8 @@
 
 #include "quillet/dump/modes.hpp"
 #include "quillet/environment.hpp"
-#include "quillet/paths.hpp"
-#include "quillet/stderr.hpp"
+#include "support/output.hpp"
+#include "support/paths.hpp"
 
 namespace quillet::dump {
 
@@ -78,7 +78,7 @@ int run_load(std::span<char*> args) {
   bool with_tree = false;
   if (args.size() == 2) {
     if (std::string_view(args[0]) != "--tree") {
-      write_stderr("usage: quillet-dump load [--tree] ENV.dme\n");
+      support::write_stderr("usage: quillet-dump load [--tree] ENV.dme\n");
       return 2;
     }
     with_tree = true;
@@ -86,10 +86,10 @@ int run_load(std::span<char*> args) {
   std::filesystem::path environment(args.back());
   error::Context context;
   context.set_print_severity(error::Severity::Error);
-  write_stderr("parsing " + paths::display(environment) + "\n");
+  support::write_stderr("parsing " + support::paths::display(environment) + "\n");
   auto tree = load_environment(context, environment);
   if (!tree) {
-    write_stderr("i/o error opening environment:\n" + tree.error().to_string() + "\n");
+    support::write_stderr("i/o error opening environment:\n" + tree.error().to_string() + "\n");
     return 1;
   }
   const bool written = write_stdout(load_text(context, *tree, with_tree));

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "quillet/command_thread.hpp"
 #include "quillet/dump/modes.hpp"
-#include "quillet/stderr.hpp"
+#include "support/command_thread.hpp"
+#include "support/output.hpp"
 
 namespace quillet::dump {
 
@@ -39,7 +39,7 @@ int usage() {
     line.resize(std::max<std::size_t>(line.size() + 1, 28), ' ');
     text += line + std::string(m.description) + "\n";
   }
-  write_stderr(text);
+  support::write_stderr(text);
   return 2;
 }
 
@@ -62,12 +62,12 @@ int run_mode(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  quillet::ignore_sigpipe();
+  support::ignore_sigpipe();
   // Loading and folding run on a thread with the tool's own stack, so that their depth limits hold
   // here exactly as they do in the tool.
-  auto status = quillet::run_on_thread(quillet::COMMAND_STACK_SIZE, [&] { return run_mode(argc, argv); });
+  auto status = support::run_on_thread(support::COMMAND_STACK_SIZE, [&] { return run_mode(argc, argv); });
   if (!status) {
-    quillet::write_stderr("quillet-dump: " + status.error() + "\n");
+    support::write_stderr("quillet-dump: " + status.error() + "\n");
     return 1;
   }
   return *status;

@@ -19,7 +19,6 @@
 #include "quillet/builtins.hpp"
 #include "quillet/config_load.hpp"
 #include "quillet/context.hpp"
-#include "quillet/debug_form.hpp"
 #include "quillet/dump/modes.hpp"
 #include "quillet/dump/statement_text.hpp"
 #include "quillet/environment.hpp"
@@ -28,7 +27,8 @@
 #include "quillet/objtree.hpp"
 #include "quillet/parser.hpp"
 #include "quillet/preprocessor.hpp"
-#include "quillet/stderr.hpp"
+#include "support/debug_form.hpp"
+#include "support/output.hpp"
 
 namespace quillet::dump {
 
@@ -65,18 +65,18 @@ std::string type_path(const ast::TreePath& path) {
 
 std::string var_type_text(const ast::VarType& t) {
   return fmt::format("flags 0x{:02x}, type {}, input {}", t.flags.bits, type_path(t.type_path),
-                     debug::to_debug(t.input_type));
+                     support::debug::to_debug(t.input_type));
 }
 
 std::string return_type_text(const ast::ProcReturnType& r) {
   if (const auto* in = std::get_if<ast::ProcReturnType::Input>(&r.value))
-    return "as " + debug::to_debug(in->input_type);
+    return "as " + support::debug::to_debug(in->input_type);
   return "as " + type_path(std::get<ast::ProcReturnType::Path>(r.value).path);
 }
 
 void write_docs(std::string& out, std::string_view indent, const docs::DocCollection& docs) {
   if (docs.size() == 0) return;
-  out += fmt::format("{}docs {}\n", indent, debug::to_debug(docs.comments()));
+  out += fmt::format("{}docs {}\n", indent, support::debug::to_debug(docs.comments()));
 }
 
 void write_var(std::string& out, std::string_view name, const objtree::TypeVar& var) {
@@ -88,16 +88,17 @@ void write_var(std::string& out, std::string_view name, const objtree::TypeVar& 
     out += ", override";
   }
   out += '\n';
-  out += fmt::format("    = {}\n", debug::to_debug(var.value.expression));
+  out += fmt::format("    = {}\n", support::debug::to_debug(var.value.expression));
   write_docs(out, "    ", var.value.docs);
 }
 
 void write_parameter(std::string& out, const ast::Parameter& p) {
-  out += fmt::format("      param {} at {}: {}", debug::to_debug(p.name), loc(p.location), var_type_text(p.var_type));
-  if (p.input_type) out += ", as " + debug::to_debug(*p.input_type);
+  out += fmt::format("      param {} at {}: {}", support::debug::to_debug(p.name), loc(p.location),
+                     var_type_text(p.var_type));
+  if (p.input_type) out += ", as " + support::debug::to_debug(*p.input_type);
   out += '\n';
-  if (p.default_) out += fmt::format("        default {}\n", debug::to_debug(*p.default_));
-  if (p.in_list) out += fmt::format("        in {}\n", debug::to_debug(*p.in_list));
+  if (p.default_) out += fmt::format("        default {}\n", support::debug::to_debug(*p.default_));
+  if (p.in_list) out += fmt::format("        in {}\n", support::debug::to_debug(*p.in_list));
 }
 
 void write_proc(std::string& out, std::string_view name, const objtree::TypeProc& proc, bool with_code) {
@@ -222,7 +223,7 @@ std::string expr_text(std::string_view text) {
   parser::ParseOutcome<ast::Expression> r = p.expression_ex();
   std::string out;
   if (r.has_value()) {
-    out = debug::to_debug(r.value()) + "\n";
+    out = support::debug::to_debug(r.value()) + "\n";
     if (p.peek().kind() != lexer::TokenKind::Eof) out += "leftover: " + lexer::to_text(p.peek()) + "\n";
   } else {
     error::DMError e = r.is_error() ? std::move(r.error()) : p.describe_parse_error();
@@ -239,7 +240,7 @@ std::string expr_text(std::string_view text) {
 int run_parse(std::span<char*> args) {
   const bool proc_bodies = args.size() == 2;
   if (proc_bodies && std::string_view(args[0]) != "--proc-bodies") {
-    write_stderr("usage: quillet-dump parse [--proc-bodies] ENV.dme\n");
+    support::write_stderr("usage: quillet-dump parse [--proc-bodies] ENV.dme\n");
     return 2;
   }
   error::Context context;

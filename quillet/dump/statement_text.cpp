@@ -8,8 +8,8 @@
 #include <string_view>
 #include <utility>
 
-#include "quillet/debug_form.hpp"
 #include "quillet/lexer_token.hpp"
+#include "support/debug_form.hpp"
 
 namespace quillet::dump {
 
@@ -22,7 +22,7 @@ using ast::Term;
 void write_expr(std::string& out, const Expression& e, bool nested);
 
 // A text in double quotes with the debug form's escapes, so that a dump line never breaks.
-std::string quoted_text(std::string_view text) { return debug::to_debug(text); }
+std::string quoted_text(std::string_view text) { return support::debug::to_debug(text); }
 
 // The inside of a quoted text, for the pieces of an interpolated string.
 std::string escaped(std::string_view text) {
@@ -69,7 +69,7 @@ void write_term(std::string& out, const Term& term) {
         } else if constexpr (std::is_same_v<T, Term::Int>) {
           out += std::to_string(t.value);
         } else if constexpr (std::is_same_v<T, Term::Float>) {
-          out += debug::to_debug(t.value);
+          out += support::debug::to_debug(t.value);
         } else if constexpr (std::is_same_v<T, Term::Ident>) {
           out += t.name;
         } else if constexpr (std::is_same_v<T, Term::String>) {
@@ -77,7 +77,7 @@ void write_term(std::string& out, const Term& term) {
         } else if constexpr (std::is_same_v<T, Term::Resource>) {
           out += "'" + t.path + "'";
         } else if constexpr (std::is_same_v<T, Term::As>) {
-          out += "as(" + debug::to_debug(t.input_type) + ")";
+          out += "as(" + support::debug::to_debug(t.input_type) + ")";
         } else if constexpr (std::is_same_v<T, Term::ProcMacro>) {
           out += "__PROC__";
         } else if constexpr (std::is_same_v<T, Term::TypeMacro>) {
@@ -124,7 +124,7 @@ void write_term(std::string& out, const Term& term) {
         } else if constexpr (std::is_same_v<T, Term::Input>) {
           out += "input";
           write_args(out, t.args);
-          if (t.input_type) out += " as " + debug::to_debug(*t.input_type);
+          if (t.input_type) out += " as " + support::debug::to_debug(*t.input_type);
           if (t.in_list) {
             out += " in ";
             write_expr(out, **t.in_list, true);
@@ -301,7 +301,7 @@ std::string head_text(const Statement& s) {
           const ast::ForListStatement& l = *st.loop;
           std::string out =
               "for-list " + (l.var_type ? var_type_text(*l.var_type) + "/" : std::string()) + l.name.str();
-          if (l.input_type) out += " as " + debug::to_debug(*l.input_type);
+          if (l.input_type) out += " as " + support::debug::to_debug(*l.input_type);
           return out + optional_text(l.in_list, " in ");
         } else if constexpr (std::is_same_v<S, Statement::ForKeyValue>) {
           const ast::ForKeyValueStatement& l = *st.loop;

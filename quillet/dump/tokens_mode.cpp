@@ -21,7 +21,7 @@ std::optional<std::string> tokens_text(error::Context& context, const std::files
   std::string out;
   while (std::optional<lexer::LocatedToken> t = lexer.next()) {
     out += fmt::format("{}:{} ", t->location.line, t->location.column);
-    out += debug::to_debug(t->token);
+    out += support::debug::to_debug(t->token);
     out += '\n';
   }
   return out;

@@ -4,10 +4,11 @@
 // on the worker threads' stacks whatever the input.
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <cstddef>
 #include <functional>
+
+#include "support/command_thread.hpp"
 
 namespace test_support {
 
@@ -21,17 +22,11 @@ inline constexpr std::size_t WORKER_STACK = 4 << 20;
 
 /// Runs `fn` on a new thread with a stack of `stack_size` bytes and waits for it.
 inline void run_with_stack(std::size_t stack_size, const std::function<void()>& fn) {
-  pthread_attr_t attr;
-  ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, stack_size), 0);
-  pthread_t thread;
-  auto trampoline = [](void* arg) -> void* {
-    (*static_cast<const std::function<void()>*>(arg))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, trampoline, const_cast<std::function<void()>*>(&fn)), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
+  auto ran = support::run_on_thread(stack_size, [&] {
+    fn();
+    return 0;
+  });
+  ASSERT_TRUE(ran.has_value()) << ran.error();
 }
 
 }  // namespace test_support

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "quillet/constants.hpp"
-#include "quillet/numeric.hpp"
+#include "support/numeric.hpp"
 #include "tessmap/render_passes/fancy_layers.hpp"
 
 namespace tessmap::render_passes {
@@ -112,7 +112,7 @@ void Overlays::adjust_sprite(const Atom& atom, Sprite& sprite, const ObjectTree&
   std::optional<float> dir = atom.get_var("dir").to_float();
   if (!dir) return;
   // The offset that puts the APC on the wall it faces replaces the map's own.
-  switch (quillet::saturating_cast<std::int32_t>(*dir)) {
+  switch (support::saturating_cast<std::int32_t>(*dir)) {
     case 1: sprite.ofs_y = 23; break;
     case 2: sprite.ofs_y = -23; break;
     case 4: sprite.ofs_x = 24; break;

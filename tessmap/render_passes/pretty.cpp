@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "quillet/numeric.hpp"
+#include "support/numeric.hpp"
 #include "tessmap/minimap.hpp"
 #include "tessmap/render_passes/overlays.hpp"
 
@@ -29,7 +29,7 @@ void add_tanks(std::vector<Sprite>& overlays, const Atom& atom, std::string_view
                std::span<const std::string_view> states) {
   std::optional<float> number = atom.get_var(var).to_float();
   if (!number) return;
-  const std::int32_t count = quillet::saturating_cast<std::int32_t>(*number);
+  const std::int32_t count = support::saturating_cast<std::int32_t>(*number);
   if (count < 1) return;
   const auto index = std::min(static_cast<std::size_t>(count), states.size()) - 1;
   add_to(overlays, atom, states[index]);

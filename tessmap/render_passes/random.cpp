@@ -16,7 +16,7 @@
 
 #include "quillet/ast.hpp"
 #include "quillet/constants.hpp"
-#include "quillet/numeric.hpp"
+#include "support/numeric.hpp"
 
 namespace tessmap::render_passes {
 
@@ -30,7 +30,7 @@ namespace {
 bool under(const Atom& atom, std::string_view parent) { return subpath(atom.type->path, parent); }
 
 // A number as a whole number: cut toward zero, saturating, NaN 0.
-std::int32_t whole(float value) { return quillet::saturating_cast<std::int32_t>(value); }
+std::int32_t whole(float value) { return support::saturating_cast<std::int32_t>(value); }
 
 // Every render thread draws from a generator of its own, so that no draw waits for another.
 std::mt19937_64& generator() {

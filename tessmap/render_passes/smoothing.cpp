@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "quillet/constants.hpp"
-#include "quillet/numeric.hpp"
+#include "support/numeric.hpp"
 
 namespace tessmap::render_passes::smoothing {
 
@@ -28,7 +28,7 @@ const std::vector<Atom>& cell_in(const Neighborhood& neighborhood, Dir dir) {
 
 std::int32_t int_var(const Atom& atom, std::string_view name) {
   std::optional<float> number = atom.get_var(name).to_float();
-  return number ? quillet::saturating_cast<std::int32_t>(*number) : 0;
+  return number ? support::saturating_cast<std::int32_t>(*number) : 0;
 }
 
 std::optional<std::string_view> text_or_resource(const Constant& value) {

@@ -4,7 +4,7 @@
 #include <concepts>
 #include <limits>
 
-namespace quillet {
+namespace support {
 
 /// Converts a floating-point value to an integer type without undefined behaviour: truncates toward
 /// zero, clamps to the target's range, and gives 0 for NaN.
@@ -34,4 +34,4 @@ constexpr float narrow_to_f32(double value) noexcept {
   return static_cast<float>(value);
 }
 
-}  // namespace quillet
+}  // namespace support

@@ -1,12 +1,12 @@
-#include "quillet/io_error.hpp"
+#include "support/io_error.hpp"
 
 #include <cstring>
 
-namespace quillet::error {
+namespace support {
 
 std::string IoError::text() const {
   if (!code_) return message_;
   return std::string(std::strerror(*code_)) + " (os error " + std::to_string(*code_) + ")";
 }
 
-}  // namespace quillet::error
+}  // namespace support

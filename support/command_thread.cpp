@@ -1,14 +1,12 @@
-#include "quillet/command_thread.hpp"
+#include "support/command_thread.hpp"
 
-#include <cstring>
+#include "support/io_error.hpp"
 
-namespace quillet {
+namespace support {
 
 namespace {
 
-std::string failure(const char* what, int code) {
-  return std::string(what) + ": " + std::strerror(code) + " (os error " + std::to_string(code) + ")";
-}
+std::string failure(const char* what, int code) { return std::string(what) + ": " + IoError::from_errno(code).text(); }
 
 }  // namespace
 
@@ -42,4 +40,4 @@ std::expected<int, std::string> run_on_thread(std::size_t stack_size, const std:
   return result;
 }
 
-}  // namespace quillet
+}  // namespace support

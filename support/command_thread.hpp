@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-namespace quillet {
+namespace support {
 
 /// The stack of the command thread and of every worker thread of the tool. Deeply nested input is
 /// refused by depth limits long before this is used up, in every build.
@@ -45,4 +45,4 @@ class BackgroundThread {
 /// has finished, or the reason the thread could not be started.
 [[nodiscard]] std::expected<int, std::string> run_on_thread(std::size_t stack_size, const std::function<int()>& body);
 
-}  // namespace quillet
+}  // namespace support

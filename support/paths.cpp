@@ -1,10 +1,10 @@
-#include "quillet/paths.hpp"
+#include "support/paths.hpp"
 
 #include <functional>
 
-#include "quillet/utf8.hpp"
+#include "support/utf8.hpp"
 
-namespace quillet::paths {
+namespace support::paths {
 
 namespace {
 
@@ -103,4 +103,4 @@ bool starts_with(std::string_view path, std::string_view dir) {
 
 std::string display(const std::filesystem::path& path) { return utf8::lossy(path.native()); }
 
-}  // namespace quillet::paths
+}  // namespace support::paths

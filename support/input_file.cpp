@@ -1,4 +1,4 @@
-#include "quillet/input_file.hpp"
+#include "support/input_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,16 +8,16 @@
 #include <cerrno>
 #include <cstdint>
 
-namespace quillet::io {
+namespace support::io {
 
-std::expected<InputFile, error::IoError> InputFile::open(const std::filesystem::path& path) {
+std::expected<InputFile, IoError> InputFile::open(const std::filesystem::path& path) {
   // The C library would silently open the shorter path before a NUL byte.
-  if (path.native().find('\0') != std::string::npos) return std::unexpected(error::IoError::from_errno(ENOENT));
+  if (path.native().find('\0') != std::string::npos) return std::unexpected(IoError::from_errno(ENOENT));
   int fd;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return std::unexpected(error::IoError::from_errno(errno));
+  if (fd < 0) return std::unexpected(IoError::from_errno(errno));
   return InputFile(fd);
 }
 
@@ -39,7 +39,7 @@ std::optional<std::size_t> InputFile::size() const {
   return static_cast<std::size_t>(st.st_size);
 }
 
-std::expected<void, error::IoError> InputFile::read_all(std::string& out, std::size_t limit) {
+std::expected<void, IoError> InputFile::read_all(std::string& out, std::size_t limit) {
   constexpr std::size_t CHUNK = 1 << 16;
   for (;;) {
     std::size_t old = out.size();
@@ -53,11 +53,11 @@ std::expected<void, error::IoError> InputFile::read_all(std::string& out, std::s
     if (n < 0) {
       out.resize(old);
       if (errno == EINTR) continue;
-      return std::unexpected(error::IoError::from_errno(errno));
+      return std::unexpected(IoError::from_errno(errno));
     }
     out.resize(old + static_cast<std::size_t>(n));
     if (n == 0) return {};
   }
 }
 
-}  // namespace quillet::io
+}  // namespace support::io

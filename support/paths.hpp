@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quillet::paths {
+namespace support::paths {
 
 /// The components of a path, as views into its text. The root of an absolute path is "/".
 std::vector<std::string_view> components(std::string_view path);
@@ -53,4 +53,4 @@ bool starts_with(std::string_view path, std::string_view dir);
 /// The path as text for a user: bytes that are not UTF-8 become U+FFFD.
 std::string display(const std::filesystem::path& path);
 
-}  // namespace quillet::paths
+}  // namespace support::paths

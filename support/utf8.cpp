@@ -1,6 +1,8 @@
-#include "quillet/utf8.hpp"
+#include "support/utf8.hpp"
 
-namespace quillet::utf8 {
+#include <cstring>
+
+namespace support::utf8 {
 
 std::optional<Decoded> decode(std::string_view bytes, std::size_t* invalid_length) noexcept {
   auto fail = [&](std::size_t length) -> std::optional<Decoded> {
@@ -110,4 +112,44 @@ std::string_view trim_white_space(std::string_view text) noexcept {
   return text;
 }
 
-}  // namespace quillet::utf8
+namespace {
+
+// True when no byte has its high bit set, looked at eight bytes at a time.
+bool is_ascii(std::string_view bytes) {
+  std::uint64_t seen = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    seen |= word;
+  }
+  for (; i < bytes.size(); ++i) seen |= static_cast<unsigned char>(bytes[i]);
+  return (seen & 0x8080808080808080ULL) == 0;
+}
+
+}  // namespace
+
+std::string from_latin1(std::string_view bytes) {
+  std::size_t high = 0;
+  for (char c : bytes) high += static_cast<unsigned char>(c) >> 7;
+  std::string out;
+  out.reserve(bytes.size() + high);
+  for (char c : bytes) {
+    auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      out += c;
+    } else {
+      out += static_cast<char>(0xC0 | (b >> 6));
+      out += static_cast<char>(0x80 | (b & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string from_utf8_or_latin1(std::string bytes) {
+  // Nearly every text is ASCII, which is UTF-8 as it is.
+  if (is_ascii(bytes) || utf8::is_valid(bytes)) return bytes;
+  return from_latin1(bytes);
+}
+
+}  // namespace support::utf8

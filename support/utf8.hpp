@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillet::utf8 {
+namespace support::utf8 {
 
 /// One decoded character: its code point and the number of bytes it took.
 struct Decoded {
@@ -29,6 +29,12 @@ std::string lossy(std::string_view bytes);
 /// Appends the UTF-8 encoding of a scalar value.
 void append(std::string& out, char32_t code_point);
 
+/// Decodes bytes as ISO 8859-1 into UTF-8.
+std::string from_latin1(std::string_view bytes);
+
+/// The bytes themselves when they are valid UTF-8 as a whole, else their Latin-1 decoding.
+std::string from_utf8_or_latin1(std::string bytes);
+
 /// True for the characters with the Unicode White_Space property.
 constexpr bool is_white_space(char32_t c) noexcept {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -39,4 +45,4 @@ constexpr bool is_white_space(char32_t c) noexcept {
 /// part of valid UTF-8.
 std::string_view trim_white_space(std::string_view text) noexcept;
 
-}  // namespace quillet::utf8
+}  // namespace support::utf8

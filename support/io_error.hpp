@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-namespace quillet::error {
+namespace support {
 
 /// A failure of the operating system's input or output, or of decoding what was read.
 class IoError {
@@ -13,9 +13,6 @@ class IoError {
   static IoError from_errno(int code) { return IoError(code, {}); }
   /// An error without an errno value, described by its own text.
   static IoError custom(std::string message) { return IoError(std::nullopt, std::move(message)); }
-
-  /// The errno value, when the error came from the operating system.
-  std::optional<int> os_code() const { return code_; }
 
   /// "No such file or directory (os error 2)", or the custom message.
   std::string text() const;
@@ -26,4 +23,4 @@ class IoError {
   std::string message_;
 };
 
-}  // namespace quillet::error
+}  // namespace support

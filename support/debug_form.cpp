@@ -1,13 +1,13 @@
-#include "quillet/debug_form.hpp"
+#include "support/debug_form.hpp"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <system_error>
 
-#include "quillet/utf8.hpp"
+#include "support/utf8.hpp"
 
-namespace quillet::debug {
+namespace support::debug {
 
 void Writer::open_element(bool& first) {
   if (alternate_) {
@@ -172,4 +172,4 @@ void write_f32(std::string& out, float value) { write_float(out, value, false); 
 void write_f64(std::string& out, double value) { write_float(out, value, false); }
 void write_f64_positional(std::string& out, double value) { write_float(out, value, true); }
 
-}  // namespace quillet::debug
+}  // namespace support::debug

@@ -1,13 +1,13 @@
-#include "quillet/paths.hpp"
+#include "support/paths.hpp"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "quillet/utf8.hpp"
+#include "support/utf8.hpp"
 
-namespace quillet::paths {
+namespace support::paths {
 namespace {
 
 TEST(Paths, ComponentWiseEquality) {
@@ -78,4 +78,4 @@ TEST(Paths, DisplayReplacesInvalidBytes) {
 }
 
 }  // namespace
-}  // namespace quillet::paths
+}  // namespace support::paths

@@ -7,9 +7,9 @@
 #include <memory>
 #include <utility>
 
-#include "quillet/debug_form.hpp"
+#include "support/debug_form.hpp"
 
-namespace quillet {
+namespace support {
 
 /// A heap-held T with one owner; copies are deep. A moved-from Box is empty and may only be
 /// assigned to or destroyed.
@@ -53,4 +53,4 @@ void debug_fmt(debug::Writer& w, const Box<T>& b) {
   w.value(*b);
 }
 
-}  // namespace quillet
+}  // namespace support

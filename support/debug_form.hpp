@@ -3,7 +3,7 @@
 // The structural ("debug") text form shared by every type that messages quote: records
 // `Name { a: x, b: y }`, tuples `Name(x, y)`, lists `[x, y]`, optionals `None` / `Some(x)`, quoted
 // strings with escapes and shortest-digit floats. Types take part by providing
-// `void debug_fmt(quillet::debug::Writer&, const T&)` in their own namespace.
+// `void debug_fmt(support::debug::Writer&, const T&)` in their own namespace.
 
 #include <concepts>
 #include <cstdint>
@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-namespace quillet::debug {
+namespace support::debug {
 
 class Writer;
 
@@ -287,4 +287,4 @@ std::string to_debug(const T& v, bool alternate = false) {
   return out;
 }
 
-}  // namespace quillet::debug
+}  // namespace support::debug

@@ -1,16 +1,18 @@
-#include "quillet/stderr.hpp"
+#include "support/output.hpp"
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "quillet/fatal.hpp"
+#include "support/fatal.hpp"
+#include "support/io_error.hpp"
 
-namespace quillet {
+namespace support {
 
 std::recursive_mutex& stderr_mutex() {
   static std::recursive_mutex mutex;
@@ -36,10 +38,34 @@ void write_stderr(std::string_view text) {
   // Anything buffered by stdio goes first, so that the order of messages is kept.
   std::fflush(stderr);
   if (int code = write_all(STDERR_FILENO, text); code != 0) {
-    fatal(std::string("error writing to stderr: ") + std::strerror(code) + " (os error " + std::to_string(code) + ")");
+    fatal("error writing to stderr: " + IoError::from_errno(code).text());
   }
 }
 
 void ignore_sigpipe() { std::signal(SIGPIPE, SIG_IGN); }
 
-}  // namespace quillet
+namespace {
+
+std::mutex& stdout_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// 0 while every write has succeeded.
+std::atomic<int> first_error{0};
+
+}  // namespace
+
+void write_stdout(std::string_view text) {
+  std::lock_guard lock(stdout_mutex());
+  if (first_error.load(std::memory_order_relaxed) != 0) return;
+  if (int code = write_all(STDOUT_FILENO, text); code != 0) first_error.store(code);
+}
+
+std::optional<int> stdout_error() {
+  int code = first_error.load();
+  if (code == 0) return std::nullopt;
+  return code;
+}
+
+}  // namespace support

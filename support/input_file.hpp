@@ -11,15 +11,15 @@
 #include <string>
 #include <utility>
 
-#include "quillet/io_error.hpp"
+#include "support/io_error.hpp"
 
-namespace quillet::io {
+namespace support::io {
 
 /// A file opened for reading; closed when dropped.
 class InputFile {
  public:
   /// Opens a file; the operating system's error on failure. A path holding a NUL byte is refused.
-  [[nodiscard]] static std::expected<InputFile, error::IoError> open(const std::filesystem::path& path);
+  [[nodiscard]] static std::expected<InputFile, IoError> open(const std::filesystem::path& path);
   InputFile(InputFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   InputFile& operator=(InputFile&& other) noexcept;
   InputFile(const InputFile&) = delete;
@@ -31,12 +31,12 @@ class InputFile {
   /// Appends everything up to the end of the file; the operating system's error on failure (what
   /// was read before it stays appended). Stops early once `out` holds more than `limit` bytes, so
   /// that a caller with a size limit never reads an endless file (a device, a growing log) whole.
-  [[nodiscard]] std::expected<void, error::IoError> read_all(
-      std::string& out, std::size_t limit = std::numeric_limits<std::size_t>::max());
+  [[nodiscard]] std::expected<void, IoError> read_all(std::string& out,
+                                                      std::size_t limit = std::numeric_limits<std::size_t>::max());
 
  private:
   explicit InputFile(int fd) : fd_(fd) {}
   int fd_ = -1;
 };
 
-}  // namespace quillet::io
+}  // namespace support::io

@@ -1,4 +1,4 @@
-#include "quillet/debug_form.hpp"
+#include "support/debug_form.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "quillet/numeric.hpp"
+#include "support/numeric.hpp"
 
-namespace quillet::debug {
+namespace support::debug {
 namespace {
 
 struct Point {
@@ -156,4 +156,4 @@ TEST(Numeric, NarrowToF32) {
 }
 
 }  // namespace
-}  // namespace quillet::debug
+}  // namespace support::debug

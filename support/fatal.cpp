@@ -1,4 +1,4 @@
-#include "quillet/fatal.hpp"
+#include "support/fatal.hpp"
 
 #include <unistd.h>
 
@@ -6,12 +6,18 @@
 #include <cstdlib>
 #include <string>
 
-#include "quillet/stderr.hpp"
+#include "support/output.hpp"
 
-namespace quillet {
+namespace support {
 
-[[noreturn]] void fatal(std::string_view message) {
+[[noreturn]] void fatal(std::string_view message, std::source_location where) {
   std::string text(message);
+  text += "\n  raised at ";
+  text += where.file_name();
+  text += ':';
+  text += std::to_string(where.line());
+  text += " in ";
+  text += where.function_name();
   text += '\n';
   {
     auto lock = lock_stderr();
@@ -24,4 +30,4 @@ namespace quillet {
   std::_Exit(FATAL_EXIT_STATUS);
 }
 
-}  // namespace quillet
+}  // namespace support
