@@ -8,6 +8,7 @@
 //   cmake --preset bench && cmake --build --preset bench && build/bench/bench/dmm_bench
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <chrono>
 #include <cstddef>
@@ -16,8 +17,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "quillet/constants_fold.hpp"
 #include "tessmap/dmm.hpp"
@@ -52,10 +51,16 @@ GeneratedMap generate() {
     distinct.insert(std::move(value));
   };
 
-  static constexpr std::string_view OBJECTS[] = {
-      "/obj/structure/table", "/obj/machinery/door/airlock", "/obj/item/paper", "/obj/structure/cable",
-      "/obj/machinery/light", "/obj/structure/window/reinforced", "/obj/effect/decal/cleanable/dirt",
-      "/obj/machinery/power/apc", "/obj/structure/closet/crate", "/obj/item/stack/sheet/metal"};
+  static constexpr std::string_view OBJECTS[] = {"/obj/structure/table",
+                                                 "/obj/machinery/door/airlock",
+                                                 "/obj/item/paper",
+                                                 "/obj/structure/cable",
+                                                 "/obj/machinery/light",
+                                                 "/obj/structure/window/reinforced",
+                                                 "/obj/effect/decal/cleanable/dirt",
+                                                 "/obj/machinery/power/apc",
+                                                 "/obj/structure/closet/crate",
+                                                 "/obj/item/stack/sheet/metal"};
   static constexpr std::string_view TURFS[] = {"/turf/open/floor/plasteel", "/turf/closed/wall",
                                                "/turf/open/floor/wood", "/turf/open/space"};
   static constexpr std::string_view AREAS[] = {"/area/hallway/primary", "/area/engineering", "/area/medical",
@@ -64,7 +69,8 @@ GeneratedMap generate() {
   std::string& text = out.text;
   text.reserve(3'500'000);
   for (int k = 0; k < KEYS; ++k) {
-    text += fmt::format("\"{}\" = (", tessmap::dmm::key_text(tessmap::dmm::FormatKey{static_cast<tessmap::dmm::Key>(k), KEY_LENGTH}));
+    text += fmt::format("\"{}\" = (",
+                        tessmap::dmm::key_text(tessmap::dmm::FormatKey{static_cast<tessmap::dmm::Key>(k), KEY_LENGTH}));
     const int objects = 1 + pick(2);
     for (int o = 0; o < objects; ++o) {
       std::string line(OBJECTS[pick(std::size(OBJECTS))]);
@@ -145,7 +151,8 @@ void BM_ReadMap(benchmark::State& state) {
   state.counters["read_ms"] = read_ms;
   state.counters["fold_ms"] = ms(fold);
   state.counters["fold_share"] = ms(fold) / read_ms;
-  state.counters["MB/s"] = benchmark::Counter(static_cast<double>(map.text.size()) / 1e6 * n, benchmark::Counter::kIsRate);
+  state.counters["MB/s"] =
+      benchmark::Counter(static_cast<double>(map.text.size()) / 1e6 * n, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReadMap)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 

@@ -173,8 +173,7 @@ inline Written write_environment(const fs::path& dir, int files = FILES, const O
     std::string text = code_file(i, rng, options);
     // Every tenth module includes a small shared helper next to it.
     if (i % 10 == 0) {
-      std::string helper =
-          "/proc/helper_" + std::to_string(i) + "(a, b)\n\treturn a + b * " + std::to_string(i) + "\n";
+      std::string helper = "/proc/helper_" + std::to_string(i) + "(a, b)\n\treturn a + b * " + std::to_string(i) + "\n";
       out.bytes += helper.size();
       write(dir / "code/modules" / std::to_string(i / 100) / ("helper_" + std::to_string(i) + ".dm"), helper);
       text = "#include \"helper_" + std::to_string(i) + ".dm\"\n" + text;
@@ -246,8 +245,8 @@ inline std::string game_header(int h) {
   out += "#define BOUND_" + n + "(low, x, high) max(low, min(x, high))\n";
   out += "#define RANGE_" + n + "(args...) list(args)\n";
   out += "#define TEXT_" + n + "(x) (#x + \" of " + n + "\")\n";
-  out += "#if DM_VERSION >= 515\n#define CALL_" + n + "(p) call(p)()\n#else\n#define CALL_" + n +
-         "(p) call(p)\n#endif\n";
+  out +=
+      "#if DM_VERSION >= 515\n#define CALL_" + n + "(p) call(p)()\n#else\n#define CALL_" + n + "(p) call(p)\n#endif\n";
   out += "\n#endif\n";
   return out;
 }
@@ -287,8 +286,8 @@ inline std::string game_module(int i, std::mt19937& rng) {
   const std::string model = kind + "/model_" + id;
   out += "/// A model of section " + f + "\n" + model + "\n";
   out += "\tname = \"model " + id + "\"\n\tdesc = \"Section \" + FOLDER_" + f + "_NAME + \" issue.\"\n";
-  out += "\ticon = 'icons/obj/family_" + f + ".dmi'\n\tcharge = FOLDER_" + f + "_POWER(" +
-         std::to_string(small(rng)) + ")\n";
+  out += "\ticon = 'icons/obj/family_" + f + ".dmi'\n\tcharge = FOLDER_" + f + "_POWER(" + std::to_string(small(rng)) +
+         ")\n";
   out += "\tflags = " + macro("F_") + " | " + macro("F_") + "\n\tlayer = " + macro("L_") + "\n\n";
   const int variants = count(rng);
   // Half the variants are declared by indented blocks under the model, half by full paths.

@@ -70,7 +70,8 @@ inline Texture starfield(Rng& rng) {
   for (std::uint32_t i = 0; i < TILE * TILE; ++i) put(t, i % TILE, i / TILE, 0x000008FF);
   for (int s = 0; s < 6; ++s) {
     std::uint8_t v = static_cast<std::uint8_t>(120 + rng.below(136));
-    put(t, rng.below(TILE), rng.below(TILE), std::uint32_t{v} << 24 | std::uint32_t{v} << 16 | std::uint32_t{v} << 8 | 0xFF);
+    put(t, rng.below(TILE), rng.below(TILE),
+        std::uint32_t{v} << 24 | std::uint32_t{v} << 16 | std::uint32_t{v} << 8 | 0xFF);
   }
   return t;
 }

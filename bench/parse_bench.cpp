@@ -122,9 +122,8 @@ void BM_ParserOnly(benchmark::State& state) {
   }
   for (auto _ : state) {
     quillet::error::Context context;
-    quillet::parser::EnvironmentParse parsed =
-        quillet::parser::Parser::parse_environment(context, std::make_unique<Replay>(tokens),
-                                                   quillet::builtins::environment_builder());
+    quillet::parser::EnvironmentParse parsed = quillet::parser::Parser::parse_environment(
+        context, std::make_unique<Replay>(tokens), quillet::builtins::environment_builder());
     benchmark::DoNotOptimize(parsed);
   }
   report(state, env);
@@ -144,7 +143,8 @@ void BM_CompleteOnly(benchmark::State& state) {
     quillet::objtree::ObjectTreeBuilder builder = parsed->builder;
     quillet::error::Context context;
     state.ResumeTiming();
-    quillet::objtree::ObjectTree tree = quillet::completion::finish(std::move(builder), context, parsed->had_fatal_error);
+    quillet::objtree::ObjectTree tree =
+        quillet::completion::finish(std::move(builder), context, parsed->had_fatal_error);
     diagnostics = context.errors().size();
     benchmark::DoNotOptimize(tree);
     state.PauseTiming();

@@ -9,6 +9,9 @@
 //       when given, such as a level that tessmap rendered from render_bench's game)
 
 #include <benchmark/benchmark.h>
+#include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/task_arena.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -20,10 +23,6 @@
 #include <iterator>
 #include <string>
 #include <string_view>
-#include <unistd.h>
-
-#include <oneapi/tbb/global_control.h>
-#include <oneapi/tbb/task_arena.h>
 
 #include "bench/map_image.hpp"
 #include "tessmap/icon_cache.hpp"
@@ -44,7 +43,8 @@ const tessmap::dmi::Image& level_image() {
 // does not take part.
 const std::filesystem::path& out_dir() {
   static const std::filesystem::path dir = [] {
-    std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+    std::filesystem::path base =
+        std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
     std::filesystem::path d = base / ("tessmap-png-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(d);
     return d;
@@ -70,13 +70,19 @@ void BM_WriteLevel(benchmark::State& state) {
   const double file = static_cast<double>(std::filesystem::file_size(path));
   std::filesystem::remove(path);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(image.rgba.size()));
-  state.counters["MB/s"] = benchmark::Counter(raw / 1e6 * static_cast<double>(state.iterations()),
-                                              benchmark::Counter::kIsRate);
-  state.counters["seconds"] =
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["MB/s"] =
+      benchmark::Counter(raw / 1e6 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["seconds"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["size_%"] = file / raw * 100;
 }
-BENCHMARK(BM_WriteLevel)->Arg(1)->Arg(8)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
+BENCHMARK(BM_WriteLevel)
+    ->Arg(1)
+    ->Arg(8)
+    ->ArgName("workers")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(4.0);
 
 // A typical icon sheet: 8 x 12 frames of 32 x 32 (24 states of 4 directions) with its Description.
 void BM_ReadIconSheet(benchmark::State& state) {
@@ -141,7 +147,8 @@ int explore(int workers, const char* file) {
   };
   constexpr std::size_t MIB = std::size_t{1} << 20;
   std::vector<Row> rows;
-  for (Filter f : {Filter::None, Filter::Sub, Filter::Up, Filter::Paeth}) rows.push_back({Deflater::Fast, 0, f, 0, false, MIB});
+  for (Filter f : {Filter::None, Filter::Sub, Filter::Up, Filter::Paeth})
+    rows.push_back({Deflater::Fast, 0, f, 0, false, MIB});
   for (int level : {1, 2, 3, 4, 6}) {
     for (Filter f : {Filter::None, Filter::Sub, Filter::Up, Filter::Paeth, Filter::Adaptive}) {
       rows.push_back({Deflater::Zlib, level, f, Z_DEFAULT_STRATEGY, true, MIB});
@@ -178,7 +185,7 @@ int explore(int workers, const char* file) {
       best_cpu = std::min(best_cpu, cpu_seconds() - cpu0);
     }
     const bool fast = row.deflater == Deflater::Fast;
-    const char* strategy = fast                       ? "-"
+    const char* strategy = fast                         ? "-"
                            : row.strategy == Z_RLE      ? "rle"
                            : row.strategy == Z_FILTERED ? "filtered"
                                                         : "default";

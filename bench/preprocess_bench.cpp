@@ -14,11 +14,11 @@
 #include <random>
 #include <string>
 
+#include "bench/generated_env.hpp"
 #include "quillet/environment.hpp"
 #include "quillet/error.hpp"
 #include "quillet/indents.hpp"
 #include "quillet/preprocessor.hpp"
-#include "bench/generated_env.hpp"
 
 namespace {
 
@@ -36,7 +36,8 @@ void preprocess(benchmark::State& state, const fs::path& path, std::size_t bytes
       state.SkipWithError("cannot read the generated environment");
       return;
     }
-    quillet::indents::IndentProcessor stream(context, std::make_unique<quillet::preprocessor::Preprocessor>(std::move(*pp)));
+    quillet::indents::IndentProcessor stream(context,
+                                             std::make_unique<quillet::preprocessor::Preprocessor>(std::move(*pp)));
     tokens = 0;
     while (auto t = stream.next()) {
       benchmark::DoNotOptimize(t);
@@ -48,8 +49,8 @@ void preprocess(benchmark::State& state, const fs::path& path, std::size_t bytes
   state.counters["MB"] = static_cast<double>(bytes) / 1e6;
   state.counters["tokens"] = static_cast<double>(tokens);
   state.counters["diagnostics"] = static_cast<double>(errors);
-  state.counters["MB/s"] = benchmark::Counter(static_cast<double>(bytes) / 1e6 * static_cast<double>(state.iterations()),
-                                              benchmark::Counter::kIsRate);
+  state.counters["MB/s"] = benchmark::Counter(
+      static_cast<double>(bytes) / 1e6 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_PreprocessEnvironment(benchmark::State& state) {
@@ -86,8 +87,8 @@ void BM_LexOnly(benchmark::State& state) {
     }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-  state.counters["MB/s"] = benchmark::Counter(static_cast<double>(bytes) / 1e6 * static_cast<double>(state.iterations()),
-                                              benchmark::Counter::kIsRate);
+  state.counters["MB/s"] = benchmark::Counter(
+      static_cast<double>(bytes) / 1e6 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LexOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 

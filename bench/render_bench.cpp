@@ -11,6 +11,9 @@
 //                                                       bench/minimap_scaling.sh)
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/task_arena.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -27,10 +30,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <fmt/format.h>
-#include <oneapi/tbb/global_control.h>
-#include <oneapi/tbb/task_arena.h>
 
 #include "bench/map_image.hpp"
 #include "quillet/environment.hpp"
@@ -121,7 +120,8 @@ Image decal(bench_map::Rng& rng, Colour c, int dir_index) {
       }
     }
   }
-  for (std::uint32_t i = 0; i < 4; ++i) set(f, 2 + static_cast<std::uint32_t>(dir_index) * 6 + i, 2, 255, 255, 255, 200);
+  for (std::uint32_t i = 0; i < 4; ++i)
+    set(f, 2 + static_cast<std::uint32_t>(dir_index) * 6 + i, 2, 255, 255, 255, 200);
   return f;
 }
 
@@ -164,7 +164,8 @@ Image blob(bench_map::Rng& rng, Colour c, int dir_index, std::uint32_t height, i
   const int mx = cx + (dir_index == 2 ? rx / 2 : dir_index == 3 ? -rx / 2 : 0);
   const int my = cy + (dir_index == 0 ? ry / 2 : dir_index == 1 ? -ry / 2 : 0);
   for (int y = my - 1; y <= my + 1; ++y) {
-    for (int x = mx - 1; x <= mx + 1; ++x) set(f, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 20, 20, 20, 255);
+    for (int x = mx - 1; x <= mx + 1; ++x)
+      set(f, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 20, 20, 20, 255);
   }
   return f;
 }
@@ -175,7 +176,8 @@ Image glow(Colour c) {
   for (int y = 0; y < 32; ++y) {
     for (int x = 0; x < 32; ++x) {
       const int d2 = (x - 16) * (x - 16) + (y - 16) * (y - 16);
-      if (d2 < 256) set(f, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), c.r, c.g, c.b, 110 - d2 * 110 / 256);
+      if (d2 < 256)
+        set(f, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), c.r, c.g, c.b, 110 - d2 * 110 / 256);
     }
   }
   return f;
@@ -261,7 +263,8 @@ std::expected<void, std::string> write_icons(const fs::path& dir) {
     for (std::uint32_t i = 0; i < spec.count; ++i) {
       StateImages state{spec.prefix + "_" + std::to_string(i), spec.dirs, {}};
       const Colour c = random_colour(rng);
-      for (std::uint32_t d = 0; d < dirs_of(spec.dirs); ++d) state.frames.push_back(frame_of(spec, rng, c, static_cast<int>(d % 4)));
+      for (std::uint32_t d = 0; d < dirs_of(spec.dirs); ++d)
+        state.frames.push_back(frame_of(spec, rng, c, static_cast<int>(d % 4)));
       // The last area state is the clear one of space.
       if (spec.file == "areas" && i + 1 == spec.count) state.frames = {Image(32, 32)};
       states.push_back(std::move(state));
@@ -310,13 +313,12 @@ std::string key_text(std::uint32_t index) {
   return key;
 }
 
-std::string kind(std::string_view file, std::uint32_t i) {
-  return fmt::format("{}/kind_{}", family(file).base, i);
-}
+std::string kind(std::string_view file, std::uint32_t i) { return fmt::format("{}/kind_{}", family(file).base, i); }
 
 constexpr std::array<int, 4> CARDINALS = {1, 2, 4, 8};
 constexpr std::array<int, 8> ALL_DIRS = {1, 2, 4, 8, 5, 6, 9, 10};
-constexpr std::array<std::string_view, 6> CABLE_COLOURS = {"#ff2020", "#ffff40", "#40ff40", "#4080ff", "#ffffff", "#ff80ff"};
+constexpr std::array<std::string_view, 6> CABLE_COLOURS = {"#ff2020", "#ffff40", "#40ff40",
+                                                           "#4080ff", "#ffffff", "#ff80ff"};
 
 // One object on a floor, chosen as often as a real station has it, with its var overrides.
 std::string furnishing_object(bench_map::Rng& rng) {
@@ -324,15 +326,18 @@ std::string furnishing_object(bench_map::Rng& rng) {
   auto dir = [&] { return CARDINALS[rng.below(4)]; };
   if (roll < 22) {
     std::string vars = fmt::format("dir = {}", dir());
-    if (rng.below(3) == 0) vars += fmt::format("; color = \"#{:02x}{:02x}{:02x}\"", rng.below(256), rng.below(256), rng.below(256));
+    if (rng.below(3) == 0)
+      vars += fmt::format("; color = \"#{:02x}{:02x}{:02x}\"", rng.below(256), rng.below(256), rng.below(256));
     return fmt::format("{}{{{}}}", kind("decals", rng.below(30)), vars);
   }
   if (roll < 42) {
-    return fmt::format("{}{{dir = {}; color = \"{}\"}}", kind("cables", rng.below(16)), dir(), CABLE_COLOURS[rng.below(6)]);
+    return fmt::format("{}{{dir = {}; color = \"{}\"}}", kind("cables", rng.below(16)), dir(),
+                       CABLE_COLOURS[rng.below(6)]);
   }
   if (roll < 57) return fmt::format("{}{{dir = {}}}", kind("pipes", rng.below(16)), dir());
   if (roll < 65) {
-    if (rng.below(4) == 0) return fmt::format("{}{{dir = {}; pixel_y = {}}}", kind("furniture", rng.below(30)), dir(), rng.below(12));
+    if (rng.below(4) == 0)
+      return fmt::format("{}{{dir = {}; pixel_y = {}}}", kind("furniture", rng.below(30)), dir(), rng.below(12));
     return fmt::format("{}{{dir = {}}}", kind("furniture", rng.below(30)), dir());
   }
   if (roll < 69) return fmt::format("{}{{dir = {}}}", kind("machines", rng.below(20)), dir());
@@ -426,9 +431,11 @@ std::expected<void, std::string> write_text(const fs::path& path, const std::str
 std::expected<void, std::string> write_game(const fs::path& dir, int maps) {
   if (auto ok = write_icons(dir); !ok) return ok;
   if (auto ok = write_text(dir / "code" / "station.dm", game_code()); !ok) return ok;
-  if (auto ok = write_text(dir / "station.dme", "// A generated station\n#include \"code\\station.dm\"\n"); !ok) return ok;
+  if (auto ok = write_text(dir / "station.dme", "// A generated station\n#include \"code\\station.dm\"\n"); !ok)
+    return ok;
   for (int m = 1; m <= maps; ++m) {
-    if (auto ok = write_text(dir / "maps" / fmt::format("station_{}.dmm", m), map_text(1000 + static_cast<std::uint64_t>(m)));
+    if (auto ok =
+            write_text(dir / "maps" / fmt::format("station_{}.dmm", m), map_text(1000 + static_cast<std::uint64_t>(m)));
         !ok) {
       return ok;
     }
@@ -566,7 +573,13 @@ void BM_RenderLevel(benchmark::State& state) {
   state.counters["base_rss_MB"] = base_rss;
   state.counters["peak_rss_MB"] = peak_rss_mb();
 }
-BENCHMARK(BM_RenderLevel)->Arg(1)->Arg(8)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_RenderLevel)
+    ->Arg(1)
+    ->Arg(8)
+    ->ArgName("workers")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace
 

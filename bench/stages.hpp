@@ -16,9 +16,9 @@
 #include "quillet/context.hpp"
 #include "quillet/environment.hpp"
 #include "quillet/indents.hpp"
-#include "support/input_file.hpp"
 #include "quillet/lexer.hpp"
 #include "quillet/preprocessor.hpp"
+#include "support/input_file.hpp"
 
 namespace bench_stages {
 

@@ -1,6 +1,7 @@
 #include "fuzz/engine.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -25,8 +26,6 @@
 #include <sstream>
 #include <string>
 #include <system_error>
-
-#include <fmt/format.h>
 
 extern "C" {
 // Leaks are not looked for (children end with _exit); every report stops the process.
@@ -58,7 +57,6 @@ constexpr int OOM_EXIT = 72;
 constexpr int SLOW_EXIT = 73;
 constexpr int MEMORY_EXIT = 74;
 
-
 // The largest input the supervisor can be told about.
 constexpr std::size_t INPUT_CAPACITY = std::size_t{1} << 20;
 
@@ -74,8 +72,9 @@ class ScratchDir {
  public:
   ScratchDir() {
     std::error_code ec;
-    std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
-                                                                               : std::filesystem::temp_directory_path(ec);
+    std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
+                                     ? std::filesystem::path("/dev/shm")
+                                     : std::filesystem::temp_directory_path(ec);
     scratch = base / fmt::format("tessmap-fuzz-{}", ::getpid());
     std::filesystem::create_directories(scratch, ec);
   }
@@ -165,7 +164,7 @@ void prepare_runner(const std::filesystem::path& log, const Limits& limits) {
   if (null >= 0) ::dup2(null, STDOUT_FILENO);
   int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (err >= 0) ::dup2(err, STDERR_FILENO);
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = on_alarm;
   ::sigaction(SIGALRM, &sa, nullptr);
   install_heap_hooks(static_cast<std::int64_t>(limits.hard_memory));
@@ -217,7 +216,9 @@ Cost execute(const Target& target, std::string_view data, unsigned timeout_ms) {
   return {elapsed, static_cast<std::size_t>(std::max<std::int64_t>(peak, 0))};
 }
 
-bool too_slow(const Cost& cost, const Limits& limits) { return cost.elapsed > std::chrono::milliseconds(limits.slow_ms); }
+bool too_slow(const Cost& cost, const Limits& limits) {
+  return cost.elapsed > std::chrono::milliseconds(limits.slow_ms);
+}
 
 bool too_big(const Cost& cost, std::size_t size, const Limits& limits) {
   return cost.peak_heap > limits.memory_base + limits.memory_per_byte * size;
@@ -300,12 +301,12 @@ std::vector<std::string> gather_seeds(const CampaignOptions& options) {
 // --- Mutation. ---
 
 constexpr std::array<std::uint8_t, 22> INTERESTING_BYTES{0,   0x7f, 0x80, 0xff, '\n', '\r', '\t', ' ',  '"', '\\', '[',
-                                                          ']', '{',  '}',  '(',  ')',  '/',  '#',  '\'', '@', ':',  '.'};
+                                                         ']', '{',  '}',  '(',  ')',  '/',  '#',  '\'', '@', ':',  '.'};
 
 constexpr std::array<std::string_view, 24> INTERESTING_NUMBERS{
-    "0",          "-1",         "2147483647", "2147483648", "-2147483649", "16777216", "16777217", "4294967296",
-    "1e38",       "3.5e38",     "-1e39",      "1e-45",      "1e-46",       "0x7fffffff", "0x80000000", "0xffffffff",
-    "1.#INF",     "1.#IND",     "65535",      "65536",      "4294967295",  "1e",       "0.",       "99999999999999999999"};
+    "0",      "-1",     "2147483647", "2147483648", "-2147483649", "16777216",   "16777217",   "4294967296",
+    "1e38",   "3.5e38", "-1e39",      "1e-45",      "1e-46",       "0x7fffffff", "0x80000000", "0xffffffff",
+    "1.#INF", "1.#IND", "65535",      "65536",      "4294967295",  "1e",         "0.",         "99999999999999999999"};
 
 class Mutator {
  public:
@@ -350,9 +351,7 @@ class Mutator {
       case 3:
         if (size > 0) data[pos] = static_cast<char>(static_cast<unsigned char>(data[pos]) + below(33) - 16);
         break;
-      case 4:
-        data.erase(pos, run_length(size - pos));
-        break;
+      case 4: data.erase(pos, run_length(size - pos)); break;
       case 5: {
         std::string bytes(1 + below(8), '\0');
         for (char& c : bytes) c = static_cast<char>(below(256));
@@ -372,9 +371,7 @@ class Mutator {
         break;
       }
       case 8:
-      case 9:
-        data.insert(gap, token());
-        break;
+      case 9: data.insert(gap, token()); break;
       case 10: {
         std::string_view t = token();
         data.replace(pos, std::min(t.size(), size - pos), t);
@@ -467,20 +464,19 @@ Outcome classify(int status, std::string_view log) {
     signature = std::string(log.substr(0, std::min<std::size_t>(end, 200)));
   }
   if (signature.empty()) {
-    signature = WIFEXITED(status) ? fmt::format("exit {}", WEXITSTATUS(status))
-                                  : fmt::format("signal {}", WTERMSIG(status));
+    signature =
+        WIFEXITED(status) ? fmt::format("exit {}", WEXITSTATUS(status)) : fmt::format("signal {}", WTERMSIG(status));
   }
   return {"crash", signature};
 }
 
-void save_soft_finding(const CampaignOptions& options, std::string_view kind, std::string_view data,
-                       const Cost& cost) {
+void save_soft_finding(const CampaignOptions& options, std::string_view kind, std::string_view data, const Cost& cost) {
   std::filesystem::path base = options.out_dir / "findings" / fmt::format("{}-{}", kind, hash_name(data));
   write_file(base, data);
-  write_file(base.string() + ".txt",
-             fmt::format("{} bytes, {} ms, peak heap {} KiB\n", data.size(),
-                         std::chrono::duration_cast<std::chrono::milliseconds>(cost.elapsed).count(),
-                         cost.peak_heap >> 10));
+  write_file(
+      base.string() + ".txt",
+      fmt::format("{} bytes, {} ms, peak heap {} KiB\n", data.size(),
+                  std::chrono::duration_cast<std::chrono::milliseconds>(cost.elapsed).count(), cost.peak_heap >> 10));
 }
 
 // The child: loads the corpus (or runs the seeds the first time), then mutates and runs inputs
@@ -564,8 +560,8 @@ int run_campaign(const Target& target, const CampaignOptions& options) {
   Shared& shared = *std::construct_at(static_cast<Shared*>(memory));
 
   const Clock::time_point start = Clock::now();
-  const Clock::time_point deadline = start + std::chrono::duration_cast<Clock::duration>(
-                                                 std::chrono::duration<double>(options.seconds));
+  const Clock::time_point deadline =
+      start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));
   std::map<std::string, unsigned> signatures;
   std::map<std::string, unsigned> kinds;
   std::vector<std::string> findings;
@@ -575,8 +571,8 @@ int run_campaign(const Target& target, const CampaignOptions& options) {
   auto report = [&] {
     double secs = std::chrono::duration<double>(Clock::now() - start).count();
     std::uint64_t execs = shared.execs.load();
-    fmt::print("{}: {:.0f}s execs {} ({:.0f}/s) corpus {} edges {} findings {} restarts {}\n", target.name, secs,
-               execs, static_cast<double>(execs) / std::max(secs, 1.0), shared.corpus.load(), shared.edges.load(),
+    fmt::print("{}: {:.0f}s execs {} ({:.0f}/s) corpus {} edges {} findings {} restarts {}\n", target.name, secs, execs,
+               static_cast<double>(execs) / std::max(secs, 1.0), shared.corpus.load(), shared.edges.load(),
                findings.size(), restarts);
     std::fflush(stdout);
   };
@@ -602,7 +598,8 @@ int run_campaign(const Target& target, const CampaignOptions& options) {
         stop_time = now;
       }
       // A child told to stop ends after its current input, which the time limit bounds.
-      if (told_to_stop && now - stop_time > std::chrono::milliseconds(options.limits.timeout_ms) + std::chrono::seconds(5))
+      if (told_to_stop &&
+          now - stop_time > std::chrono::milliseconds(options.limits.timeout_ms) + std::chrono::seconds(5))
         ::kill(pid, SIGKILL);
       if (now - last_report >= std::chrono::seconds(30)) {
         report();

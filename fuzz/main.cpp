@@ -5,8 +5,11 @@
 //   tessmap-fuzz TARGET reduce INPUT [OUTPUT] [--timeout-ms N] [--stack-kib N]
 //   tessmap-fuzz TARGET run FILE... [--stack-kib N]
 
+#include <fmt/format.h>
+#include <oneapi/tbb/task_arena.h>
 #include <pthread.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -17,24 +20,20 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <span>
 #include <vector>
-
-#include <fmt/format.h>
-#include <zlib.h>
-#include <oneapi/tbb/task_arena.h>
 
 #include "fuzz/engine.hpp"
 #include "quillet/config.hpp"
 #include "quillet/constants_fold.hpp"
-#include "support/debug_form.hpp"
 #include "quillet/dump/modes.hpp"
 #include "quillet/environment.hpp"
 #include "quillet/error.hpp"
 #include "quillet/lexer.hpp"
+#include "support/debug_form.hpp"
 #include "support/utf8.hpp"
 #include "tessmap-cli/options.hpp"
 #include "tessmap-cli/render_many_request.hpp"
@@ -57,26 +56,171 @@ using quillet::error::Location;
 
 constexpr auto DM_WORDS = std::to_array<std::string_view>({
     // directives and predefined names
-    "#define ", "#undef ", "#if ", "#ifdef ", "#ifndef ", "#elif ", "#else", "#endif", "#include ", "#error ",
-    "#warn ", "#pragma multiple", "#pragma ", "defined(", "__FILE__", "__LINE__", "__MAIN__", "__VA_ARGS__",
-    "...", "#x", "a##b", "DEBUG", "EXCEPTION(", "ASSERT(", "FILE_DIR",
+    "#define ",
+    "#undef ",
+    "#if ",
+    "#ifdef ",
+    "#ifndef ",
+    "#elif ",
+    "#else",
+    "#endif",
+    "#include ",
+    "#error ",
+    "#warn ",
+    "#pragma multiple",
+    "#pragma ",
+    "defined(",
+    "__FILE__",
+    "__LINE__",
+    "__MAIN__",
+    "__VA_ARGS__",
+    "...",
+    "#x",
+    "a##b",
+    "DEBUG",
+    "EXCEPTION(",
+    "ASSERT(",
+    "FILE_DIR",
     // the fixed files of the environment target
-    "#include \"code/defines.dm\"\n", "#include \"code\\multiple.dm\"\n", "#include \"code/sub/nested.dme\"\n",
-    "#include \"maps/map.dmm\"\n", "#include \"interface/skin.dmf\"\n", "#include \"env.dme\"\n",
-    "#include \"missing.dm\"\n", "FIXED_VALUE", "FIXED_MACRO(", "/obj/fixed", "/obj/multiple",
+    "#include \"code/defines.dm\"\n",
+    "#include \"code\\multiple.dm\"\n",
+    "#include \"code/sub/nested.dme\"\n",
+    "#include \"maps/map.dmm\"\n",
+    "#include \"interface/skin.dmf\"\n",
+    "#include \"env.dme\"\n",
+    "#include \"missing.dm\"\n",
+    "FIXED_VALUE",
+    "FIXED_MACRO(",
+    "/obj/fixed",
+    "/obj/multiple",
     // keywords and common names
-    "var/", "proc/", "verb/", "global/", "static/", "const/", "tmp/", "final/", "list/", "new", "list(", "null",
-    "as ", " in ", " to ", " step ", "if(", "else", "for(", "while(", "do", "return", "spawn(", "switch(",
-    "del(", "set ", "call(", "sleep(", "break", "continue", "goto", "try", "catch", "throw", "input(",
-    "locate(", "pick(", "istype(", "nameof(", "CRASH(", "label: ", "var/tmp/", "Vantrel_private/", " as mob", "fexists(", "rgb(", "icon(", "sound(", "matrix(", "newlist(",
-    "filter(", "file(", "generator(", "text(", "sin(", "cos(", "arcsin(", "arccos(", "parent_type", "type",
-    "src", "usr", "world", "..()", "/obj", "/mob", "/turf", "/area", "/datum", "/atom", "/atom/movable",
-    "/world", "/client", "/list", "/image", "/icon", "/sound", "/savefile", "/regex", "/matrix",
-    "icon_state", "icon", "layer", "dir", "name", "desc", "tag", "space=", "a=", "alpha=", "r=", "g=", "b=",
-    "h=", "s=", "v=", "l=", "y=", "c=", "COLORSPACE_HSV", "::", "?.", "?:", "?[", ".proc/", ":proc/",
+    "var/",
+    "proc/",
+    "verb/",
+    "global/",
+    "static/",
+    "const/",
+    "tmp/",
+    "final/",
+    "list/",
+    "new",
+    "list(",
+    "null",
+    "as ",
+    " in ",
+    " to ",
+    " step ",
+    "if(",
+    "else",
+    "for(",
+    "while(",
+    "do",
+    "return",
+    "spawn(",
+    "switch(",
+    "del(",
+    "set ",
+    "call(",
+    "sleep(",
+    "break",
+    "continue",
+    "goto",
+    "try",
+    "catch",
+    "throw",
+    "input(",
+    "locate(",
+    "pick(",
+    "istype(",
+    "nameof(",
+    "CRASH(",
+    "label: ",
+    "var/tmp/",
+    "Vantrel_private/",
+    " as mob",
+    "fexists(",
+    "rgb(",
+    "icon(",
+    "sound(",
+    "matrix(",
+    "newlist(",
+    "filter(",
+    "file(",
+    "generator(",
+    "text(",
+    "sin(",
+    "cos(",
+    "arcsin(",
+    "arccos(",
+    "parent_type",
+    "type",
+    "src",
+    "usr",
+    "world",
+    "..()",
+    "/obj",
+    "/mob",
+    "/turf",
+    "/area",
+    "/datum",
+    "/atom",
+    "/atom/movable",
+    "/world",
+    "/client",
+    "/list",
+    "/image",
+    "/icon",
+    "/sound",
+    "/savefile",
+    "/regex",
+    "/matrix",
+    "icon_state",
+    "icon",
+    "layer",
+    "dir",
+    "name",
+    "desc",
+    "tag",
+    "space=",
+    "a=",
+    "alpha=",
+    "r=",
+    "g=",
+    "b=",
+    "h=",
+    "s=",
+    "v=",
+    "l=",
+    "y=",
+    "c=",
+    "COLORSPACE_HSV",
+    "::",
+    "?.",
+    "?:",
+    "?[",
+    ".proc/",
+    ":proc/",
     // literals and layout
-    "{\"", "\"}", "@\"", "@{\"", "@(END)", "'a.dmi'", "\"[", "]\"", "/*", "*/", "//", "///", "//!", "/**",
-    "/*!", "\\\n", "\r\n", "\n\t", "\n    ", "\xEF\xBB\xBF",
+    "{\"",
+    "\"}",
+    "@\"",
+    "@{\"",
+    "@(END)",
+    "'a.dmi'",
+    "\"[",
+    "]\"",
+    "/*",
+    "*/",
+    "//",
+    "///",
+    "//!",
+    "/**",
+    "/*!",
+    "\\\n",
+    "\r\n",
+    "\n\t",
+    "\n    ",
+    "\xEF\xBB\xBF",
 });
 
 constexpr auto DM_DICTIONARY = [] {
@@ -87,14 +231,52 @@ constexpr auto DM_DICTIONARY = [] {
   return out;
 }();
 
-constexpr auto TOML_DICTIONARY = std::to_array<std::string_view>({
-    "[display]\n", "error_level", "[diagnostics]\n", "[code_standards]\n", "disallow_relative_proc_definitions",
-    "disallow_relative_type_definitions", "[map_renderer]\n", "render_passes", "fancy_layers", "hide_invisible",
-    "[folium]\n", "index_file", "module_directories", "use_typepath_names", "[palaver]\n", "lintwell",
-    "[debugger]\n", "engine", "environment", "\"error\"", "\"warning\"", "\"info\"", "\"hint\"", "\"disabled\"",
-    "\"extools\"", "\"auxtools\"", "true", "false", "[[", "]]", " = ", "{", "}", "\"\"\"", "'''", ".",
-    "1979-05-27T07:32:00Z", "07:32:00", "inf", "nan", "0x", "1e1000", "\\u0000", "\\U0010FFFF", "[a.b.c]\n",
-    "\xEF\xBB\xBF"});
+constexpr auto TOML_DICTIONARY = std::to_array<std::string_view>({"[display]\n",
+                                                                  "error_level",
+                                                                  "[diagnostics]\n",
+                                                                  "[code_standards]\n",
+                                                                  "disallow_relative_proc_definitions",
+                                                                  "disallow_relative_type_definitions",
+                                                                  "[map_renderer]\n",
+                                                                  "render_passes",
+                                                                  "fancy_layers",
+                                                                  "hide_invisible",
+                                                                  "[folium]\n",
+                                                                  "index_file",
+                                                                  "module_directories",
+                                                                  "use_typepath_names",
+                                                                  "[palaver]\n",
+                                                                  "lintwell",
+                                                                  "[debugger]\n",
+                                                                  "engine",
+                                                                  "environment",
+                                                                  "\"error\"",
+                                                                  "\"warning\"",
+                                                                  "\"info\"",
+                                                                  "\"hint\"",
+                                                                  "\"disabled\"",
+                                                                  "\"extools\"",
+                                                                  "\"auxtools\"",
+                                                                  "true",
+                                                                  "false",
+                                                                  "[[",
+                                                                  "]]",
+                                                                  " = ",
+                                                                  "{",
+                                                                  "}",
+                                                                  "\"\"\"",
+                                                                  "'''",
+                                                                  ".",
+                                                                  "1979-05-27T07:32:00Z",
+                                                                  "07:32:00",
+                                                                  "inf",
+                                                                  "nan",
+                                                                  "0x",
+                                                                  "1e1000",
+                                                                  "\\u0000",
+                                                                  "\\U0010FFFF",
+                                                                  "[a.b.c]\n",
+                                                                  "\xEF\xBB\xBF"});
 
 // --- Map values: evaluate_str ---
 
@@ -294,12 +476,62 @@ void run_expr(std::string_view data) { (void)quillet::dump::expr_text(data); }
 // --- The map reader ---
 
 constexpr auto DMM_DICTIONARY = std::to_array<std::string_view>({
-    "\"aa\" = (", "\"a\" = (", "\"aaa\" = (", "\"\" = (", "\"ymo\"", "\"ymp\"", "aymq", "/turf", "/turf/floor", "/obj",
-    "/obj/item", "/area", "{", "}", "(", ")", ",", "=", " = ", ";", "; ", "(1,1,1) = {\"", "(1,1,2) = {\"",
-    "(2,1,1) = {\"", "(0,0,0)", "(1,1)", "\n\"}", "\"}", "\n", "\r\n", "\t", "//", "/\t/", "dir = 4; ", "pixel_x = -8; ",
-    "name = \"a \\\"b\\\"\"", "\"\\\\\"", "\"http://x\"", "list(", "list(\"a\",\"b\")", "list(\"a\" = 1)",
-    "icon = 'a.dmi'", "null", "new /obj()", "rgb(", "0", "1", "9", "255", "4096", "65535", "65536",
-    "99999999999999999999", "\xA0", "\x85", "\xEF\xBB\xBF",
+    "\"aa\" = (",
+    "\"a\" = (",
+    "\"aaa\" = (",
+    "\"\" = (",
+    "\"ymo\"",
+    "\"ymp\"",
+    "aymq",
+    "/turf",
+    "/turf/floor",
+    "/obj",
+    "/obj/item",
+    "/area",
+    "{",
+    "}",
+    "(",
+    ")",
+    ",",
+    "=",
+    " = ",
+    ";",
+    "; ",
+    "(1,1,1) = {\"",
+    "(1,1,2) = {\"",
+    "(2,1,1) = {\"",
+    "(0,0,0)",
+    "(1,1)",
+    "\n\"}",
+    "\"}",
+    "\n",
+    "\r\n",
+    "\t",
+    "//",
+    "/\t/",
+    "dir = 4; ",
+    "pixel_x = -8; ",
+    "name = \"a \\\"b\\\"\"",
+    "\"\\\\\"",
+    "\"http://x\"",
+    "list(",
+    "list(\"a\",\"b\")",
+    "list(\"a\" = 1)",
+    "icon = 'a.dmi'",
+    "null",
+    "new /obj()",
+    "rgb(",
+    "0",
+    "1",
+    "9",
+    "255",
+    "4096",
+    "65535",
+    "65536",
+    "99999999999999999999",
+    "\xA0",
+    "\x85",
+    "\xEF\xBB\xBF",
 });
 
 void run_dmm(std::string_view data) {
@@ -337,11 +569,56 @@ void run_dmm(std::string_view data) {
 // --- The command line ---
 
 constexpr auto CLI_DICTIONARY = std::to_array<std::string_view>({
-    "list-passes", "minimap", "diff-maps", "map-info", "render-many", "help", "--help", "-h", "--version", "-V",
-    "--env", "-e", "-ev.dme", "--env=x.dme", "--verbose", "-v", "-vv", "--jobs", "--jobs=", "--json", "-j",
-    "--output", "-o", "--min", "--max", "--min=", "--enable", "--disable", "--enable=all", "all", "--pngcrush",
-    "--optipng", "--width", "--height", "--", "-", "1,2", "1,2,3", "+3,4", "1,,3", "1,2,", "0", "1",
-    "4294967295", "4294967296", "18446744073709551615", "18446744073709551616", "-1", "a.dmm", "\xff",
+    "list-passes",
+    "minimap",
+    "diff-maps",
+    "map-info",
+    "render-many",
+    "help",
+    "--help",
+    "-h",
+    "--version",
+    "-V",
+    "--env",
+    "-e",
+    "-ev.dme",
+    "--env=x.dme",
+    "--verbose",
+    "-v",
+    "-vv",
+    "--jobs",
+    "--jobs=",
+    "--json",
+    "-j",
+    "--output",
+    "-o",
+    "--min",
+    "--max",
+    "--min=",
+    "--enable",
+    "--disable",
+    "--enable=all",
+    "all",
+    "--pngcrush",
+    "--optipng",
+    "--width",
+    "--height",
+    "--",
+    "-",
+    "1,2",
+    "1,2,3",
+    "+3,4",
+    "1,,3",
+    "1,2,",
+    "0",
+    "1",
+    "4294967295",
+    "4294967296",
+    "18446744073709551615",
+    "18446744073709551616",
+    "-1",
+    "a.dmm",
+    "\xff",
 });
 
 // The bytes as the arguments after the program's name: separated by line feeds, or by blanks in an
@@ -378,10 +655,40 @@ void run_cli(std::string_view data) {
 // --- Icon targets (dmi, png) ---
 
 constexpr auto DMI_DICTIONARY = std::to_array<std::string_view>({
-    "# BEGIN DMI\n", "version = 4.0\n", "# END DMI\n", "\r\n", "\n", "\t", " = ", "width = ", "height = ",
-    "state = \"", "\"\n", "dirs = ", "frames = ", "delay = ", "loop = ", "rewind = ", "movement = ", "hotspot = ",
-    "1,1,1", "0.5,2", "1e39", "nan", "inf", "+", "4294967295", "4294967296", "18446744073709551615", "255", "256",
-    "\xE3\x80\x80", "\xC2\xA0", "\xC3\xA9", "\\", "\"\"",
+    "# BEGIN DMI\n",
+    "version = 4.0\n",
+    "# END DMI\n",
+    "\r\n",
+    "\n",
+    "\t",
+    " = ",
+    "width = ",
+    "height = ",
+    "state = \"",
+    "\"\n",
+    "dirs = ",
+    "frames = ",
+    "delay = ",
+    "loop = ",
+    "rewind = ",
+    "movement = ",
+    "hotspot = ",
+    "1,1,1",
+    "0.5,2",
+    "1e39",
+    "nan",
+    "inf",
+    "+",
+    "4294967295",
+    "4294967296",
+    "18446744073709551615",
+    "255",
+    "256",
+    "\xE3\x80\x80",
+    "\xC2\xA0",
+    "\xC3\xA9",
+    "\\",
+    "\"\"",
 });
 
 // A rectangle that `inside` accepts must really lie in the sheet, and one that it refuses must
@@ -392,8 +699,8 @@ void check_rect(const quillet::dmi::Metadata& m, std::uint64_t index, std::uint3
   const auto sheet_height = static_cast<std::uint32_t>(std::min<std::uint64_t>(tall, 0xFFFFFFFFu));
   quillet::dmi::Rect r = m.frame_rect(index, sheet_width);
   const std::uint64_t per_row = m.width == 0 ? 0 : sheet_width / m.width;
-  const bool held = per_row != 0 && index / per_row < sheet_height / std::max<std::uint32_t>(m.height, 1) &&
-                    m.height != 0;
+  const bool held =
+      per_row != 0 && index / per_row < sheet_height / std::max<std::uint32_t>(m.height, 1) && m.height != 0;
   const bool inside = r.inside(sheet_width, sheet_height);
   if (inside && (r.x + r.width > sheet_width || r.y + r.height > sheet_height)) {
     fmt::print(stderr, "frame {} of a {} x {} sheet leaves it: ({}, {}) {} x {}\n", index, sheet_width, sheet_height,
@@ -401,8 +708,8 @@ void check_rect(const quillet::dmi::Metadata& m, std::uint64_t index, std::uint3
     std::abort();
   }
   if (held && !inside) {
-    fmt::print(stderr, "frame {} of a {} x {} sheet is held but refused: ({}, {})\n", index, sheet_width,
-               sheet_height, r.x, r.y);
+    fmt::print(stderr, "frame {} of a {} x {} sheet is held but refused: ({}, {})\n", index, sheet_width, sheet_height,
+               r.x, r.y);
     std::abort();
   }
 }
@@ -433,10 +740,28 @@ void run_dmi(std::string_view data) {
 }
 
 constexpr auto PNG_DICTIONARY = std::to_array<std::string_view>({
-    "\x89PNG\r\n\x1a\n", "IHDR", "IDAT", "IEND", "PLTE", "tRNS", "tEXt", "zTXt", "iTXt", "gAMA", "sRGB", "iCCP",
-    "Description", std::string_view("Description\0", 12), "# BEGIN DMI\nversion = 4.0\n", "state = \"a\"\n",
-    std::string_view("\0\0\0\0", 4), "\xff\xff\xff\xff", std::string_view("\x08\x06\0\0\0", 5),
-    std::string_view("\x08\x03\0\0\x01", 5), "\x78\x9c", "\x78\x01",
+    "\x89PNG\r\n\x1a\n",
+    "IHDR",
+    "IDAT",
+    "IEND",
+    "PLTE",
+    "tRNS",
+    "tEXt",
+    "zTXt",
+    "iTXt",
+    "gAMA",
+    "sRGB",
+    "iCCP",
+    "Description",
+    std::string_view("Description\0", 12),
+    "# BEGIN DMI\nversion = 4.0\n",
+    "state = \"a\"\n",
+    std::string_view("\0\0\0\0", 4),
+    "\xff\xff\xff\xff",
+    std::string_view("\x08\x06\0\0\0", 5),
+    std::string_view("\x08\x03\0\0\x01", 5),
+    "\x78\x9c",
+    "\x78\x01",
 });
 
 // The sheet limit of the png target: room for a 1024 x 1024 sheet, so that every input decodes in
@@ -473,7 +798,8 @@ void run_png(std::string_view data) {
   if (::ftruncate(STDERR_FILENO, 0) == 0) ::lseek(STDERR_FILENO, 0, SEEK_SET);
   std::filesystem::path path = scratch_dir() / "icon.dmi";
   std::string bytes = with_fixed_crcs(data);
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   std::shared_ptr<const tessmap::dmi::IconFile> icon = tessmap::icon_cache::load(path, FUZZ_SHEET_BYTES);
   if (!icon) return;
   const tessmap::dmi::Image& image = icon->image;
@@ -497,10 +823,44 @@ void run_png(std::string_view data) {
 // --- The render-many request ---
 
 constexpr auto REQUEST_DICTIONARY = std::to_array<std::string_view>({
-    "{", "}", "[", "]", ",", ":", "\"", "null", "true", "false", "\"output_directory\": ", "\"files\": ",
-    "\"enable\": ", "\"disable\": ", "\"path\": ", "\"chunks\": ", "\"z\": ", "\"min_x\": ", "\"min_y\": ",
-    "\"max_x\": ", "\"max_y\": ", "\"out\"", "\"a.dmm\"", "0", "1", "-1", "-0", "1.0", "1e2", "4294967297",
-    "18446744073709551615", "18446744073709551616", "\\u00e9", "\\ud800", "\\ud83d\\ude00", "\\n", "\n", " ",
+    "{",
+    "}",
+    "[",
+    "]",
+    ",",
+    ":",
+    "\"",
+    "null",
+    "true",
+    "false",
+    "\"output_directory\": ",
+    "\"files\": ",
+    "\"enable\": ",
+    "\"disable\": ",
+    "\"path\": ",
+    "\"chunks\": ",
+    "\"z\": ",
+    "\"min_x\": ",
+    "\"min_y\": ",
+    "\"max_x\": ",
+    "\"max_y\": ",
+    "\"out\"",
+    "\"a.dmm\"",
+    "0",
+    "1",
+    "-1",
+    "-0",
+    "1.0",
+    "1e2",
+    "4294967297",
+    "18446744073709551615",
+    "18446744073709551616",
+    "\\u00e9",
+    "\\ud800",
+    "\\ud83d\\ude00",
+    "\\n",
+    "\n",
+    " ",
 });
 
 // The bytes as a request, then every chunk checked against maps of a few sizes, as the command
@@ -558,7 +918,10 @@ void run_deflate(std::string_view data) {
 }
 
 constexpr auto DEFLATE_DICTIONARY = std::to_array<std::string_view>({
-    std::string_view("\0\0\0\0", 4), "\xff\xff\xff\xff", "\x10\x20\x30\xff", "abcdabcdabcd",
+    std::string_view("\0\0\0\0", 4),
+    "\xff\xff\xff\xff",
+    "\x10\x20\x30\xff",
+    "abcdabcdabcd",
 });
 
 constexpr std::array TARGETS{
@@ -569,22 +932,21 @@ constexpr std::array TARGETS{
            DM_DICTIONARY, 8192},
     Target{"annotate", "the load target's environment preprocessed and parsed into an annotation tree", setup_load,
            run_annotate, DM_DICTIONARY, 8192},
-    Target{"bodies", "the bytes as an environment file beside the same files, parsed with proc bodies read",
-           setup_load, run_bodies, DM_DICTIONARY, 8192},
-    Target{"load-stages", "the load on a pool of one and on a pool of four, everything it makes compared",
-           setup_load, run_load_stages, DM_DICTIONARY, 8192},
+    Target{"bodies", "the bytes as an environment file beside the same files, parsed with proc bodies read", setup_load,
+           run_bodies, DM_DICTIONARY, 8192},
+    Target{"load-stages", "the load on a pool of one and on a pool of four, everything it makes compared", setup_load,
+           run_load_stages, DM_DICTIONARY, 8192},
     Target{"config", "Config::read_text over the bytes", no_setup, run_config, TOML_DICTIONARY, 4096},
     Target{"lex", "the lexer alone over the bytes as one file", no_setup, run_lex, DM_DICTIONARY, 8192},
-    Target{"expr", "one expression parsed from the bytes (quillet-dump expr)", no_setup, run_expr, DM_DICTIONARY,
-           4096},
+    Target{"expr", "one expression parsed from the bytes (quillet-dump expr)", no_setup, run_expr, DM_DICTIONARY, 4096},
     Target{"dmm", "the bytes as a .dmm map file through the map reader", no_setup, run_dmm, DMM_DICTIONARY, 8192},
     Target{"cli", "the bytes as the tool's arguments, split at line feeds (or blanks)", no_setup, run_cli,
            CLI_DICTIONARY, 1024},
     Target{"request", "the bytes as a render-many request, its chunks checked against a few map sizes", no_setup,
            run_request, REQUEST_DICTIONARY, 4096},
     // --- Icon targets (dmi, png) ---
-    Target{"dmi", "parse_metadata over the bytes, then every state's lookups and frame rectangles", no_setup,
-           run_dmi, DMI_DICTIONARY, 4096},
+    Target{"dmi", "parse_metadata over the bytes, then every state's lookups and frame rectangles", no_setup, run_dmi,
+           DMI_DICTIONARY, 4096},
     Target{"png", "the bytes (chunk CRCs fixed) as an icon file through icon_cache::load", no_setup, run_png,
            PNG_DICTIONARY, 16384},
     // --- end of icon targets ---
@@ -655,7 +1017,8 @@ int main(int argc, char** argv) {
     return run_campaign(*target, options);
   }
   if (mode == "reduce" && (positional.size() == 1 || positional.size() == 2)) {
-    std::filesystem::path out = positional.size() == 2 ? positional[1] : std::filesystem::path(positional[0].string() + ".min");
+    std::filesystem::path out =
+        positional.size() == 2 ? positional[1] : std::filesystem::path(positional[0].string() + ".min");
     return reduce(*target, positional[0], out, options.limits);
   }
   if (mode == "run" && !positional.empty()) return run_files(*target, positional, options.limits);

@@ -44,7 +44,9 @@ TEST(Cli, ExitsStreamsAndStatuses) {
       {.args = "minimap --min 1,x,3,4", .status = 2, .stream = ERR, .text = "invalid digit found in string"},
       {.args = "-v -v list-passes", .status = 2, .stream = ERR, .text = ""},
       {.args = "diff-maps a.dmm", .status = 2, .stream = ERR, .text = ""},
-      {.args = "--jobs 1025 list-passes", .status = 1, .stream = ERR,
+      {.args = "--jobs 1025 list-passes",
+       .status = 1,
+       .stream = ERR,
        .text = "failed to initialize thread pool: --jobs 1025 asks for more than 1024 threads\n"},
       {.args = "--jobs 0 list-passes", .status = 0, .stream = OUT, .text = "default passes:\n"},
       {.args = "--jobs 8 -v list-passes", .status = 0, .stream = OUT, .text = "default passes:\n"},
@@ -136,8 +138,9 @@ TEST(Cli, DiffMapsStopsAtAMapItCannotRead) {
   r = tessmap("diff-maps missing.dmm base.dmm", testdata() / "diff-maps");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "missing.dmm\n");
-  EXPECT_EQ(r.err, "Failed to load missing.dmm:\n1:1: error: i/o error opening file\n"
-                   "- No such file or directory (os error 2)\n");
+  EXPECT_EQ(r.err,
+            "Failed to load missing.dmm:\n1:1: error: i/o error opening file\n"
+            "- No such file or directory (os error 2)\n");
 }
 
 TEST(Cli, DemoMaps) {
@@ -171,7 +174,8 @@ TEST(Cli, MapInfo) {
 
   // One entry for paths that are one path component by component; the first spelling names it.
   // Entries in command-line order.
-  ProcessResult twice = tessmap("map-info -j ../diff-maps/taller.dmm base.dmm ..//diff-maps/taller.dmm ./base.dmm", dir);
+  ProcessResult twice =
+      tessmap("map-info -j ../diff-maps/taller.dmm base.dmm ..//diff-maps/taller.dmm ./base.dmm", dir);
   EXPECT_EQ(twice.status, 0);
   EXPECT_EQ(twice.out,
             "{\"../diff-maps/taller.dmm\":{\"size\":[2,3,1],\"key_length\":1,\"num_keys\":2},"
@@ -245,8 +249,7 @@ TEST_F(Environment, EnvOptionNamesAnotherDirectory) {
   dir.write("work/marrowick.dme", "#error not this one\n");
   ProcessResult r = tessmap("--env ../other/dir/x.dme minimap", dir.path() / "work");
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(r.err.starts_with("parsing ../other/dir/x.dme\n../other/dir/Vantrel.toml, line 1, column 9:\n"))
-      << r.err;
+  EXPECT_TRUE(r.err.starts_with("parsing ../other/dir/x.dme\n../other/dir/Vantrel.toml, line 1, column 9:\n")) << r.err;
   // An error in the configuration is a parse error of the run.
   EXPECT_EQ(r.out, "there were some parsing errors; render may be inaccurate\n");
 }

@@ -85,10 +85,9 @@ std::vector<std::unique_ptr<render_passes::RenderPass>> select_render_passes(
 }
 
 void print_parse_error_notice(const quillet::error::Context& dm_context, Stream stream) {
-  bool any_error = std::any_of(dm_context.errors().begin(), dm_context.errors().end(),
-                               [](const quillet::error::DMError& e) {
-                                 return e.severity() == quillet::error::Severity::Error;
-                               });
+  bool any_error =
+      std::any_of(dm_context.errors().begin(), dm_context.errors().end(),
+                  [](const quillet::error::DMError& e) { return e.severity() == quillet::error::Severity::Error; });
   if (!any_error) return;
   constexpr std::string_view NOTICE = "there were some parsing errors; render may be inaccurate\n";
   if (stream == Stream::Stdout) {

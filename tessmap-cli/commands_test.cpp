@@ -1,5 +1,7 @@
 // Pass selection and the pieces of the subcommands that run in-process.
 
+#include "tessmap-cli/commands.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,21 +9,21 @@
 #include <typeinfo>
 #include <vector>
 
-#include "tessmap-cli/commands.hpp"
-
 namespace tessmap {
 namespace {
 
 using Names = std::vector<std::string_view>;
 
-const Names DEFAULTS = {"hide-space", "hide-areas",   "hide-invisible", "random",         "pretty",       "spawners",
-                        "overlays",   "transit-tube", "gravity-gen",    "fancy-layers",   "icon-smoothing", "smart-cables"};
+const Names DEFAULTS = {"hide-space",  "hide-areas",   "hide-invisible", "random",
+                        "pretty",      "spawners",     "overlays",       "transit-tube",
+                        "gravity-gen", "fancy-layers", "icon-smoothing", "smart-cables"};
 
 Names with(Names names, std::string_view added) {
   // In table order: find where the added pass stands among the table's rows.
   Names out;
   for (const auto& entry : render_passes::RENDER_PASS_TABLE) {
-    if (entry.name == added || std::find(names.begin(), names.end(), entry.name) != names.end()) out.push_back(entry.name);
+    if (entry.name == added || std::find(names.begin(), names.end(), entry.name) != names.end())
+      out.push_back(entry.name);
   }
   return out;
 }
@@ -75,9 +77,15 @@ TEST(SelectRenderPasses, Table) {
        .config = &none,
        .expected = with(DEFAULTS, "nanomaps")},
       {.name = "all in both lists", .enable = "all", .disable = "all", .config = &none, .expected = all_passes()},
-      {.name = "a disabled default", .enable = "", .disable = "hide-space", .config = &none,
+      {.name = "a disabled default",
+       .enable = "",
+       .disable = "hide-space",
+       .config = &none,
        .expected = without(DEFAULTS, "hide-space")},
-      {.name = "unknown names are ignored", .enable = "no-such-pass", .disable = "", .config = &none,
+      {.name = "unknown names are ignored",
+       .enable = "no-such-pass",
+       .disable = "",
+       .config = &none,
        .expected = DEFAULTS},
       {.name = "the configuration",
        .enable = "",
@@ -89,7 +97,10 @@ TEST(SelectRenderPasses, Table) {
        .disable = "only-powernet",
        .config = &config,
        .expected = DEFAULTS},
-      {.name = "enable all over the configuration", .enable = "all", .disable = "", .config = &config,
+      {.name = "enable all over the configuration",
+       .enable = "all",
+       .disable = "",
+       .config = &config,
        .expected = all_passes()},
       {.name = "disable all over the configuration, a name over both",
        .enable = "hide-space",

@@ -3,8 +3,8 @@
 #include <system_error>
 
 #include "quillet/environment.hpp"
-#include "support/paths.hpp"
 #include "support/output.hpp"
+#include "support/paths.hpp"
 
 namespace tessmap {
 

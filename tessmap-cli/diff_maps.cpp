@@ -1,11 +1,11 @@
+#include <fmt/format.h>
+#include <tsl/robin_map.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
-#include <tsl/robin_map.h>
 
 #include "support/output.hpp"
 #include "tessmap-cli/commands.hpp"

@@ -3,14 +3,14 @@
 // The program entry: the command line, the shared context, the process-wide thread pool, the
 // subcommand, and the exit status.
 
+#include <tbb/global_control.h>
+#include <tbb/task_arena.h>
+
 #include <cstdint>
 #include <expected>
 #include <memory>
 #include <span>
 #include <string>
-
-#include <tbb/global_control.h>
-#include <tbb/task_arena.h>
 
 namespace tessmap {
 

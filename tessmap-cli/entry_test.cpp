@@ -1,16 +1,16 @@
 // The thread pool's size, the exit status, and the environment load's effect on the context.
 
+#include "tessmap-cli/entry.hpp"
+
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <tbb/parallel_for.h>
 
 #include <atomic>
 #include <cstdint>
 
-#include <tbb/parallel_for.h>
-
 #include "quillet/test_support/golden.hpp"
 #include "tessmap-cli/context.hpp"
-#include "tessmap-cli/entry.hpp"
 #include "tessmap/test_helpers.hpp"
 
 namespace tessmap {
@@ -38,9 +38,8 @@ TEST(ThreadPool, NestedLoopsOnOneThreadFinish) {
   ASSERT_TRUE(pool.has_value()) << pool.error();
   EXPECT_EQ((*pool)->concurrency(), 1);
   std::atomic<int> cells{0};
-  (*pool)->execute([&] {
-    tbb::parallel_for(0, 8, [&](int) { tbb::parallel_for(0, 8, [&](int) { cells.fetch_add(1); }); });
-  });
+  (*pool)->execute(
+      [&] { tbb::parallel_for(0, 8, [&](int) { tbb::parallel_for(0, 8, [&](int) { cells.fetch_add(1); }); }); });
   EXPECT_EQ(cells.load(), 64);
 }
 

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tessmap-cli/commands.hpp"
 #include "support/output.hpp"
+#include "tessmap-cli/commands.hpp"
 
 namespace tessmap {
 

@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/paths.hpp"
 #include "support/output.hpp"
+#include "support/paths.hpp"
 #include "support/utf8.hpp"
 #include "tessmap-cli/commands.hpp"
 #include "tessmap/dmm.hpp"

@@ -3,8 +3,12 @@
 // independent jobs on the pool when the run is parallel.
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_for_each.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,14 +18,9 @@
 #include <system_error>
 #include <vector>
 
-#include <fmt/format.h>
-#include <tbb/parallel_for.h>
-#include <tbb/parallel_for_each.h>
-#include <tbb/task_arena.h>
-
 #include "support/io_error.hpp"
-#include "support/paths.hpp"
 #include "support/output.hpp"
+#include "support/paths.hpp"
 #include "support/utf8.hpp"
 #include "tessmap-cli/commands.hpp"
 #include "tessmap-cli/minimap_files.hpp"
@@ -216,7 +215,8 @@ CommandResult minimap_command(const Opt& opt, const Minimap& cmd, Context& ctx) 
           .stop = {},
           .turns = {}};
   if (ctx.parallel) {
-    tbb::parallel_for_each(cmd.files.begin(), cmd.files.end(), [&](const std::string& path) { render_file(run, path); });
+    tbb::parallel_for_each(cmd.files.begin(), cmd.files.end(),
+                           [&](const std::string& path) { render_file(run, path); });
   } else {
     for (const std::string& path : cmd.files) render_file(run, path);
   }

@@ -76,7 +76,8 @@ TEST_F(Minimap, ASerialRunOfTheDemo) {
   test_support::expect_golden(testdata() / "serial.out", r.out);
   // The bare render of each level: reviewed as a picture when recorded. Both layouts are one map.
   std::string hashes;
-  for (const char* file : {"harbour-1.png", "harbour-2.png"}) hashes += std::string(file) + " " + pixel_hash(dir.path() / "out" / file) + "\n";
+  for (const char* file : {"harbour-1.png", "harbour-2.png"})
+    hashes += std::string(file) + " " + pixel_hash(dir.path() / "out" / file) + "\n";
   test_support::expect_golden(testdata() / "demo_bare.hashes", hashes);
   for (const char* level : {"1", "2"}) {
     EXPECT_EQ(pixel_hash(dir.path() / "out" / (std::string("harbour-") + level + ".png")),
@@ -167,12 +168,12 @@ TEST_F(Minimap, TheLumberRoomReportsEachFaultAndGoesOn) {
   // The last line is the system's own text for the missing file.
   ASSERT_EQ(err.size(), 6u) << r.err;
   EXPECT_TRUE(err[0].starts_with("  ")) << r.err;
-  EXPECT_EQ(std::vector<std::string>(err.begin() + 1, err.end()),
-            (std::vector<std::string>{"bad icon: \"icons/objects.dmi\", state: \"crate_lost\"",
-                                      "error loading icon: demo/icons/oddities/lost.dmi",
-                                      "not a layer: String(\"high\") on \"/obj/structure/crate\"",
-                                      "not a plane: String(\"5\") on \"/obj/structure/crate\"",
-                                      "parsing demo/marrowick.dme"}));
+  EXPECT_EQ(
+      std::vector<std::string>(err.begin() + 1, err.end()),
+      (std::vector<std::string>{
+          "bad icon: \"icons/objects.dmi\", state: \"crate_lost\"", "error loading icon: demo/icons/oddities/lost.dmi",
+          "not a layer: String(\"high\") on \"/obj/structure/crate\"",
+          "not a plane: String(\"5\") on \"/obj/structure/crate\"", "parsing demo/marrowick.dme"}));
   EXPECT_EQ(image_size(dir.path() / "out/faults-1.png"), (std::pair<std::uint32_t, std::uint32_t>{256, 160}));
 }
 
@@ -193,7 +194,8 @@ TEST_F(Minimap, TheDemoThroughThePasses) {
   };
   std::string hashes;
   for (const View& v : views) {
-    ProcessResult r = tessmap(std::string("minimap ") + v.args + " -o " + v.name + " demo/maps/harbour.dmm demo/maps/works.dmm");
+    ProcessResult r =
+        tessmap(std::string("minimap ") + v.args + " -o " + v.name + " demo/maps/harbour.dmm demo/maps/works.dmm");
     EXPECT_EQ(r.status, 0) << v.name << "\n" << r.err;
     for (const char* file : {"harbour-1.png", "harbour-2.png", "works-1.png", "works-2.png"})
       hashes += fmt::format("{} {} {}\n", v.name, file, pixel_hash(dir.path() / v.name / file));
@@ -298,13 +300,14 @@ TEST_F(Minimap, TheOptimisersRunWithTheirOwnArguments) {
   // Fake optimisers that record their arguments, complain on standard error (which must not show)
   // and exit as told.
   for (const char* name : {"pngcrush", "optipng"}) {
-    std::filesystem::path script = dir.write(std::string("bin/") + name,
-                                             std::string("#!/bin/sh\necho \"$0 $*\" >> \"$RECORD\"\necho noise >&2\n"
-                                                         "exit ${FAIL_") + name + ":-0}\n");
+    std::filesystem::path script =
+        dir.write(std::string("bin/") + name, std::string("#!/bin/sh\necho \"$0 $*\" >> \"$RECORD\"\necho noise >&2\n"
+                                                          "exit ${FAIL_") +
+                                                  name + ":-0}\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   }
-  const std::string env = "PATH=\"" + (dir.path() / "bin").string() + ":$PATH\" RECORD=\"" +
-                          (dir.path() / "record").string() + "\"";
+  const std::string env =
+      "PATH=\"" + (dir.path() / "bin").string() + ":$PATH\" RECORD=\"" + (dir.path() / "record").string() + "\"";
   ProcessResult r = tessmap("minimap -o -out --max 1,1 --pngcrush --optipng demo/maps/harbour.dmm", env);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "parsing demo/marrowick.dme\n");
@@ -317,12 +320,13 @@ TEST_F(Minimap, TheOptimisersRunWithTheirOwnArguments) {
             "    optipng -out/harbour-1.png\n");
   // A name that starts with '-' reaches them behind "./".
   std::string bin = (dir.path() / "bin").string();
-  EXPECT_EQ(test_support::read_file(dir.path() / "record"),
-            bin + "/pngcrush -ow ./-out/harbour-1.png ./-out/harbour-1.png.temp\n" + bin +
-                "/optipng ./-out/harbour-1.png\n");
+  EXPECT_EQ(
+      test_support::read_file(dir.path() / "record"),
+      bin + "/pngcrush -ow ./-out/harbour-1.png ./-out/harbour-1.png.temp\n" + bin + "/optipng ./-out/harbour-1.png\n");
 
   // One that fails stops the run.
-  ProcessResult failed = tessmap("--jobs 2 minimap -o out --pngcrush --optipng demo/maps/harbour.dmm", env + " FAIL_pngcrush=1");
+  ProcessResult failed =
+      tessmap("--jobs 2 minimap -o out --pngcrush --optipng demo/maps/harbour.dmm", env + " FAIL_pngcrush=1");
   EXPECT_GE(failed.status, 1);
   EXPECT_NE(failed.err.find("pngcrush failed\n"), std::string::npos) << failed.err;
   EXPECT_EQ(failed.err.find("noise"), std::string::npos) << failed.err;

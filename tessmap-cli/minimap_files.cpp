@@ -1,8 +1,8 @@
 #include "tessmap-cli/minimap_files.hpp"
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "support/paths.hpp"
 #include "support/utf8.hpp"
@@ -38,7 +38,8 @@ std::pair<std::uint64_t, std::uint64_t> clamp_axis(std::uint64_t low, std::uint6
 std::pair<CoordArg, CoordArg> clamp_bounds(const std::optional<CoordArg>& min, const std::optional<CoordArg>& max,
                                            const dmm::MapSize& size) {
   CoordArg low = min.value_or(CoordArg{0, 0, 0});
-  CoordArg high = max.value_or(CoordArg{std::uint64_t{size.x} + 1, std::uint64_t{size.y} + 1, std::uint64_t{size.z} + 1});
+  CoordArg high =
+      max.value_or(CoordArg{std::uint64_t{size.x} + 1, std::uint64_t{size.y} + 1, std::uint64_t{size.z} + 1});
   auto [x0, x1] = clamp_axis(low.x, high.x, size.x);
   auto [y0, y1] = clamp_axis(low.y, high.y, size.y);
   auto [z0, z1] = clamp_axis(low.z, high.z, size.z);

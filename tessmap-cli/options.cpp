@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
 #include <exception>
@@ -11,6 +10,8 @@
 #include <sstream>
 #include <utility>
 #include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include "support/utf8.hpp"
 #include "tessmap-cli/build_info.hpp"

@@ -2,6 +2,10 @@
 // environment loads once, every rectangle renders on the pool (always, whatever --jobs says), and
 // one JSON answer on standard output names the files written, in request order.
 
+#include <fmt/format.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,15 +15,11 @@
 #include <system_error>
 #include <vector>
 
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
-#include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
-#include <tbb/task_group.h>
 
 #include "support/io_error.hpp"
-#include "support/paths.hpp"
 #include "support/output.hpp"
+#include "support/paths.hpp"
 #include "tessmap-cli/commands.hpp"
 #include "tessmap-cli/minimap_files.hpp"
 #include "tessmap-cli/path_turns.hpp"

@@ -6,20 +6,22 @@
 
 #include "tessmap-cli/render_many_request.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <limits>
 #include <span>
 #include <utility>
 
-#include <fmt/format.h>
-
 #include "support/utf8.hpp"
 
 namespace tessmap {
 
 std::string RenderManyChunk::debug_text() const {
-  auto bound = [](const std::optional<std::uint64_t>& b) { return b ? fmt::format("Some({})", *b) : std::string("None"); };
+  auto bound = [](const std::optional<std::uint64_t>& b) {
+    return b ? fmt::format("Some({})", *b) : std::string("None");
+  };
   return fmt::format("RenderManyChunk {{ z: {}, min_x: {}, min_y: {}, max_x: {}, max_y: {} }}", z, bound(min_x),
                      bound(min_y), bound(max_x), bound(max_y));
 }
@@ -546,7 +548,9 @@ std::expected<ChunkBounds, std::string> chunk_bounds(const RenderManyChunk& chun
   if (chunk.max_x == std::uint64_t{0}) return std::unexpected(std::string("max_x is 0; bounds count from 1"));
   if (chunk.max_y == std::uint64_t{0}) return std::unexpected(std::string("max_y is 0; bounds count from 1"));
   auto low = [](const std::optional<std::uint64_t>& v) { return v && *v > 0 ? *v - 1 : 0; };
-  auto high = [](const std::optional<std::uint64_t>& v, std::uint32_t n) { return std::min<std::uint64_t>(v.value_or(n), n) - 1; };
+  auto high = [](const std::optional<std::uint64_t>& v, std::uint32_t n) {
+    return std::min<std::uint64_t>(v.value_or(n), n) - 1;
+  };
   const std::uint64_t x0 = low(chunk.min_x), y0 = low(chunk.min_y);
   const std::uint64_t x1 = high(chunk.max_x, size.x), y1 = high(chunk.max_y, size.y);
   if (x0 > x1) return std::unexpected(fmt::format("min_x {} is beyond the last column, {}", x0 + 1, x1 + 1));
@@ -554,8 +558,8 @@ std::expected<ChunkBounds, std::string> chunk_bounds(const RenderManyChunk& chun
   const std::uint64_t width = (x1 - x0 + 1) * minimap::TILE_SIZE;
   const std::uint64_t height = (y1 - y0 + 1) * minimap::TILE_SIZE;
   if (width * height * 4 > dmi::MAX_IMAGE_BYTES) {
-    return std::unexpected(fmt::format("an image of {} x {} pixels is larger than the limit of {} bytes", width,
-                                       height, dmi::MAX_IMAGE_BYTES));
+    return std::unexpected(fmt::format("an image of {} x {} pixels is larger than the limit of {} bytes", width, height,
+                                       dmi::MAX_IMAGE_BYTES));
   }
   // Every value now lies within the map, whose sides fit 16 bits.
   return ChunkBounds{static_cast<std::uint32_t>(chunk.z - 1),

@@ -21,10 +21,12 @@ TEST(RenderManyRequest, ObjectAndArrayFormsReadAlike) {
   const RenderManyCommand expected{
       .output_directory = "out",
       .files = {RenderManyFile{.path = "a.dmm", .chunks = std::nullopt},
-                RenderManyFile{.path = "b \"c\".dmm",
-                               .chunks = std::vector<RenderManyChunk>{
-                                   {.z = 1, .min_x = 1, .min_y = 1, .max_x = 10, .max_y = 10},
-                                   {.z = 2, .min_x = std::nullopt, .min_y = 5, .max_x = std::nullopt, .max_y = std::nullopt}}},
+                RenderManyFile{
+                    .path = "b \"c\".dmm",
+                    .chunks =
+                        std::vector<RenderManyChunk>{
+                            {.z = 1, .min_x = 1, .min_y = 1, .max_x = 10, .max_y = 10},
+                            {.z = 2, .min_x = std::nullopt, .min_y = 5, .max_x = std::nullopt, .max_y = std::nullopt}}},
                 RenderManyFile{.path = "\xC3\xA9.dmm", .chunks = std::vector<RenderManyChunk>{}}},
       .enable = {"overlays"},
       .disable = {"all"},
@@ -103,7 +105,8 @@ TEST(RenderManyRequest, Errors) {
 TEST(RenderManyRequest, LimitsOfSizeAndNesting) {
   // Unknown members are skipped at any depth up to the limit, without recursion.
   auto nested = [](std::size_t depth) {
-    return R"({"output_directory": "x", "files": [], "deep": )" + std::string(depth, '[') + std::string(depth, ']') + "}";
+    return R"({"output_directory": "x", "files": [], "deep": )" + std::string(depth, '[') + std::string(depth, ']') +
+           "}";
   };
   EXPECT_TRUE(parse_render_many_request(nested(MAX_REQUEST_DEPTH - 1)).has_value());
   auto deep = parse_render_many_request(nested(MAX_REQUEST_DEPTH));
@@ -139,7 +142,10 @@ TEST(ChunkBoundsTest, Table) {
       {"min_x beyond the map", {.z = 1, .min_x = 21}, std::nullopt, "min_x 21 is beyond the last column, 20"},
       {"min above max", {.z = 1, .min_y = 6, .max_y = 5}, std::nullopt, "min_y 6 is beyond the last row, 5"},
       // Worked out in 64 bits: 2^32 + 1 must not become 1.
-      {"a 64-bit minimum", {.z = 1, .min_x = 4294967297}, std::nullopt, "min_x 4294967297 is beyond the last column, 20"},
+      {"a 64-bit minimum",
+       {.z = 1, .min_x = 4294967297},
+       std::nullopt,
+       "min_x 4294967297 is beyond the last column, 20"},
   };
   for (const Case& c : cases) {
     auto got = chunk_bounds(c.chunk, size);
@@ -154,7 +160,8 @@ TEST(ChunkBoundsTest, Table) {
     }
   }
   EXPECT_EQ(chunk_bounds({.z = 1}, dmm::MapSize{0, 5, 1}).error(), "the map has no tiles to render");
-  EXPECT_TRUE(chunk_bounds({.z = 1}, dmm::MapSize{65535, 65535, 1}).error().starts_with("an image of 2097120 x 2097120"));
+  EXPECT_TRUE(
+      chunk_bounds({.z = 1}, dmm::MapSize{65535, 65535, 1}).error().starts_with("an image of 2097120 x 2097120"));
 }
 
 // FNV-1a of an image's decoded size and pixels.
@@ -210,24 +217,26 @@ constexpr const char* DEMO_REQUEST_ARRAY = R"(["out", [
 TEST_F(RenderManyRun, TheDemoInBothFormsAndOnAnyNumberOfThreads) {
   const std::filesystem::path goldens = test_support::source_dir() / "tessmap-cli/testdata/render-many";
   std::string first_hashes;
-  for (auto [request, args] : {std::pair{DEMO_REQUEST, ""}, std::pair{DEMO_REQUEST_ARRAY, "--jobs 1"},
-                               std::pair{DEMO_REQUEST, "--jobs 8"}}) {
+  for (auto [request, args] :
+       {std::pair{DEMO_REQUEST, ""}, std::pair{DEMO_REQUEST_ARRAY, "--jobs 1"}, std::pair{DEMO_REQUEST, "--jobs 8"}}) {
     std::filesystem::remove_all(dir.path() / "out");
     ProcessResult r = run(request, args);
     EXPECT_EQ(r.status, 0) << args << "\n" << r.err;
     test_support::expect_golden(goldens / "demo.answer", r.out);
     std::string hashes;
-    for (const char* name : {"harbour_z1_chunk0.png", "harbour_z2_chunk1.png", "harbour_columns_z1_chunk0.png",
-                             "harbour_columns_z2_chunk1.png", "harbour_edited_z1_chunk0.png",
-                             "harbour_edited_z2_chunk1.png", "harbour_edited_z1_chunk2.png",
-                             "harbour_edited_z2_chunk3.png"}) {
+    for (const char* name :
+         {"harbour_z1_chunk0.png", "harbour_z2_chunk1.png", "harbour_columns_z1_chunk0.png",
+          "harbour_columns_z2_chunk1.png", "harbour_edited_z1_chunk0.png", "harbour_edited_z2_chunk1.png",
+          "harbour_edited_z1_chunk2.png", "harbour_edited_z2_chunk3.png"}) {
       hashes += std::string(name) + " " + pixel_hash(dir.path() / "out" / name) + "\n";
     }
     test_support::expect_golden(goldens / "demo.hashes", hashes);
     // Progress on standard error, every line of it whole; its order is the pool's.
     EXPECT_TRUE(r.err.starts_with("parsing demo/marrowick.dme\n")) << r.err;
-    EXPECT_NE(r.err.find("2/1: render RenderManyChunk { z: 2, min_x: Some(0), min_y: Some(12), max_x: Some(99), max_y: None }\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find(
+            "2/1: render RenderManyChunk { z: 2, min_x: Some(0), min_y: Some(12), max_x: Some(99), max_y: None }\n"),
+        std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("2/1: save harbour_edited_z2_chunk1.png\n"), std::string::npos) << r.err;
   }
@@ -256,14 +265,16 @@ TEST_F(RenderManyRun, FailuresStopTheRunWithoutAnAnswer) {
     const char* error;
   };
   const Case cases[] = {
-      {"a level the map lacks", R"(["out", [["demo/maps/harbour.dmm", [[1, null, null, null, null], [3, null, null, null, null]]]]])",
+      {"a level the map lacks",
+       R"(["out", [["demo/maps/harbour.dmm", [[1, null, null, null, null], [3, null, null, null, null]]]]])",
        "file 0 chunk 1: level 3 is not in the map, which has 2 levels\n"},
       {"a maximum of 0", R"(["out", [["demo/maps/harbour.dmm", [[1, null, null, 0, null]]]]])",
        "file 0 chunk 0: max_x is 0; bounds count from 1\n"},
       {"a minimum beyond the map", R"(["out", [["demo/maps/harbour.dmm", [[1, 30, null, null, null]]]]])",
        "file 0 chunk 0: min_x 30 is beyond the last column, 24\n"},
       {"a map without tiles", R"(["out", [["empty.dmm", null]]])", "file 0 chunk 0: the map has no tiles to render\n"},
-      {"a path without a name", R"(["out", [["demo/maps/..", null]]])", "file 0: the path does not end in a file name\n"},
+      {"a path without a name", R"(["out", [["demo/maps/..", null]]])",
+       "file 0: the path does not end in a file name\n"},
       {"a map that cannot be read", R"(["out", [["missing.dmm", null]]])", "Failed to load missing.dmm:\n"},
   };
   for (const Case& c : cases) {
@@ -291,7 +302,9 @@ TEST_F(RenderManyRun, TheRenderersLinesComeBeforeTheAnswer) {
   dir.write("stray.dmm", "\"a\" = (/obj/nowhere,/turf/floor/sand)\n(1,1,1) = {\"\naa\n\"}\n");
   ProcessResult r = run(R"(["out", [["stray.dmm", null]]])");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "bad path: /obj/nowhere\n" R"({"files":[{"chunks":[{"filename":"stray_z1_chunk0.png"}]}]})");
+  EXPECT_EQ(r.out,
+            "bad path: /obj/nowhere\n"
+            R"({"files":[{"chunks":[{"filename":"stray_z1_chunk0.png"}]}]})");
 }
 
 }  // namespace

@@ -26,8 +26,8 @@ constexpr std::array<std::uint16_t, 29> LENGTH_BASE = {3,  4,  5,  6,  7,  8,  9
                                                        31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr std::array<std::uint8_t, 29> LENGTH_EXTRA = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                                        2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr std::array<std::uint16_t, 30> DISTANCE_BASE = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
-                                                         33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
+constexpr std::array<std::uint16_t, 30> DISTANCE_BASE = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                                         33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
                                                          1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 constexpr std::array<std::uint8_t, 30> DISTANCE_EXTRA = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                                          6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
@@ -41,7 +41,8 @@ constexpr std::array<std::uint8_t, MAX_MATCH + 1> LENGTH_CODE = [] {
   for (std::size_t code = 0; code < LENGTH_BASE.size(); ++code) {
     const std::size_t end = code + 1 < LENGTH_BASE.size() ? LENGTH_BASE[code + 1] : MAX_MATCH + 1;
     // 258 has a code of its own, which the run of code 27 would otherwise reach.
-    for (std::size_t len = LENGTH_BASE[code]; len < end && len <= MAX_MATCH; ++len) t[len] = static_cast<std::uint8_t>(code);
+    for (std::size_t len = LENGTH_BASE[code]; len < end && len <= MAX_MATCH; ++len)
+      t[len] = static_cast<std::uint8_t>(code);
   }
   return t;
 }();
@@ -282,8 +283,8 @@ struct Frequencies {
 
 // One block of symbols over `size` input bytes: dynamic Huffman codes, or stored blocks where
 // those would be no larger.
-void write_block(std::span<const std::uint32_t> symbols, Frequencies& freq, const std::uint8_t* input,
-                 std::size_t size, bool last, BitWriter& bits) {
+void write_block(std::span<const std::uint32_t> symbols, Frequencies& freq, const std::uint8_t* input, std::size_t size,
+                 bool last, BitWriter& bits) {
   std::array<std::uint32_t, LITLEN_SYMBOLS>& litlen_freq = freq.litlen;
   std::array<std::uint32_t, DISTANCE_SYMBOLS>& distance_freq = freq.distance;
   litlen_freq[END_OF_BLOCK] = 1;
@@ -391,7 +392,8 @@ void write_block(std::span<const std::uint32_t> symbols, Frequencies& freq, cons
       }
       const unsigned lc = LENGTH_CODE[value];
       const std::size_t ls = LITERALS + 1 + lc;
-      bits.put(litlen_code[ls] | std::uint64_t{value - LENGTH_BASE[lc]} << litlen_len[ls], litlen_len[ls] + LENGTH_EXTRA[lc]);
+      bits.put(litlen_code[ls] | std::uint64_t{value - LENGTH_BASE[lc]} << litlen_len[ls],
+               litlen_len[ls] + LENGTH_EXTRA[lc]);
       const unsigned dc = s >> 25;
       bits.put(distance_code_of[dc] | std::uint64_t{distance - DISTANCE_BASE[dc]} << distance_len[dc],
                distance_len[dc] + DISTANCE_EXTRA[dc]);
@@ -481,7 +483,8 @@ void Compressor::compress(std::span<const std::uint8_t> data, std::size_t start,
     const std::int64_t candidate = static_cast<std::int64_t>(slot) - origin_;
     slot = at(p);
     if (p - candidate <= window && load32(in + candidate) == v) {
-      const std::size_t len = match_length(in + candidate, in + p, std::min<std::size_t>(MAX_MATCH, static_cast<std::size_t>(n - p)));
+      const std::size_t len =
+          match_length(in + candidate, in + p, std::min<std::size_t>(MAX_MATCH, static_cast<std::size_t>(n - p)));
       const auto distance = static_cast<std::uint32_t>(p - candidate);
       const unsigned code = distance_code(distance);
       symbols_.push_back(match(len, distance, code));

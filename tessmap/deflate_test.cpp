@@ -52,7 +52,8 @@ Bytes tiles(std::size_t rows, std::size_t row_pixels, std::uint32_t seed) {
     b.push_back(0);  // a row's filter byte
     for (std::size_t x = 0; x < row_pixels; x += 32) {
       const Bytes& t = textures[rng() % textures.size()];
-      b.insert(b.end(), t.begin(), t.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(32, row_pixels - x) * 4));
+      b.insert(b.end(), t.begin(),
+               t.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(32, row_pixels - x) * 4));
     }
   }
   return b;

@@ -45,7 +45,7 @@ struct Image {
   static constexpr std::uint64_t byte_size(std::uint32_t w, std::uint32_t h) {
     std::uint64_t pixels = std::uint64_t{w} * h;
     return pixels > std::numeric_limits<std::uint64_t>::max() / 4 ? std::numeric_limits<std::uint64_t>::max()
-                                                                   : pixels * 4;
+                                                                  : pixels * 4;
   }
 
   /// The bytes of one row.

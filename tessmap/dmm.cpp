@@ -4,6 +4,9 @@
 
 #include "tessmap/dmm.hpp"
 
+#include <fmt/format.h>
+#include <tsl/robin_map.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -12,14 +15,11 @@
 #include <optional>
 #include <utility>
 
-#include <fmt/format.h>
-#include <tsl/robin_map.h>
-
 #include "quillet/constants_fold.hpp"
-#include "support/utf8.hpp"
+#include "quillet/lexer.hpp"
 #include "support/debug_form.hpp"
 #include "support/fatal.hpp"
-#include "quillet/lexer.hpp"
+#include "support/utf8.hpp"
 
 namespace tessmap::dmm {
 
@@ -316,8 +316,7 @@ bool Reader::dictionary_byte(unsigned char c) {
       }
       return true;
 
-    case Part::Key:
-      return c == '"' ? close_key() : key_letter(c);
+    case Part::Key: return c == '"' ? close_key() : key_letter(c);
 
     case Part::List:
       switch (c) {
@@ -326,9 +325,7 @@ bool Reader::dictionary_byte(unsigned char c) {
           buffer_.clear();
           part_ = Part::Vars;
           return true;
-        case ',':
-          end_prefab();
-          return true;
+        case ',': end_prefab(); return true;
         case ')':
           end_prefab();
           map_.dictionary.insert_or_assign(key_, std::move(prefabs_));
@@ -338,9 +335,7 @@ bool Reader::dictionary_byte(unsigned char c) {
           entry_completed_ = true;
           part_ = Part::Top;
           return true;
-        default:
-          append(c);
-          return true;
+        default: append(c); return true;
       }
 
     case Part::Vars: {
@@ -371,9 +366,7 @@ bool Reader::dictionary_byte(unsigned char c) {
           if (name_pending_ && !evaluate()) return false;
           part_ = Part::List;
           return true;
-        default:
-          append(c);
-          return true;
+        default: append(c); return true;
       }
     }
 
@@ -472,10 +465,8 @@ bool Reader::grid_byte(unsigned char c) {
       return true;
     case Grid::X:
     case Grid::Y:
-    case Grid::Z:
-      return coordinate_byte(c);
-    case Grid::Text:
-      return text_byte(c);
+    case Grid::Z: return coordinate_byte(c);
+    case Grid::Text: return text_byte(c);
   }
   return true;
 }
@@ -517,8 +508,7 @@ bool Reader::coordinate_byte(unsigned char c) {
 // by a line break or by the end of its text goes on in what follows.
 bool Reader::text_byte(unsigned char c) {
   switch (c) {
-    case '\r':
-      return true;
+    case '\r': return true;
     case '\n':
       if (first_line_) {
         first_line_ = false;
@@ -560,8 +550,7 @@ bool Reader::place_key() {
 // Where a missing tile is reported: the last byte, or the start of the line after a final line
 // feed (a line that a location can still name).
 Location Reader::end_location() const {
-  if (at_line_end_ && here_.line < LAST_LINE)
-    return Location{MAP_FILE_ID, here_.line + 1, 0};
+  if (at_line_end_ && here_.line < LAST_LINE) return Location{MAP_FILE_ID, here_.line + 1, 0};
   return here_;
 }
 
@@ -586,8 +575,7 @@ std::expected<Map, DMError> Reader::finish() {
       for (std::uint32_t r = rows; r >= 1; --r) {
         for (std::uint32_t c = cols; c >= 1; --c) {
           if (!tiles_.contains(c, r, l))
-            return std::unexpected(
-                DMError(end_location(), fmt::format("no value for tile ({}, {}, {})", c, r, l)));
+            return std::unexpected(DMError(end_location(), fmt::format("no value for tile ({}, {}, {})", c, r, l)));
         }
       }
     }

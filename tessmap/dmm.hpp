@@ -5,6 +5,8 @@
 // spell out which key stands on each tile. A loaded map is only read: by the renderer, which walks
 // the dictionary and the grid of one level, and by the map commands.
 
+#include <fmt/format.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -14,8 +16,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "quillet/constants.hpp"
 #include "quillet/error.hpp"
@@ -66,8 +66,7 @@ class Grid3 {
   Grid3() = default;
   /// A grid of the given shape, every element value-initialised.
   Grid3(std::uint32_t levels, std::uint32_t rows, std::uint32_t cols)
-      : levels_(levels), rows_(rows), cols_(cols),
-        data_(static_cast<std::size_t>(levels) * rows * cols) {}
+      : levels_(levels), rows_(rows), cols_(cols), data_(static_cast<std::size_t>(levels) * rows * cols) {}
 
   std::uint32_t levels() const { return levels_; }
   std::uint32_t rows() const { return rows_; }
@@ -103,7 +102,8 @@ class Grid3 {
 /// A two-dimensional view of one level: rows by columns, row 0 the northernmost.
 class LevelView {
  public:
-  LevelView(std::span<const Key> keys, std::uint32_t rows, std::uint32_t cols) : keys_(keys), rows_(rows), cols_(cols) {}
+  LevelView(std::span<const Key> keys, std::uint32_t rows, std::uint32_t cols)
+      : keys_(keys), rows_(rows), cols_(cols) {}
 
   std::uint32_t rows() const { return rows_; }
   std::uint32_t cols() const { return cols_; }

@@ -4,17 +4,16 @@
 
 #include "tessmap/dmm.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <string_view>
 
-#include <fmt/format.h>
-
+#include "quillet/lexer.hpp"
 #include "support/debug_form.hpp"
 #include "support/fatal.hpp"
-#include "quillet/lexer.hpp"
 
 namespace tessmap::dmm {
 namespace {
@@ -201,13 +200,12 @@ const MapCase MAP_CASES[] = {
      .expected = "2:30: error: cannot reference variable \"foo\" in this context\n- 2:2: within key: \"ab\""},
     {.name = "an empty value stands where it ends",
      .text = "\"aa\" = ({;})",
-     .expected = "1:10: error: got EOF, expected one of: operator, literal, variable, proc call\n- 1:2: within key: \"aa\""},
+     .expected =
+         "1:10: error: got EOF, expected one of: operator, literal, variable, proc call\n- 1:2: within key: \"aa\""},
     {.name = "a key of 256 letters",
      .text = fmt::format("\"{}\" = (/obj)", std::string(256, 'a')),
      .expected = "1:257: error: key longer than 255 letters"},
-    {.name = "an empty key",
-     .text = "\"\" = (/obj)",
-     .expected = "1:2: error: empty key"},
+    {.name = "an empty key", .text = "\"\" = (/obj)", .expected = "1:2: error: empty key"},
     {.name = "a shorter key after the first",
      .text = "\"aa\" = (/obj)\n\"b\" = (/turf)",
      .expected = "2:3: error: key of 1 letter in a map of 2-letter keys"},
@@ -253,7 +251,8 @@ TEST(DmmRead, Table) {
 }
 
 TEST(DmmRead, ByteOrderMarkChangesNothing) {
-  for (const MapCase& c : MAP_CASES) EXPECT_EQ(describe(read::parse_map("\xEF\xBB\xBF" + c.text)), c.expected) << c.name;
+  for (const MapCase& c : MAP_CASES)
+    EXPECT_EQ(describe(read::parse_map("\xEF\xBB\xBF" + c.text)), c.expected) << c.name;
 }
 
 TEST(DmmRead, BothLayoutsReadTheSameGrid) {
@@ -296,15 +295,9 @@ TEST(DmmKey, Letters) {
     std::string_view text;
   };
   const Case cases[] = {
-      {.key = {0, 1}, .text = "a"},
-      {.key = {51, 1}, .text = "Z"},
-      {.key = {52, 2}, .text = "ba"},
-      {.key = {2703, 2}, .text = "ZZ"},
-      {.key = {65534, 3}, .text = "ymo"},
-      {.key = {65535, 3}, .text = "ymp"},
-      {.key = {1, 4}, .text = "aaab"},
-      {.key = {65535, 5}, .text = "aaymp"},
-      {.key = {0, 0}, .text = ""},
+      {.key = {0, 1}, .text = "a"},     {.key = {51, 1}, .text = "Z"},        {.key = {52, 2}, .text = "ba"},
+      {.key = {2703, 2}, .text = "ZZ"}, {.key = {65534, 3}, .text = "ymo"},   {.key = {65535, 3}, .text = "ymp"},
+      {.key = {1, 4}, .text = "aaab"},  {.key = {65535, 5}, .text = "aaymp"}, {.key = {0, 0}, .text = ""},
   };
   for (const Case& c : cases) EXPECT_EQ(key_text(c.key), c.text) << c.text;
   EXPECT_EQ(fmt::format("{}", FormatKey{1, 2}), "ab");

@@ -1,16 +1,16 @@
 #include "tessmap/icon_cache.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <mutex>
 #include <new>
 #include <utility>
 
-#include <fmt/format.h>
-
 #include "quillet/dmi.hpp"
 #include "quillet/lexer.hpp"
-#include "support/paths.hpp"
 #include "support/output.hpp"
+#include "support/paths.hpp"
 #include "support/utf8.hpp"
 #include "tessmap/png.hpp"
 
@@ -20,21 +20,23 @@ namespace {
 
 using support::IoError;
 
-std::expected<dmi::IconFile, support::IoError> read_icon(const std::filesystem::path& path, std::uint64_t max_sheet_bytes) {
+std::expected<dmi::IconFile, support::IoError> read_icon(const std::filesystem::path& path,
+                                                         std::uint64_t max_sheet_bytes) {
   auto input = support::io::InputFile::open(path);
   if (!input) return std::unexpected(std::move(input.error()));
   std::string bytes;
   if (auto read = input->read_all(bytes, MAX_ICON_FILE_BYTES); !read) return std::unexpected(std::move(read.error()));
   if (bytes.size() > MAX_ICON_FILE_BYTES) {
-    return std::unexpected(support::IoError::custom(fmt::format("file larger than the limit of {} MiB", MAX_ICON_FILE_BYTES >> 20)));
+    return std::unexpected(
+        support::IoError::custom(fmt::format("file larger than the limit of {} MiB", MAX_ICON_FILE_BYTES >> 20)));
   }
   auto png = png::decode(bytes, max_sheet_bytes);
   if (!png) return std::unexpected(std::move(png.error()));
 
   dmi::IconFile icon;
   icon.image = std::move(png->image);
-  auto description = std::find_if(png->texts.begin(), png->texts.end(),
-                                   [](const png::Text& t) { return t.keyword == "Description"; });
+  auto description =
+      std::find_if(png->texts.begin(), png->texts.end(), [](const png::Text& t) { return t.keyword == "Description"; });
   // The chunk's bytes are taken as UTF-8 as they stand (not decoded from Latin-1, as the format
   // would have it): icon editors write UTF-8 there. Bytes that are not UTF-8 leave the icon without
   // metadata rather than failing it.
@@ -97,8 +99,8 @@ std::shared_ptr<const dmi::IconFile> IconCache::get_or_load(std::string_view ico
     std::shared_lock lock(entries_->mutex);
     if (auto it = entries_->map.find(lookup); it != entries_->map.end()) return it->second;
   }
-  std::filesystem::path file = root_ ? support::paths::join(*root_, std::filesystem::path(icon_path))
-                                     : std::filesystem::path(icon_path);
+  std::filesystem::path file =
+      root_ ? support::paths::join(*root_, std::filesystem::path(icon_path)) : std::filesystem::path(icon_path);
   std::shared_ptr<const dmi::IconFile> icon = load(file);
   if (is_key) key = icon_path;
   std::unique_lock lock(entries_->mutex);

@@ -10,6 +10,8 @@
 // shared by reference count, so a render keeps its icon alive while another thread replaces the
 // entry.
 
+#include <tsl/robin_map.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -19,8 +21,6 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
-
-#include <tsl/robin_map.h>
 
 #include "quillet/constants.hpp"
 #include "tessmap/dmi.hpp"
@@ -63,7 +63,8 @@ class IconCache {
   struct Entries {
     std::shared_mutex mutex;
     // By cache key; null remembers a failed load.
-    tsl::robin_map<std::string, std::shared_ptr<const dmi::IconFile>, quillet::constants::TextHash, std::equal_to<>> map;
+    tsl::robin_map<std::string, std::shared_ptr<const dmi::IconFile>, quillet::constants::TextHash, std::equal_to<>>
+        map;
   };
 
   std::optional<std::filesystem::path> root_;

@@ -30,7 +30,8 @@ std::vector<std::uint8_t> sheet_pixels() {
 }
 
 // Loads `bytes` written to a file; `err` receives what was reported.
-std::shared_ptr<const dmi::IconFile> load_bytes(const test::ScratchDir& dir, const std::string& bytes, std::string& err) {
+std::shared_ptr<const dmi::IconFile> load_bytes(const test::ScratchDir& dir, const std::string& bytes,
+                                                std::string& err) {
   std::filesystem::path path = dir.write("icon.dmi", bytes);
   testing::internal::CaptureStderr();
   auto icon = load(path);
@@ -48,10 +49,19 @@ TEST(IconLoad, DescriptionChoices) {
   } cases[] = {
       {.what = "tEXt", .before = {{TextKind::Latin1, "Description", metadata}}, .after = {}, .states = 2},
       {.what = "zTXt", .before = {{TextKind::Compressed, "Description", metadata}}, .after = {}, .states = 2},
-      {.what = "after the image data", .before = {}, .after = {{TextKind::Latin1, "Description", metadata}}, .states = 2},
+      {.what = "after the image data",
+       .before = {},
+       .after = {{TextKind::Latin1, "Description", metadata}},
+       .states = 2},
       {.what = "none", .before = {{TextKind::Latin1, "Comment", metadata}}, .after = {}, .states = 0},
-      {.what = "keyword differs in case", .before = {{TextKind::Latin1, "description", metadata}}, .after = {}, .states = 0},
-      {.what = "iTXt does not count", .before = {{TextKind::Unicode, "Description", metadata}}, .after = {}, .states = 0},
+      {.what = "keyword differs in case",
+       .before = {{TextKind::Latin1, "description", metadata}},
+       .after = {},
+       .states = 0},
+      {.what = "iTXt does not count",
+       .before = {{TextKind::Unicode, "Description", metadata}},
+       .after = {},
+       .states = 0},
       {.what = "not UTF-8 counts as none",
        .before = {{TextKind::Latin1, "Description", metadata + "state = \"caf\xE9\"\n"}},
        .after = {},
@@ -114,8 +124,8 @@ TEST(IconLoad, FailuresAreReported) {
     std::string message;  // after the path and two blanks; a prefix when it ends in ": "
   } cases[] = {
       {.what = "bad header",
-       .file = test::rgba_png(4, 2, sheet_pixels(),
-                              {{TextKind::Latin1, "Description", "# BEGIN DMO\nversion = 4.0\n"}}),
+       .file =
+           test::rgba_png(4, 2, sheet_pixels(), {{TextKind::Latin1, "Description", "# BEGIN DMO\nversion = 4.0\n"}}),
        .message = "Wrong dmi metadata header. Expected (Some(\"# BEGIN DMI\"), Some(\"version = 4.0\")), got "
                   "(Some(\"# BEGIN DMO\"), Some(\"version = 4.0\"))"},
       {.what = "bad line",
@@ -147,8 +157,9 @@ TEST(IconLoad, FailuresAreReported) {
 }
 
 TEST(IconCache, KeysFollowComponentWiseEquality) {
-  const char* paths[] = {"a/b.dmi", "a//b.dmi", "a/./b.dmi", "a/b.dmi/", "./a/b.dmi", ".//a/b.dmi", "/a/b.dmi",
-                         "//a/b.dmi", "/./a/b.dmi", "a/../a/b.dmi", ".", "./", "", "/", "a/.b", "a/b.", ".a"};
+  const char* paths[] = {"a/b.dmi",  "a//b.dmi",  "a/./b.dmi",  "a/b.dmi/",     "./a/b.dmi", ".//a/b.dmi",
+                         "/a/b.dmi", "//a/b.dmi", "/./a/b.dmi", "a/../a/b.dmi", ".",         "./",
+                         "",         "/",         "a/.b",       "a/b.",         ".a"};
   for (const char* a : paths) {
     for (const char* b : paths) {
       EXPECT_EQ(cache_key(a) == cache_key(b), support::paths::equal(a, b)) << a << " vs " << b;
@@ -187,8 +198,8 @@ TEST(IconCache, EverySpellingMeetsItsKey) {
   test::ScratchDir dir;
   dir.write("a/b.dmi", test::rgba_png(1, 1, {1, 2, 3, 4}));
   dir.write("a/.b", test::rgba_png(1, 1, {1, 2, 3, 4}));
-  const char* spellings[] = {"a/b.dmi", "a//b.dmi", "a/./b.dmi", "./a/b.dmi", ".//a/./b.dmi", "a/../a/b.dmi",
-                             "a/.b", "a/.//.b", "a/b.dmi/", "a/missing.dmi", "a/./missing.dmi"};
+  const char* spellings[] = {"a/b.dmi", "a//b.dmi", "a/./b.dmi", "./a/b.dmi",     ".//a/./b.dmi",   "a/../a/b.dmi",
+                             "a/.b",    "a/.//.b",  "a/b.dmi/",  "a/missing.dmi", "a/./missing.dmi"};
   for (const char* spelling : spellings) {
     for (bool key_first : {false, true}) {
       IconCache cache;

@@ -1,9 +1,9 @@
 #include "tessmap/icon_writer.hpp"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <cstring>
-
-#include <fmt/format.h>
 
 #include "tessmap/png.hpp"
 
@@ -52,7 +52,7 @@ Image sheet_of(std::uint32_t width, std::uint32_t height, std::span<const StateI
 }
 
 std::expected<void, support::IoError> write_icon(const std::filesystem::path& path, std::uint32_t width,
-                                                        std::uint32_t height, std::span<const StateImages> states) {
+                                                 std::uint32_t height, std::span<const StateImages> states) {
   const png::Text description{png::TextKind::Compressed, "Description", describe_states(width, height, states)};
   return png::write_file(sheet_of(width, height, states), path, std::span(&description, 1));
 }

@@ -33,6 +33,6 @@ Image sheet_of(std::uint32_t width, std::uint32_t height, std::span<const StateI
 
 /// Writes an icon file: the sheet with its Description.
 std::expected<void, support::IoError> write_icon(const std::filesystem::path& path, std::uint32_t width,
-                                                        std::uint32_t height, std::span<const StateImages> states);
+                                                 std::uint32_t height, std::span<const StateImages> states);
 
 }  // namespace tessmap::dmi

@@ -295,8 +295,7 @@ class Renderer {
 
 std::expected<void, std::string> Renderer::check() const {
   const dmm::LevelView& level = ctx_.level;
-  if (ctx_.min.x > ctx_.max.x || ctx_.min.y > ctx_.max.y || ctx_.max.x >= level.cols() ||
-      ctx_.max.y >= level.rows()) {
+  if (ctx_.min.x > ctx_.max.x || ctx_.min.y > ctx_.max.y || ctx_.max.x >= level.cols() || ctx_.max.y >= level.rows()) {
     return std::unexpected(fmt::format("the rectangle ({}, {}) to ({}, {}) does not lie in a level of {} x {} tiles",
                                        ctx_.min.x, ctx_.min.y, ctx_.max.x, ctx_.max.y, level.cols(), level.rows()));
   }
@@ -319,10 +318,12 @@ void Renderer::build_atoms() {
         continue;
       }
       Atom atom(&prefab.vars, *type);
-      if (!std::all_of(passes.begin(), passes.end(), [&](const auto& p) { return p->early_filter(atom, ctx_.objtree); }))
+      if (!std::all_of(passes.begin(), passes.end(),
+                       [&](const auto& p) { return p->early_filter(atom, ctx_.objtree); }))
         continue;
       // What a pass appends stays even when a later pass drops the atom itself.
-      if (!std::all_of(passes.begin(), passes.end(), [&](const auto& p) { return p->expand(atom, ctx_.objtree, list); }))
+      if (!std::all_of(passes.begin(), passes.end(),
+                       [&](const auto& p) { return p->expand(atom, ctx_.objtree, list); }))
         continue;
       list.push_back(atom);
     }
@@ -488,7 +489,8 @@ void Renderer::filter_and_sort() {
   const auto& passes = ctx_.render_passes;
   if (!passes.empty()) {
     std::erase_if(sprites_, [&](const PlacedSprite& p) {
-      return !std::all_of(passes.begin(), passes.end(), [&](const auto& pass) { return pass->sprite_filter(p.sprite); });
+      return !std::all_of(passes.begin(), passes.end(),
+                          [&](const auto& pass) { return pass->sprite_filter(p.sprite); });
     });
   }
   // A level has few distinct planes and layers: the list is counted into one bucket for each,
@@ -506,7 +508,8 @@ void Renderer::filter_and_sort() {
   }
   std::vector<std::uint32_t> by_key(buckets.size());
   for (std::uint32_t b = 0; b < by_key.size(); ++b) by_key[b] = b;
-  std::sort(by_key.begin(), by_key.end(), [&](std::uint32_t a, std::uint32_t b) { return buckets[a].first < buckets[b].first; });
+  std::sort(by_key.begin(), by_key.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return buckets[a].first < buckets[b].first; });
   std::vector<std::uint32_t> next(buckets.size());
   std::uint32_t at = 0;
   for (std::uint32_t b : by_key) {
@@ -768,8 +771,8 @@ std::expected<dmi::Image, std::string> generate(const RenderContext& ctx, icon_c
   if (width > std::numeric_limits<std::uint32_t>::max() || height > std::numeric_limits<std::uint32_t>::max() ||
       dmi::Image::byte_size(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)) >
           dmi::MAX_IMAGE_BYTES) {
-    return std::unexpected(fmt::format("an image of {} x {} pixels is larger than the limit of {} bytes", width,
-                                       height, dmi::MAX_IMAGE_BYTES));
+    return std::unexpected(fmt::format("an image of {} x {} pixels is larger than the limit of {} bytes", width, height,
+                                       dmi::MAX_IMAGE_BYTES));
   }
   // A worker zeroes the image's pages while the list is made: a level's 266 MB take a tenth of a
   // second, and the list is made on one thread.

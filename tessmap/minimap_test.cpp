@@ -1,6 +1,8 @@
 // Rendering one rectangle of a level: which tiles and sprites are drawn, in what order, where,
 // with which frame, and how their pixels blend.
 
+#include "tessmap/minimap.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "tessmap/minimap.hpp"
 #include "tessmap/render_passes/test_helpers.hpp"
 
 namespace tessmap::minimap {
@@ -139,16 +140,24 @@ TEST_F(Render, PlacementAndClipping) {
        {{0, 40, Pixel{0, 50, 0, 255}}, {15, 40, Pixel{0, 50, 0, 255}}, {16, 40, CLEAR}}},
       {"8 pixels east and 4 north",
        "/obj/red{pixel_x = 8; pixel_y = 4}",
-       {{7, 40, CLEAR}, {8, 40, RED}, {39, 40, RED}, {40, 40, CLEAR}, {8, 27, CLEAR}, {8, 28, RED}, {8, 59, RED},
+       {{7, 40, CLEAR},
+        {8, 40, RED},
+        {39, 40, RED},
+        {40, 40, CLEAR},
+        {8, 27, CLEAR},
+        {8, 28, RED},
+        {8, 59, RED},
         {8, 60, CLEAR}}},
-      {"a tall frame reaches into the tile to the north", "/obj/tall",
+      {"a tall frame reaches into the tile to the north",
+       "/obj/tall",
        {{0, 0, Pixel{0, 255, 0, 255}}, {0, 31, Pixel{0, 255, 0, 255}}, {0, 32, Pixel{0, 0, 255, 255}}}},
   };
   for (const Case& c : cases) {
     // The object stands on the south-west tile of a 2 x 2 map.
     map_of(std::string("\"a\" = (") + c.prefab + ")\n\"e\" = ()\n", {"ee", "ae"});
     dmi::Image image = render_all();
-    for (const auto& [x, y, expected] : c.probes) EXPECT_EQ(pixel(image, x, y), expected) << c.name << " at " << x << "," << y;
+    for (const auto& [x, y, expected] : c.probes)
+      EXPECT_EQ(pixel(image, x, y), expected) << c.name << " at " << x << "," << y;
   }
   // A tall frame on the northernmost rendered row: only its lower half is drawn.
   map_of("\"a\" = (/obj/tall)\n", {"a"});
@@ -163,12 +172,17 @@ TEST_F(Render, DirectionsChooseFrames) {
     Pixel expected;
   };
   const Case cases[] = {
-      {"/obj/four{dir = 2}", dir_pixel(10, 0)},  {"/obj/four{dir = 1}", dir_pixel(10, 1)},
-      {"/obj/four{dir = 4}", dir_pixel(10, 2)},  {"/obj/four{dir = 8}", dir_pixel(10, 3)},
+      {"/obj/four{dir = 2}", dir_pixel(10, 0)},
+      {"/obj/four{dir = 1}", dir_pixel(10, 1)},
+      {"/obj/four{dir = 4}", dir_pixel(10, 2)},
+      {"/obj/four{dir = 8}", dir_pixel(10, 3)},
       // A diagonal on a four-direction state takes the south frame.
-      {"/obj/four{dir = 5}", dir_pixel(10, 0)},  {"/obj/four{dir = 10}", dir_pixel(10, 0)},
-      {"/obj/eight{dir = 6}", dir_pixel(11, 4)}, {"/obj/eight{dir = 10}", dir_pixel(11, 5)},
-      {"/obj/eight{dir = 5}", dir_pixel(11, 6)}, {"/obj/eight{dir = 9}", dir_pixel(11, 7)},
+      {"/obj/four{dir = 5}", dir_pixel(10, 0)},
+      {"/obj/four{dir = 10}", dir_pixel(10, 0)},
+      {"/obj/eight{dir = 6}", dir_pixel(11, 4)},
+      {"/obj/eight{dir = 10}", dir_pixel(11, 5)},
+      {"/obj/eight{dir = 5}", dir_pixel(11, 6)},
+      {"/obj/eight{dir = 9}", dir_pixel(11, 7)},
   };
   for (const Case& c : cases) {
     map_of(std::string("\"a\" = (") + c.prefab + ")\n", {"a"});
@@ -251,7 +265,7 @@ TEST(Blend, EveryPairOfAlphasGivesTheRulesBytes) {
           dst[i * 4 + 2] = da == 0 ? 0 : static_cast<std::uint8_t>(255 - d);
           dst[i * 4 + 3] = static_cast<std::uint8_t>(da);
         }
-        std::array<std::uint8_t, PIXELS * 4> expected = dst;
+        std::array<std::uint8_t, PIXELS* 4> expected = dst;
         for (std::size_t i = 0; i < PIXELS; ++i) blend_pixel(&expected[i * 4], &src[i * 4], color);
         blend_row(dst.data(), src.data(), PIXELS, color);
         ASSERT_EQ(dst, expected) << "colour " << std::hex << color << std::dec << ", alphas " << sa << " over " << da;
@@ -313,7 +327,9 @@ TEST_F(Render, AKeyTheDictionaryDoesNotDefineIsAnEmptyTile) {
 }
 
 TEST_F(Render, AnIconThatFailsToLoadIsSkippedSilentlyAfterItsReport) {
-  code("/obj/broken\n\ticon = 'icons/absent.dmi'\n\ticon_state = \"x\"\n/obj/red\n\ticon = 'icons/test.dmi'\n\ticon_state = \"red\"\n");
+  code(
+      "/obj/broken\n\ticon = 'icons/absent.dmi'\n\ticon_state = \"x\"\n/obj/red\n\ticon = "
+      "'icons/test.dmi'\n\ticon_state = \"red\"\n");
   map_of("\"a\" = (/obj/red,/obj/broken)\n", {"aa"});
   testing::internal::CaptureStderr();
   dmi::Image image = render_all();

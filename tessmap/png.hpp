@@ -103,12 +103,11 @@ struct EncodeOptions {
 /// The PNG file of an image: signature, IHDR (8-bit RGBA, not interlaced), the given text chunks,
 /// IDAT and IEND. Runs the bands on the calling thread's task arena. Fails on an empty image.
 std::expected<std::string, support::IoError> encode(const dmi::Image& image, std::span<const Text> texts = {},
-                                                           const EncodeOptions& options = {});
+                                                    const EncodeOptions& options = {});
 
 /// Writes the PNG file of an image (as `encode`) to `path`, created or truncated with mode 0666
 /// less the umask. Every write and the close are checked.
 std::expected<void, support::IoError> write_file(const dmi::Image& image, const std::filesystem::path& path,
-                                                        std::span<const Text> texts = {},
-                                                        const EncodeOptions& options = {});
+                                                 std::span<const Text> texts = {}, const EncodeOptions& options = {});
 
 }  // namespace tessmap::png

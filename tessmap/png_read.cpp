@@ -1,11 +1,10 @@
 // Decoding PNG files through libspng.
 
+#include <fmt/format.h>
 #include <spng.h>
 
 #include <memory>
 #include <string>
-
-#include <fmt/format.h>
 
 #include "tessmap/png.hpp"
 
@@ -32,7 +31,9 @@ struct ContextDeleter {
 };
 using Context = std::unique_ptr<spng_ctx, ContextDeleter>;
 
-support::IoError spng_error(int code) { return support::IoError::custom(fmt::format("bad PNG: {}", spng_strerror(code))); }
+support::IoError spng_error(int code) {
+  return support::IoError::custom(fmt::format("bad PNG: {}", spng_strerror(code)));
+}
 
 std::uint64_t bits_per_pixel(const spng_ihdr& ihdr) {
   std::uint64_t channels = 1;
@@ -59,14 +60,14 @@ std::expected<Decoded, support::IoError> decode(std::string_view bytes, std::uin
   if (int r = spng_get_ihdr(ctx.get(), &ihdr); r != 0) return std::unexpected(spng_error(r));
   const std::uint64_t image_bytes = dmi::Image::byte_size(ihdr.width, ihdr.height);
   if (image_bytes > max_image_bytes) {
-    return std::unexpected(support::IoError::custom(fmt::format("image of {} x {} pixels is larger than the limit of {} MiB",
-                                                       ihdr.width, ihdr.height, max_image_bytes >> 20)));
+    return std::unexpected(support::IoError::custom(fmt::format(
+        "image of {} x {} pixels is larger than the limit of {} MiB", ihdr.width, ihdr.height, max_image_bytes >> 20)));
   }
   // A lower bound of the filtered bytes over the ratio, without overflow: the pixels are below 2^62.
   const std::uint64_t pixels = std::uint64_t{ihdr.width} * ihdr.height;
   if (pixels / (8 * MAX_DEFLATE_RATIO) * bits_per_pixel(ihdr) > bytes.size()) {
-    return std::unexpected(support::IoError::custom(fmt::format("file too short for an image of {} x {} pixels",
-                                                       ihdr.width, ihdr.height)));
+    return std::unexpected(support::IoError::custom(
+        fmt::format("file too short for an image of {} x {} pixels", ihdr.width, ihdr.height)));
   }
 
   std::size_t size = 0;

@@ -1,6 +1,7 @@
 #include "tessmap/png.hpp"
 
 #include <gtest/gtest.h>
+#include <oneapi/tbb/task_arena.h>
 #include <spng.h>
 #include <sys/stat.h>
 #include <zlib.h>
@@ -10,8 +11,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <oneapi/tbb/task_arena.h>
 
 #include "tessmap/png_test_helpers.hpp"
 #include "tessmap/test_helpers.hpp"
@@ -47,8 +46,8 @@ TEST(PngDecode, EveryColourTypeBecomesRgba) {
                 .colour_type = 3,
                 .samples = {0, 1, 1, 1, 0, 0},
                 .palette = std::string("\x01\x02\x03\xfd\xfe\xff", 6)},
-       .rgba = bytes({1, 2, 3, 255, 253, 254, 255, 255, 253, 254, 255, 255,  //
-                      253, 254, 255, 255, 1, 2, 3, 255, 1, 2, 3, 255})},
+       .rgba = bytes({1,   2,   3,   255, 253, 254, 255, 255, 253, 254, 255, 255,  //
+                      253, 254, 255, 255, 1,   2,   3,   255, 1,   2,   3,   255})},
       {.what = "grey 1-bit",
        .spec = {.width = 3, .height = 1, .bit_depth = 1, .colour_type = 0, .samples = {1, 0, 1}},
        .rgba = bytes({255, 255, 255, 255, 0, 0, 0, 255, 255, 255, 255, 255})},
@@ -59,7 +58,8 @@ TEST(PngDecode, EveryColourTypeBecomesRgba) {
        .spec = {.width = 1, .height = 1, .bit_depth = 16, .colour_type = 0, .samples = {0xABAB}},
        .rgba = bytes({0xAB, 0xAB, 0xAB, 255})},
       {.what = "grey with a tRNS key",
-       .spec = {.width = 2, .height = 1, .colour_type = 0, .samples = {9, 10}, .transparency = std::string("\x00\x09", 2)},
+       .spec =
+           {.width = 2, .height = 1, .colour_type = 0, .samples = {9, 10}, .transparency = std::string("\x00\x09", 2)},
        .rgba = bytes({9, 9, 9, 0, 10, 10, 10, 255})},
       {.what = "grey and alpha 8",
        .spec = {.width = 1, .height = 1, .colour_type = 4, .samples = {200, 100}},
@@ -109,7 +109,8 @@ TEST(PngDecode, InterlacedImages) {
 
 TEST(PngDecode, TextChunksInFileOrderWithoutItxt) {
   PngSpec spec{.width = 1, .height = 1, .samples = {0, 0, 0, 0}};
-  spec.texts_before = {{TextKind::Latin1, "Title", "one"}, {TextKind::Unicode, "Description", "skipped"},
+  spec.texts_before = {{TextKind::Latin1, "Title", "one"},
+                       {TextKind::Unicode, "Description", "skipped"},
                        {TextKind::Compressed, "Description", "two"}};
   spec.texts_after = {{TextKind::Latin1, "Comment", "three\xE9"}, {TextKind::Compressed, "Late", "four"}};
   auto decoded = decode(test::make_png(spec), dmi::MAX_ICON_SHEET_BYTES);
@@ -136,11 +137,14 @@ TEST(PngDecode, RefusedFiles) {
        .limit = dmi::MAX_ICON_SHEET_BYTES,
        .error = "bad PNG: "},
       {.what = "no end after the image data",
-       .file = [] {
-         std::string f = test::make_png(
-             {.width = 1, .height = 1, .samples = {1, 2, 3, 4}, .texts_after = {{TextKind::Latin1, "Description", "x"}}});
-         return f.substr(0, f.size() - 12);
-       }(),
+       .file =
+           [] {
+             std::string f = test::make_png({.width = 1,
+                                             .height = 1,
+                                             .samples = {1, 2, 3, 4},
+                                             .texts_after = {{TextKind::Latin1, "Description", "x"}}});
+             return f.substr(0, f.size() - 12);
+           }(),
        .limit = dmi::MAX_ICON_SHEET_BYTES,
        .error = "bad PNG: "},
       // 17 MiB of text from a few kilobytes of file: more than the decoder may hold beside the image.
@@ -204,8 +208,9 @@ void expect_round_trip(const dmi::Image& image, const std::string& file, std::st
   std::string raw(image.height * (image.stride() + 1) + 1, '\0');
   uLongf raw_size = raw.size();
   uLong used = idat.size();
-  EXPECT_EQ(uncompress2(reinterpret_cast<Bytef*>(raw.data()), &raw_size, reinterpret_cast<const Bytef*>(idat.data()), &used),
-            Z_OK)
+  EXPECT_EQ(
+      uncompress2(reinterpret_cast<Bytef*>(raw.data()), &raw_size, reinterpret_cast<const Bytef*>(idat.data()), &used),
+      Z_OK)
       << what;
   EXPECT_EQ(used, idat.size()) << what;
   EXPECT_EQ(raw_size, raw.size() - 1) << what;
@@ -246,8 +251,11 @@ TEST(PngEncode, RoundTripOfEverySetting) {
         // Our deflater once, zlib's at each level and strategy.
         const EncodeOptions fast{.filter = filter, .band_bytes = band_bytes, .dictionary = dictionary};
         std::vector<EncodeOptions> settings = {fast};
-        for (auto [level, strategy] : {std::pair{1, Z_DEFAULT_STRATEGY}, {6, Z_DEFAULT_STRATEGY}, {9, Z_FILTERED},
-                                       {3, Z_RLE}, {0, Z_DEFAULT_STRATEGY}}) {
+        for (auto [level, strategy] : {std::pair{1, Z_DEFAULT_STRATEGY},
+                                       {6, Z_DEFAULT_STRATEGY},
+                                       {9, Z_FILTERED},
+                                       {3, Z_RLE},
+                                       {0, Z_DEFAULT_STRATEGY}}) {
           settings.push_back(EncodeOptions{.deflater = Deflater::Zlib,
                                            .level = level,
                                            .filter = filter,
@@ -315,11 +323,14 @@ TEST(PngWriteFile, ReplacesAnExistingFile) {
 
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0666u & ~[] {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-  }()) << "created files are created with mode 0666 less the umask";
+  EXPECT_EQ(
+      st.st_mode & 0777, 0666u &
+                             ~[] {
+                               mode_t mask = ::umask(0);
+                               ::umask(mask);
+                               return mask;
+                             }())
+      << "created files are created with mode 0666 less the umask";
 }
 
 TEST(PngWriteFile, FailuresAreErrors) {

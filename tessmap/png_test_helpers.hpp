@@ -114,7 +114,8 @@ inline std::string make_png(const PngSpec& spec) {
 /// An 8-bit RGBA PNG of the given pixels with the given text chunks before its image data.
 inline std::string rgba_png(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& rgba,
                             std::vector<png::Text> texts = {}) {
-  PngSpec spec{.width = width, .height = height, .samples = {rgba.begin(), rgba.end()}, .texts_before = std::move(texts)};
+  PngSpec spec{
+      .width = width, .height = height, .samples = {rgba.begin(), rgba.end()}, .texts_before = std::move(texts)};
   return make_png(spec);
 }
 
@@ -146,7 +147,8 @@ inline std::optional<std::vector<Chunk>> chunks_of(std::string_view file) {
     std::uint32_t length = u32(file);
     if (file.size() - 12 < length) return std::nullopt;
     std::string_view typed = file.substr(4, 4 + length);
-    auto crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size())));
+    auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size())));
     if (crc != u32(file.substr(8 + length))) return std::nullopt;
     out.push_back(Chunk{std::string(typed.substr(0, 4)), std::string(typed.substr(4))});
     file.remove_prefix(12 + length);

@@ -10,6 +10,9 @@
 // window, so matches may reach back into them. This is how pigz compresses in parallel.
 
 #include <fcntl.h>
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/enumerable_thread_specific.h>
+#include <oneapi/tbb/parallel_for.h>
 #include <sys/uio.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -22,10 +25,6 @@
 #include <limits>
 #include <new>
 #include <optional>
-
-#include <oneapi/tbb/blocked_range.h>
-#include <oneapi/tbb/enumerable_thread_specific.h>
-#include <oneapi/tbb/parallel_for.h>
 
 #include "tessmap/deflate.hpp"
 #include "tessmap/png.hpp"
@@ -81,9 +80,7 @@ void filter_row(Filter filter, const std::uint8_t* cur, const std::uint8_t* prev
   out[0] = static_cast<std::uint8_t>(filter);
   std::uint8_t* o = out + 1;
   switch (filter) {
-    case Filter::None:
-      std::memcpy(o, cur, n);
-      return;
+    case Filter::None: std::memcpy(o, cur, n); return;
     case Filter::Sub:
       for (std::size_t i = 0; i < std::min(n, BPP); ++i) o[i] = cur[i];
       for (std::size_t i = BPP; i < n; ++i) o[i] = static_cast<std::uint8_t>(cur[i] - cur[i - BPP]);
@@ -110,8 +107,7 @@ void filter_row(Filter filter, const std::uint8_t* cur, const std::uint8_t* prev
         o[i] = static_cast<std::uint8_t>(cur[i] - paeth(left, up, up_left));
       }
       return;
-    case Filter::Adaptive:
-      break;
+    case Filter::Adaptive: break;
   }
 }
 
@@ -123,7 +119,8 @@ void filter_row_adaptive(const std::uint8_t* cur, const std::uint8_t* prev, std:
   for (Filter f : {Filter::None, Filter::Sub, Filter::Up, Filter::Average, Filter::Paeth}) {
     filter_row(f, cur, prev, n, trial);
     std::uint64_t cost = 0;
-    for (std::size_t i = 1; i <= n; ++i) cost += static_cast<std::uint64_t>(std::abs(static_cast<std::int8_t>(trial[i])));
+    for (std::size_t i = 1; i <= n; ++i)
+      cost += static_cast<std::uint64_t>(std::abs(static_cast<std::int8_t>(trial[i])));
     if (cost < best) {
       best = cost;
       std::memcpy(out, trial, n + 1);
@@ -300,9 +297,9 @@ void encode_band(const Plan& plan, std::size_t index, Scratch& scratch, Band& ba
 // and the check bits that make it a multiple of 31.
 std::uint16_t zlib_header(int level, int strategy) {
   unsigned level_class = strategy >= Z_HUFFMAN_ONLY || (level >= 0 && level < 2) ? 0
-                         : level >= 0 && level < 6                                 ? 1
-                         : level == 6 || level < 0                                 ? 2
-                                                                                   : 3;
+                         : level >= 0 && level < 6                               ? 1
+                         : level == 6 || level < 0                               ? 2
+                                                                                 : 3;
   unsigned header = (0x78u << 8) | (level_class << 6);
   header += 31 - header % 31;
   return static_cast<std::uint16_t>(header);
@@ -335,7 +332,7 @@ struct Encoded {
 };
 
 std::expected<Encoded, support::IoError> encode_parts(const dmi::Image& image, std::span<const Text> texts,
-                                             const EncodeOptions& options) {
+                                                      const EncodeOptions& options) {
   // The format's own bounds on the size.
   constexpr std::uint32_t MAX_SIDE = 0x7FFFFFFF;
   if (image.width == 0 || image.height == 0) {
@@ -475,7 +472,7 @@ void append_text_chunk(std::string& out, const Text& text) {
 }
 
 std::expected<std::string, support::IoError> encode(const dmi::Image& image, std::span<const Text> texts,
-                                           const EncodeOptions& options) {
+                                                    const EncodeOptions& options) {
   auto parts = encode_parts(image, texts, options);
   if (!parts) return std::unexpected(std::move(parts.error()));
   std::string out;
@@ -484,7 +481,7 @@ std::expected<std::string, support::IoError> encode(const dmi::Image& image, std
 }
 
 std::expected<void, support::IoError> write_file(const dmi::Image& image, const std::filesystem::path& path,
-                                        std::span<const Text> texts, const EncodeOptions& options) {
+                                                 std::span<const Text> texts, const EncodeOptions& options) {
   // The C library would silently open the shorter path before a NUL byte.
   if (path.native().find('\0') != std::string::npos) return std::unexpected(support::IoError::from_errno(EINVAL));
   auto parts = encode_parts(image, texts, options);

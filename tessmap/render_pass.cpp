@@ -60,8 +60,8 @@ bool RenderPass::expand(const Atom&, const ObjectTree&, std::vector<Atom>&) cons
 
 void RenderPass::adjust_sprite(const Atom&, minimap::Sprite&, const ObjectTree&, Arena&) const {}
 
-void RenderPass::overlays(const Atom&, const ObjectTree&, std::vector<minimap::Sprite>&,
-                          std::vector<minimap::Sprite>&, Arena&) const {}
+void RenderPass::overlays(const Atom&, const ObjectTree&, std::vector<minimap::Sprite>&, std::vector<minimap::Sprite>&,
+                          Arena&) const {}
 
 bool RenderPass::neighborhood_appearance(const Atom&, const ObjectTree&, const Neighborhood&,
                                          std::vector<minimap::Sprite>&, Arena&) const {

@@ -1,6 +1,8 @@
 // The render-pass interface: the type-path test, the var lookup through prefab and type chain, the
 // neighbourhood's empty cells, and the pass table.
 
+#include "tessmap/render_pass.hpp"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "support/debug_form.hpp"
-#include "tessmap/render_pass.hpp"
 #include "tessmap/test_helpers.hpp"
 
 namespace tessmap::render_passes {

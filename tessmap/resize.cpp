@@ -1,8 +1,8 @@
 #include "tessmap/resize.hpp"
 
-#include <array>
-
 #include <fmt/format.h>
+
+#include <array>
 
 namespace tessmap {
 
@@ -26,10 +26,11 @@ Span span_of(std::uint32_t t, std::uint32_t n, std::uint32_t m) {
 
 std::expected<dmi::Image, std::string> resize(const dmi::Image& image, std::uint32_t width, std::uint32_t height) {
   if (width == 0 || height == 0 || image.width == 0 || image.height == 0)
-    return std::unexpected(fmt::format("cannot resize a {}x{} image to {}x{}", image.width, image.height, width, height));
+    return std::unexpected(
+        fmt::format("cannot resize a {}x{} image to {}x{}", image.width, image.height, width, height));
   if (dmi::Image::byte_size(width, height) > dmi::MAX_IMAGE_BYTES)
-    return std::unexpected(fmt::format("an image of {} x {} pixels is larger than the limit of {} bytes", width,
-                                       height, dmi::MAX_IMAGE_BYTES));
+    return std::unexpected(fmt::format("an image of {} x {} pixels is larger than the limit of {} bytes", width, height,
+                                       dmi::MAX_IMAGE_BYTES));
   dmi::Image out(width, height);
   // Nothing is kept per target column: a target as wide as the size limit allows must not need
   // more memory than itself.

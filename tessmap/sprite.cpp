@@ -5,9 +5,9 @@
 #include <string>
 
 #include "quillet/constants.hpp"
+#include "quillet/objtree.hpp"
 #include "support/debug_form.hpp"
 #include "support/numeric.hpp"
-#include "quillet/objtree.hpp"
 #include "support/output.hpp"
 #include "tessmap/render_pass.hpp"
 
@@ -18,11 +18,25 @@ using quillet::constants::Constant;
 namespace {
 
 // The vars a sprite is built from, by their place in SpriteVars.
-enum class Var : std::uint8_t { PixelX, PixelY, PixelW, PixelZ, StepX, StepY, Icon, IconState, Dir, Alpha, Color, Plane, Layer };
+enum class Var : std::uint8_t {
+  PixelX,
+  PixelY,
+  PixelW,
+  PixelZ,
+  StepX,
+  StepY,
+  Icon,
+  IconState,
+  Dir,
+  Alpha,
+  Color,
+  Plane,
+  Layer
+};
 
 constexpr std::array<std::string_view, SpriteVars::COUNT> VAR_NAMES = {
-    "pixel_x", "pixel_y", "pixel_w", "pixel_z", "step_x", "step_y", "icon",
-    "icon_state", "dir", "alpha", "color", "plane", "layer",
+    "pixel_x",    "pixel_y", "pixel_w", "pixel_z", "step_x", "step_y", "icon",
+    "icon_state", "dir",     "alpha",   "color",   "plane",  "layer",
 };
 
 constexpr std::string_view name_of(Var v) { return VAR_NAMES[static_cast<std::size_t>(v)]; }
@@ -212,11 +226,11 @@ std::optional<Rgb> html_color(std::string_view name) {
   };
   // "green" is not (0, 128, 0), and "gold" is olive: the platform's own table.
   static constexpr Named TABLE[] = {
-      {"black", {0, 0, 0}},       {"silver", {192, 192, 192}}, {"gray", {128, 128, 128}},  {"grey", {128, 128, 128}},
-      {"white", {255, 255, 255}}, {"maroon", {128, 0, 0}},     {"red", {255, 0, 0}},       {"purple", {128, 0, 128}},
-      {"fuchsia", {255, 0, 255}}, {"magenta", {255, 0, 255}},  {"green", {0, 192, 0}},     {"lime", {0, 255, 0}},
-      {"olive", {128, 128, 0}},   {"gold", {128, 128, 0}},     {"yellow", {255, 255, 0}},  {"navy", {0, 0, 128}},
-      {"blue", {0, 0, 255}},      {"teal", {0, 128, 128}},     {"aqua", {0, 255, 255}},    {"cyan", {0, 255, 255}},
+      {"black", {0, 0, 0}},       {"silver", {192, 192, 192}}, {"gray", {128, 128, 128}}, {"grey", {128, 128, 128}},
+      {"white", {255, 255, 255}}, {"maroon", {128, 0, 0}},     {"red", {255, 0, 0}},      {"purple", {128, 0, 128}},
+      {"fuchsia", {255, 0, 255}}, {"magenta", {255, 0, 255}},  {"green", {0, 192, 0}},    {"lime", {0, 255, 0}},
+      {"olive", {128, 128, 0}},   {"gold", {128, 128, 0}},     {"yellow", {255, 255, 0}}, {"navy", {0, 0, 128}},
+      {"blue", {0, 0, 255}},      {"teal", {0, 128, 128}},     {"aqua", {0, 255, 255}},   {"cyan", {0, 255, 255}},
   };
   for (const Named& n : TABLE) {
     if (n.name == name) return n.rgb;

@@ -1,18 +1,19 @@
 // Sprites from vars: colours, alpha, offsets, directions, planes and layers.
 
+#include "tessmap/sprite.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <optional>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "quillet/constants.hpp"
 #include "tessmap/render_pass.hpp"
-#include "tessmap/sprite.hpp"
 #include "tessmap/test_helpers.hpp"
 
 namespace tessmap::minimap {
@@ -92,15 +93,13 @@ TEST_F(SpriteFromVars, Alpha) {
     std::uint32_t alpha;
   };
   const Case cases[] = {
-      {Constant::number(128.9f), 128},
-      {Constant::number(0), 0},
-      {Constant::number(255), 255},
-      {Constant::number(300), 255},
-      {Constant::number(-5), 255},
-      {Constant::number(std::numeric_limits<float>::quiet_NaN()), 255},
+      {Constant::number(128.9f), 128}, {Constant::number(0), 0},
+      {Constant::number(255), 255},    {Constant::number(300), 255},
+      {Constant::number(-5), 255},     {Constant::number(std::numeric_limits<float>::quiet_NaN()), 255},
       {Constant::string("10"), 255},
   };
-  for (const Case& c : cases) EXPECT_EQ(with("alpha", c.value).color >> 24, c.alpha) << support::debug::to_debug(c.value);
+  for (const Case& c : cases)
+    EXPECT_EQ(with("alpha", c.value).color >> 24, c.alpha) << support::debug::to_debug(c.value);
 }
 
 TEST_F(SpriteFromVars, Directions) {
@@ -109,10 +108,10 @@ TEST_F(SpriteFromVars, Directions) {
     Dir dir;
   };
   const Case cases[] = {
-      {Constant::number(1), Dir::North},      {Constant::number(4.7f), Dir::East},
-      {Constant::number(9), Dir::Northwest},  {Constant::number(10), Dir::Southwest},
-      {Constant::number(3), Dir::South},      {Constant::number(7), Dir::South},
-      {Constant::number(-1), Dir::South},     {Constant::string("4"), Dir::South},
+      {Constant::number(1), Dir::North},     {Constant::number(4.7f), Dir::East},
+      {Constant::number(9), Dir::Northwest}, {Constant::number(10), Dir::Southwest},
+      {Constant::number(3), Dir::South},     {Constant::number(7), Dir::South},
+      {Constant::number(-1), Dir::South},    {Constant::string("4"), Dir::South},
   };
   for (const Case& c : cases) EXPECT_EQ(with("dir", c.value).dir, c.dir) << support::debug::to_debug(c.value);
 }

@@ -28,8 +28,8 @@ struct Rgba {
 /// The directions in the order a sheet holds them: south, north, east, west, then the diagonals.
 enum class Facing { South, North, East, West, Southeast, Southwest, Northeast, Northwest, None };
 inline constexpr std::array<Facing, 8> SHEET_ORDER{Facing::South,     Facing::North,     Facing::East,
-                                                    Facing::West,      Facing::Southeast, Facing::Southwest,
-                                                    Facing::Northeast, Facing::Northwest};
+                                                   Facing::West,      Facing::Southeast, Facing::Southwest,
+                                                   Facing::Northeast, Facing::Northwest};
 
 /// The dark mark of a facing side.
 inline constexpr Rgba MARK{24, 20, 30};

@@ -12,7 +12,8 @@ Draw planks(Rgba wood) {
   return [=](Canvas& c, Facing) {
     c.fill(wood);
     for (int y = 7; y < 32; y += 8) c.rect(0, y, 32, y + 1, shade(wood, 70));
-    for (int row = 0; row < 4; ++row) c.rect((row * 11 + 5) % 32, row * 8, (row * 11 + 5) % 32 + 1, row * 8 + 7, shade(wood, 75));
+    for (int row = 0; row < 4; ++row)
+      c.rect((row * 11 + 5) % 32, row * 8, (row * 11 + 5) % 32 + 1, row * 8 + 7, shade(wood, 75));
   };
 }
 
@@ -21,7 +22,8 @@ Draw cobbles(Rgba stone) {
     c.fill(shade(stone, 70));
     for (int row = 0; row < 4; ++row) {
       const int shift = row % 2 == 0 ? 0 : 4;
-      for (int x = -shift; x < 32; x += 8) c.rect(x + 1, row * 8 + 1, x + 7, row * 8 + 7, shade(stone, 95 + (x + row * 3) % 10));
+      for (int x = -shift; x < 32; x += 8)
+        c.rect(x + 1, row * 8 + 1, x + 7, row * 8 + 7, shade(stone, 95 + (x + row * 3) % 10));
     }
   };
 }
@@ -189,13 +191,17 @@ Draw person(Rgba coat, Rgba hat) {
 
 std::vector<IconSpec> harbour_icons() {
   return {
-      {"areas.dmi", 32, 32,
+      {"areas.dmi",
+       32,
+       32,
        {{"town", Dirs::One, area_wash(Rgba{220, 180, 60})},
         {"streets", Dirs::One, area_wash(Rgba{180, 180, 180})},
         {"harbour", Dirs::One, area_wash(Rgba{40, 120, 220})},
         {"market", Dirs::One, area_wash(Rgba{220, 90, 60})},
         {"lighthouse", Dirs::One, area_wash(Rgba{250, 250, 250})}}},
-      {"turfs.dmi", 32, 32,
+      {"turfs.dmi",
+       32,
+       32,
        {{"planks", Dirs::One, planks(Rgba{158, 112, 66})},
         {"cobble", Dirs::One, cobbles(Rgba{150, 148, 140})},
         {"sand", Dirs::One, sand(Rgba{226, 206, 150})},
@@ -204,7 +210,9 @@ std::vector<IconSpec> harbour_icons() {
         // Pale, because the game tints its water with its harbour blue.
         {"water", Dirs::One, water(Rgba{190, 220, 250})},
         {"deep", Dirs::One, water(Rgba{130, 160, 210})}}},
-      {"objects.dmi", 32, 32,
+      {"objects.dmi",
+       32,
+       32,
        {{"crate", Dirs::One, crate(Rgba{176, 130, 80}, Rgba{230, 225, 210})},
         {"crate_fish", Dirs::One, crate(Rgba{176, 130, 80}, Rgba{70, 130, 200})},
         {"barrel", Dirs::One, barrel(Rgba{150, 100, 56})},
@@ -214,14 +222,22 @@ std::vector<IconSpec> harbour_icons() {
         {"coin", Dirs::One, disc(8, Rgba{230, 190, 60}, Rgba{160, 120, 30})}}},
       {"lamp.dmi", 32, 64, {{"lamp", Dirs::One, lamp_post()}}},
       {"effects.dmi", 32, 32, {{"puddle", Dirs::One, puddle()}, {"x", Dirs::One, landmark()}}},
-      {"mobs.dmi", 32, 32,
+      {"mobs.dmi",
+       32,
+       32,
        {{"villager", Dirs::Four, person(Rgba{90, 110, 160}, Rgba{60, 50, 40})},
         {"fishmonger", Dirs::Four, person(Rgba{60, 140, 120}, Rgba{220, 220, 220})},
         {"keeper", Dirs::Four, person(Rgba{40, 50, 80}, Rgba{200, 40, 40})},
         {"gull", Dirs::Eight, gull()}}},
-      {"boats.dmi", 32, 32,
-       {{"rowboat", Dirs::Four, boat(Rgba{140, 80, 40}, false)}, {"skiff", Dirs::Four, boat(Rgba{200, 200, 190}, true)}}},
-      {"market.dmi", 32, 32, {{"stall", Dirs::One, stall(Rgba{200, 50, 50})}, {"stall_fish", Dirs::One, stall(Rgba{50, 90, 200})}}},
+      {"boats.dmi",
+       32,
+       32,
+       {{"rowboat", Dirs::Four, boat(Rgba{140, 80, 40}, false)},
+        {"skiff", Dirs::Four, boat(Rgba{200, 200, 190}, true)}}},
+      {"market.dmi",
+       32,
+       32,
+       {{"stall", Dirs::One, stall(Rgba{200, 50, 50})}, {"stall_fish", Dirs::One, stall(Rgba{50, 90, 200})}}},
   };
 }
 

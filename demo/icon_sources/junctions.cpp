@@ -181,7 +181,8 @@ void capped_end(Canvas& c, const JoinStyle& s, int side) {
       const bool far = side == adj::N ? v > 0 : side == adj::S ? v < 0 : side == adj::E ? u < 0 : u > 0;
       if (!far) continue;
       const long d2 = static_cast<long>(u) * u + static_cast<long>(v) * v;
-      const long outer = static_cast<long>(w) * w, inner = static_cast<long>(w - 4 * s.rim_width) * (w - 4 * s.rim_width);
+      const long outer = static_cast<long>(w) * w,
+                 inner = static_cast<long>(w - 4 * s.rim_width) * (w - 4 * s.rim_width);
       if (d2 > outer) {
         c.set(x, y, Rgba{0, 0, 0, 0});
       } else if (d2 > inner) {
@@ -202,9 +203,9 @@ struct CornerNaming {
   char horizontal;
 };
 constexpr std::array<CornerNaming, 4> CORNERS{{{Corner::Northwest, '1', 'n', 'w'},
-                                              {Corner::Northeast, '2', 'n', 'e'},
-                                              {Corner::Southwest, '3', 's', 'w'},
-                                              {Corner::Southeast, '4', 's', 'e'}}};
+                                               {Corner::Northeast, '2', 'n', 'e'},
+                                               {Corner::Southwest, '3', 's', 'w'},
+                                               {Corner::Southeast, '4', 's', 'e'}}};
 
 Draw corner_piece(JoinStyle s, Corner corner, bool vertical, bool horizontal, bool diagonal) {
   return [=](Canvas& c, Facing) {
@@ -224,10 +225,8 @@ struct OpenCorner {
   std::string_view name;
   int sides;
 };
-constexpr std::array<OpenCorner, 4> OPEN_CORNERS{{{"sw", adj::N | adj::E},
-                                                 {"nw", adj::S | adj::E},
-                                                 {"se", adj::N | adj::W},
-                                                 {"ne", adj::S | adj::W}}};
+constexpr std::array<OpenCorner, 4> OPEN_CORNERS{
+    {{"sw", adj::N | adj::E}, {"nw", adj::S | adj::E}, {"se", adj::N | adj::W}, {"ne", adj::S | adj::W}}};
 
 }  // namespace
 
@@ -267,7 +266,8 @@ Draw diagonal_bitmask_piece(JoinStyle style, int a) {
 
 std::vector<StateSpec> bitmask_states(const std::string& base, const JoinStyle& style, bool diagonal_forms) {
   std::vector<StateSpec> out;
-  for (int a : reachable_adjacencies()) out.push_back({base + "-" + std::to_string(a), Dirs::One, bitmask_piece(style, a)});
+  for (int a : reachable_adjacencies())
+    out.push_back({base + "-" + std::to_string(a), Dirs::One, bitmask_piece(style, a)});
   if (diagonal_forms) {
     for (int a : DIAGONAL_FORM_ADJACENCIES)
       out.push_back({base + "-" + std::to_string(a) + "-d", Dirs::One, diagonal_bitmask_piece(style, a)});
@@ -352,7 +352,8 @@ std::vector<StateSpec> cable_states(const CableLayer& layer) {
     for (int bit = 1; bit < 16; bit <<= 1)
       if ((bits & bit) != 0) name += "-" + std::to_string(bit);
     out.push_back({name, Dirs::One, cable_piece(layer, bits, false)});
-    if (std::popcount(static_cast<unsigned>(bits)) >= 2) out.push_back({name + "-node", Dirs::One, cable_piece(layer, bits, true)});
+    if (std::popcount(static_cast<unsigned>(bits)) >= 2)
+      out.push_back({name + "-node", Dirs::One, cable_piece(layer, bits, true)});
   }
   return out;
 }
@@ -455,8 +456,8 @@ Draw connector() {
 // post never asks for, a short stub on that side.
 Draw diagonal_connector() {
   return [](Canvas& c, Facing f) {
-    const bool diagonal = f == Facing::Northeast || f == Facing::Northwest || f == Facing::Southeast ||
-                          f == Facing::Southwest;
+    const bool diagonal =
+        f == Facing::Northeast || f == Facing::Northwest || f == Facing::Southeast || f == Facing::Southwest;
     if (!diagonal) {
       c.side_bar(f, 8, 4, TUBE_CONNECTOR);
       return;

@@ -48,12 +48,12 @@ Draw stained_glass(Rgba a, Rgba b) {
 Draw vane() {
   return [](Canvas& c, Facing f) {
     c.ellipse(13, 13, 19, 19, Rgba{60, 60, 66});
-    const int dx = f == Facing::East || f == Facing::Northeast || f == Facing::Southeast ? 1
+    const int dx = f == Facing::East || f == Facing::Northeast || f == Facing::Southeast   ? 1
                    : f == Facing::West || f == Facing::Northwest || f == Facing::Southwest ? -1
-                                                                                             : 0;
-    const int dy = f == Facing::South || f == Facing::Southeast || f == Facing::Southwest ? 1
+                                                                                           : 0;
+    const int dy = f == Facing::South || f == Facing::Southeast || f == Facing::Southwest   ? 1
                    : f == Facing::North || f == Facing::Northeast || f == Facing::Northwest ? -1
-                                                                                              : 0;
+                                                                                            : 0;
     c.line(15 - dx * 12, 15 - dy * 12, 15 + dx * 12, 15 + dy * 12, 2, Rgba{40, 40, 44});
     c.rect(14 + dx * 11, 14 + dy * 11, 18 + dx * 11, 18 + dy * 11, Rgba{220, 60, 40});
     c.mark(f, MARK);
@@ -66,7 +66,9 @@ std::vector<IconSpec> oddity_icons() {
   return {
       {"oddities/tall.dmi", 32, 64, {{"tower", Dirs::One, water_tower()}}},
       {"oddities/painting.dmi", 32, 32, {{"painting", Dirs::One, painting()}}, Form::NoDescription},
-      {"oddities/stained_glass.dmi", 32, 32,
+      {"oddities/stained_glass.dmi",
+       32,
+       32,
        {{"pane", Dirs::One, stained_glass(Rgba{200, 40, 50}, Rgba{40, 90, 200})},
         {"pane_gold", Dirs::One, stained_glass(Rgba{230, 190, 50}, Rgba{40, 150, 80})}},
        Form::Palette},

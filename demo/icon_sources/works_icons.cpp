@@ -131,20 +131,35 @@ Draw fake_glass() {
 
 // --- Walls and other joining families ---
 
-const JoinStyle ANNEXE_WALL{.body = {112, 120, 132}, .rim = {176, 184, 196}, .bar = {60, 66, 80}, .texture = Texture::Rivets};
+const JoinStyle ANNEXE_WALL{
+    .body = {112, 120, 132}, .rim = {176, 184, 196}, .bar = {60, 66, 80}, .texture = Texture::Rivets};
 const JoinStyle HULL{.body = {84, 98, 118}, .rim = {44, 52, 66}, .bar = {210, 176, 60}, .texture = Texture::Rivets};
-const JoinStyle SEAWALL{.body = {178, 162, 132}, .rim = {112, 100, 80}, .bar = {50, 70, 120}, .texture = Texture::Stone};
+const JoinStyle SEAWALL{
+    .body = {178, 162, 132}, .rim = {112, 100, 80}, .bar = {50, 70, 120}, .texture = Texture::Stone};
 const JoinStyle CARPET{.body = {150, 40, 52}, .rim = {224, 186, 86}, .bar = {60, 8, 16}, .texture = Texture::Weave};
 // Rock joins in masses: its bars are faint, so that the mass reads as rock and a wrong join still shows.
-const JoinStyle ROCK{.body = {124, 98, 74}, .rim = {82, 62, 46}, .bar = {100, 78, 58}, .texture = Texture::Rock, .rim_width = 4, .bar_width = 2};
+const JoinStyle ROCK{.body = {124, 98, 74},
+                     .rim = {82, 62, 46},
+                     .bar = {100, 78, 58},
+                     .texture = Texture::Rock,
+                     .rim_width = 4,
+                     .bar_width = 2};
 const JoinStyle WINDOW{.body = GLASS, .rim = {60, 84, 108}, .bar = {235, 250, 255, 210}, .texture = Texture::Glass};
 const JoinStyle TABLE{.body = {152, 112, 72}, .rim = {98, 68, 40}, .bar = {78, 52, 28}, .texture = Texture::Boards};
 const JoinStyle FLOAT{.body = {236, 104, 44}, .rim = {255, 232, 204}, .bar = {120, 40, 20}};
-const JoinStyle OLD_WALL{.body = {154, 122, 100}, .rim = {100, 80, 66}, .bar = {62, 50, 40}, .texture = Texture::Bricks};
-const JoinStyle OLD_RWALL{.body = {122, 112, 112}, .rim = {72, 64, 64}, .bar = {196, 60, 56}, .texture = Texture::Bricks};
-const JoinStyle OLD_WINDOW{.body = {200, 232, 200, 150}, .rim = {82, 102, 72}, .bar = {240, 255, 240, 210}, .texture = Texture::Glass};
+const JoinStyle OLD_WALL{
+    .body = {154, 122, 100}, .rim = {100, 80, 66}, .bar = {62, 50, 40}, .texture = Texture::Bricks};
+const JoinStyle OLD_RWALL{
+    .body = {122, 112, 112}, .rim = {72, 64, 64}, .bar = {196, 60, 56}, .texture = Texture::Bricks};
+const JoinStyle OLD_WINDOW{
+    .body = {200, 232, 200, 150}, .rim = {82, 102, 72}, .bar = {240, 255, 240, 210}, .texture = Texture::Glass};
 const JoinStyle OLD_TABLE{.body = {124, 92, 62}, .rim = {82, 60, 40}, .bar = {58, 40, 22}, .texture = Texture::Boards};
-const JoinStyle OLD_ROCK{.body = {144, 134, 114}, .rim = {96, 88, 72}, .bar = {118, 110, 92}, .texture = Texture::Rock, .rim_width = 4, .bar_width = 2};
+const JoinStyle OLD_ROCK{.body = {144, 134, 114},
+                         .rim = {96, 88, 72},
+                         .bar = {118, 110, 92},
+                         .texture = Texture::Rock,
+                         .rim_width = 4,
+                         .bar_width = 2};
 
 // The map editor's picture of a joining thing: its piece with nothing joined.
 Draw lone(const JoinStyle& style) { return bitmask_piece(style, 0); }
@@ -536,9 +551,15 @@ Draw warning_line() {
   return [](Canvas& c, Facing f) {
     for (int i = 0; i < 32; i += 8) {
       switch (f) {
-        case Facing::North: c.rect(i, 0, i + 4, 4, Rgba{230, 200, 40}), c.rect(i + 4, 0, i + 8, 4, Rgba{30, 30, 30}); break;
-        case Facing::East: c.rect(28, i, 32, i + 4, Rgba{230, 200, 40}), c.rect(28, i + 4, 32, i + 8, Rgba{30, 30, 30}); break;
-        case Facing::West: c.rect(0, i, 4, i + 4, Rgba{230, 200, 40}), c.rect(0, i + 4, 4, i + 8, Rgba{30, 30, 30}); break;
+        case Facing::North:
+          c.rect(i, 0, i + 4, 4, Rgba{230, 200, 40}), c.rect(i + 4, 0, i + 8, 4, Rgba{30, 30, 30});
+          break;
+        case Facing::East:
+          c.rect(28, i, 32, i + 4, Rgba{230, 200, 40}), c.rect(28, i + 4, 32, i + 8, Rgba{30, 30, 30});
+          break;
+        case Facing::West:
+          c.rect(0, i, 4, i + 4, Rgba{230, 200, 40}), c.rect(0, i + 4, 4, i + 8, Rgba{30, 30, 30});
+          break;
         default: c.rect(i, 28, i + 4, 32, Rgba{230, 200, 40}), c.rect(i + 4, 28, i + 8, 32, Rgba{30, 30, 30}); break;
       }
     }
@@ -742,35 +763,47 @@ std::vector<StateSpec> numbered(int first, int last, const std::function<std::st
 }
 
 std::vector<StateSpec> tank_states() {
-  return with(numbered(1, 4, [](int n) { return "oxygen-" + std::to_string(n); },
-                       [](int n) { return tanks(n, false, Rgba{70, 130, 230}); }),
-              numbered(1, 5, [](int n) { return "plasma-" + std::to_string(n); },
-                       [](int n) { return tanks(n, true, Rgba{230, 120, 40}); }));
+  return with(numbered(
+                  1, 4, [](int n) { return "oxygen-" + std::to_string(n); },
+                  [](int n) {
+                    return tanks(n, false, Rgba{70, 130, 230});
+                  }),
+              numbered(
+                  1, 5, [](int n) { return "plasma-" + std::to_string(n); },
+                  [](int n) {
+                    return tanks(n, true, Rgba{230, 120, 40});
+                  }));
 }
 
 std::vector<StateSpec> engine_states() {
-  return with(numbered(1, 9, [](int n) { return "on_" + std::to_string(n); }, engine_part),
+  return with(numbered(
+                  1, 9, [](int n) { return "on_" + std::to_string(n); }, engine_part),
               {{"activated", Dirs::One, engine_core()}});
 }
 
 std::vector<StateSpec> poster_states() {
-  return with(numbered(1, 44, [](int n) { return "poster" + std::to_string(n); }, [](int n) { return poster(n, false); }),
-              numbered(1, 35, [](int n) { return "poster" + std::to_string(n) + "_legit"; },
-                       [](int n) { return poster(n, true); }));
+  return with(
+      numbered(
+          1, 44, [](int n) { return "poster" + std::to_string(n); }, [](int n) { return poster(n, false); }),
+      numbered(
+          1, 35, [](int n) { return "poster" + std::to_string(n) + "_legit"; }, [](int n) { return poster(n, true); }));
 }
 
 std::vector<StateSpec> relic_states() {
   static constexpr const char* RELICS[] = {"shock_kit",      "armor-igniter-analyzer", "infra-igniter0",
                                            "infra-igniter1", "radio-multitool",        "prox-radio1",
                                            "radio-radio",    "timer-multitool0",       "radio-igniter-tank"};
-  return numbered(1, 9, [](int n) { return std::string(RELICS[n - 1]); }, gadget);
+  return numbered(
+      1, 9, [](int n) { return std::string(RELICS[n - 1]); }, gadget);
 }
 
 }  // namespace
 
 std::vector<IconSpec> works_icons() {
   return {
-      {"area/works.dmi", 32, 32,
+      {"area/works.dmi",
+       32,
+       32,
        {{"station", Dirs::One, area_wash(Rgba{90, 200, 220})},
         {"power", Dirs::One, area_wash(Rgba{240, 210, 60})},
         {"control", Dirs::One, area_wash(Rgba{80, 120, 240})},
@@ -784,11 +817,15 @@ std::vector<IconSpec> works_icons() {
         {"old_works", Dirs::One, area_wash(Rgba{190, 150, 110})},
         {"tube_post", Dirs::One, area_wash(Rgba{60, 220, 180})},
         {"sky", Dirs::One, area_wash(Rgba{30, 40, 120})}}},
-      {"turf/space.dmi", 32, 32,
+      {"turf/space.dmi",
+       32,
+       32,
        {{"space", Dirs::One, starfield(Rgba{10, 12, 32}, 9)},
         {"template_noop", Dirs::One, template_noop()},
         {"gallery_glass", Dirs::One, gallery_glass()}}},
-      {"turf/floors.dmi", 32, 32,
+      {"turf/floors.dmi",
+       32,
+       32,
        {{"floor", Dirs::One, tiles(Rgba{150, 154, 160})},
         {"dark", Dirs::One, tiles(Rgba{74, 78, 88})},
         {"plating", Dirs::One, plating()},
@@ -802,14 +839,15 @@ std::vector<IconSpec> works_icons() {
       {"turf/walls/seawall.dmi", 32, 32,
        with({{"seawall", Dirs::One, lone(SEAWALL)}}, with(corner_states(SEAWALL), diagonal_corner_states(SEAWALL)))},
       {"turf/walls/fakeglass.dmi", 32, 32, {{"fakeglass", Dirs::One, fake_glass()}}},
-      {"turf/mining.dmi", 32, 32,
-       {{"rock", Dirs::One, rock(ROCK.body)}, {"old_rock", Dirs::One, rock(OLD_ROCK.body)}}},
+      {"turf/mining.dmi", 32, 32, {{"rock", Dirs::One, rock(ROCK.body)}, {"old_rock", Dirs::One, rock(OLD_ROCK.body)}}},
       {"turf/smoothrocks.dmi", 40, 40, bitmask_states("rock", ROCK, false)},
       {"turf/old_smoothrocks.dmi", 40, 40, corner_states(OLD_ROCK)},
       {"turf/walls/old_wall.dmi", 32, 32,
        with({{"old", Dirs::One, lone(OLD_WALL)}}, with(corner_states(OLD_WALL), diagonal_corner_states(OLD_WALL)))},
       {"turf/walls/old_rwall.dmi", 32, 32, with({{"old_r", Dirs::One, lone(OLD_RWALL)}}, corner_states(OLD_RWALL))},
-      {"turf/decals.dmi", 32, 32,
+      {"turf/decals.dmi",
+       32,
+       32,
        {{"warningline", Dirs::Four, warning_line()},
         {"tile_corner", Dirs::Four, tile_corner()},
         {"delivery", Dirs::One, delivery()}}},
@@ -819,12 +857,19 @@ std::vector<IconSpec> works_icons() {
       {"obj/smooth_structures/table.dmi", 32, 32, with({{"table", Dirs::One, lone(TABLE)}}, corner_states(TABLE))},
       {"obj/smooth_structures/old_table.dmi", 32, 32,
        with({{"old_table", Dirs::One, lone(OLD_TABLE)}}, corner_states(OLD_TABLE))},
-      {"obj/smooth_structures/mooring_float.dmi", 32, 32, with({{"float", Dirs::One, lone(FLOAT)}}, corner_states(FLOAT))},
-      {"obj/smooth_structures/lattice.dmi", 32, 32,
+      {"obj/smooth_structures/mooring_float.dmi", 32, 32,
+       with({{"float", Dirs::One, lone(FLOAT)}}, corner_states(FLOAT))},
+      {"obj/smooth_structures/lattice.dmi",
+       32,
+       32,
        {{"lattice", Dirs::One, lattice(false)}, {"catwalk", Dirs::One, lattice(true)}}},
-      {"obj/structures.dmi", 32, 32,
+      {"obj/structures.dmi",
+       32,
+       32,
        {{"grille", Dirs::One, grille()}, {"rug", Dirs::One, rug()}, {"bed", Dirs::One, bed()}}},
-      {"obj/power.dmi", 32, 32,
+      {"obj/power.dmi",
+       32,
+       32,
        {{"apc0", Dirs::Four, apc()},
         {"apcox-1", Dirs::One, light(9, 11, Rgba{60, 220, 80})},
         {"apco3-2", Dirs::One, light(21, 11, Rgba{240, 160, 40})},
@@ -836,7 +881,9 @@ std::vector<IconSpec> works_icons() {
       {"obj/power_cond/cables.dmi", 32, 32,
        with(with(cable_states({"l1", Rgba{220, 60, 50}, -6}), cable_states({"l2", Rgba{240, 200, 40}, 0})),
             with(cable_states({"l3", Rgba{60, 130, 240}, 6}), {{"cable_bridge", Dirs::One, cable_bridge()}}))},
-      {"obj/computer.dmi", 32, 32,
+      {"obj/computer.dmi",
+       32,
+       32,
        {{"computer", Dirs::One, console()},
         {"generic", Dirs::One, screen(Rgba{40, 160, 80}, Rgba{160, 250, 180})},
         {"tides", Dirs::One, screen(Rgba{30, 70, 160}, Rgba{140, 200, 255})},
@@ -845,15 +892,27 @@ std::vector<IconSpec> works_icons() {
         {"generic_key", Dirs::One, keyboard(Rgba{220, 220, 220})},
         {"tech_key", Dirs::One, keyboard(Rgba{120, 220, 255})},
         {"power_key", Dirs::One, keyboard(Rgba{255, 210, 60})}}},
-      {"obj/doors/airlock.dmi", 32, 32,
+      {"obj/doors/airlock.dmi",
+       32,
+       32,
        {{"closed", Dirs::One, airlock_frame()}, {"fill_closed", Dirs::One, airlock_panel(Rgba{140, 146, 156})}}},
-      {"obj/doors/airlock_overlays.dmi", 32, 32, {{"glass_closed", Dirs::One, airlock_panel(Rgba{150, 210, 240, 150})}}},
-      {"obj/monitors.dmi", 32, 32,
+      {"obj/doors/airlock_overlays.dmi",
+       32,
+       32,
+       {{"glass_closed", Dirs::One, airlock_panel(Rgba{150, 210, 240, 150})}}},
+      {"obj/monitors.dmi",
+       32,
+       32,
        {{"firealarm", Dirs::One, fire_alarm()},
-        {"fire_overlay", Dirs::One, [](Canvas& c, Facing) { c.rect(11, 8, 21, 13, Rgba{255, 255, 255, 120}); }},
+        {"fire_overlay", Dirs::One,
+         [](Canvas& c, Facing) {
+           c.rect(11, 8, 21, 13, Rgba{255, 255, 255, 120});
+         }},
         {"fire_0", Dirs::One, light(12, 16, Rgba{60, 220, 80})},
         {"fire_off", Dirs::One, light(18, 16, Rgba{120, 120, 120})}}},
-      {"obj/closet.dmi", 32, 32,
+      {"obj/closet.dmi",
+       32,
+       32,
        {{"closet", Dirs::One, locker(Rgba{110, 130, 110})},
         {"closet_door", Dirs::One, locker_door(Rgba{130, 154, 130})},
         {"closet_open", Dirs::One, locker_open(Rgba{130, 154, 130})},
@@ -870,13 +929,17 @@ std::vector<IconSpec> works_icons() {
         {"locked", Dirs::One, light(20, 21, Rgba{230, 40, 40})},
         {"unlocked", Dirs::One, light(20, 21, Rgba{60, 220, 80})}}},
       {"obj/library.dmi", 32, 32, {{"bookcase", Dirs::One, bookcase(false)}, {"book-0", Dirs::One, bookcase(true)}}},
-      {"obj/storage.dmi", 32, 32,
+      {"obj/storage.dmi",
+       32,
+       32,
        {{"box", Dirs::One, box(Rgba{190, 160, 110})},
         {"paperbag", Dirs::One, paper_sack()},
         {"writing", Dirs::One, illustration(0)},
         {"light", Dirs::One, illustration(1)},
         {"tides", Dirs::One, illustration(2)}}},
-      {"obj/vending.dmi", 32, 32,
+      {"obj/vending.dmi",
+       32,
+       32,
        {{"generic", Dirs::One, vending(Rgba{150, 150, 160}, Rgba{200, 200, 200}, false)},
         {"snack", Dirs::One, vending(Rgba{120, 130, 150}, Rgba{230, 190, 90}, false)},
         {"snack_blue", Dirs::One, vending(Rgba{50, 90, 190}, Rgba{230, 190, 90}, false)},
@@ -885,14 +948,18 @@ std::vector<IconSpec> works_icons() {
         {"cola", Dirs::One, vending(Rgba{150, 120, 110}, Rgba{120, 60, 40}, false)},
         {"cola_red", Dirs::One, vending(Rgba{200, 40, 40}, Rgba{120, 60, 40}, false)},
         {"random_cola", Dirs::One, vending(Rgba{150, 120, 110}, Rgba{120, 60, 40}, true)}}},
-      {"obj/bedsheets.dmi", 32, 32,
+      {"obj/bedsheets.dmi",
+       32,
+       32,
        {{"sheetwhite", Dirs::One, sheet(Rgba{240, 240, 235}, false)},
         {"sheetblue", Dirs::One, sheet(Rgba{70, 110, 210}, false)},
         {"random_sheet", Dirs::One, sheet(Rgba{180, 180, 180}, true)}}},
       {"obj/tank_dispenser.dmi", 32, 32, with({{"dispenser", Dirs::One, tank_rack()}}, tank_states())},
       {"obj/machines/gravity_generator.dmi", 32, 32, engine_states()},
       {"obj/atmospherics/pipes/simple.dmi", 32, 32, {{"pipe", Dirs::Four, pipe(4)}}},
-      {"obj/atmospherics/components/unary_devices.dmi", 32, 32,
+      {"obj/atmospherics/components/unary_devices.dmi",
+       32,
+       32,
        {{"vent_map-1", Dirs::Four, vent_map(Rgba{60, 90, 230}, 1)},
         {"vent_map_on-2", Dirs::Four, vent_map(Rgba{60, 90, 230}, 2)},
         {"vent_map_siphon_on-4", Dirs::Four, vent_map(Rgba{60, 90, 230}, 4)},
@@ -912,28 +979,38 @@ std::vector<IconSpec> works_icons() {
              {"random_official", Dirs::One, mystery(Rgba{40, 70, 160})},
              {"random_poster", Dirs::One, mystery(Rgba{110, 60, 110})}},
             poster_states())},
-      {"obj/barsigns.dmi", 32, 32,
+      {"obj/barsigns.dmi",
+       32,
+       32,
        {{"empty", Dirs::One, barsign(0)},
         {"drownedgull", Dirs::One, barsign(1)},
         {"keeperscup", Dirs::One, barsign(2)},
         {"saltbox", Dirs::One, barsign(3)},
         {"lanternrest", Dirs::One, barsign(4)}}},
       {"obj/flora/plants.dmi", 32, 32,
-       with({{"applebush", Dirs::One, plant(0)}},
-            numbered(1, 25, [](int n) { return "plant-" + two_digits(n); }, plant))},
+       with({{"applebush", Dirs::One, plant(0)}}, numbered(
+                                                      1, 25, [](int n) { return "plant-" + two_digits(n); }, plant))},
       {"obj/assemblies.dmi", 32, 32, with({{"relic", Dirs::One, relic()}}, relic_states())},
-      {"obj/cosmetics.dmi", 32, 32,
+      {"obj/cosmetics.dmi",
+       32,
+       32,
        {{"lipstick", Dirs::One, lipstick(false)}, {"lipstick_random", Dirs::One, lipstick(true)}}},
-      {"obj/tapes.dmi", 32, 32,
+      {"obj/tapes.dmi",
+       32,
+       32,
        {{"tape_white", Dirs::One, tape(Rgba{240, 240, 240}, false)},
         {"tape_blue", Dirs::One, tape(Rgba{60, 110, 220}, false)},
         {"tape_red", Dirs::One, tape(Rgba{220, 50, 50}, false)},
         {"tape_yellow", Dirs::One, tape(Rgba{240, 210, 50}, false)},
         {"tape_purple", Dirs::One, tape(Rgba{150, 70, 200}, false)},
         {"tape_random", Dirs::One, tape(Rgba{160, 160, 160}, true)}}},
-      {"obj/items_and_weapons.dmi", 32, 32,
+      {"obj/items_and_weapons.dmi",
+       32,
+       32,
        {{"syndballoon", Dirs::One, balloon(Rgba{220, 40, 40})}, {"kite", Dirs::One, kite()}}},
-      {"obj/spawners.dmi", 32, 32,
+      {"obj/spawners.dmi",
+       32,
+       32,
        {{"spawner", Dirs::One, spawner_mark(Rgba{220, 60, 200})},
         {"window_spawner", Dirs::One, window_spawner(Rgba{220, 60, 200})},
         {"window_marker", Dirs::One, window_spawner(Rgba{60, 200, 120})},
@@ -942,14 +1019,18 @@ std::vector<IconSpec> works_icons() {
         {"lootdrop", Dirs::One, loot(Rgba{140, 100, 60})},
         {"lootdrop_purse", Dirs::One, loot(Rgba{120, 60, 120})},
         {"random_plant", Dirs::One, mystery(Rgba{60, 140, 60})}}},
-      {"effects/mapping_helpers.dmi", 32, 32,
+      {"effects/mapping_helpers.dmi",
+       32,
+       32,
        {{"helper", Dirs::One, helper(Rgba{220, 60, 200}, 0)},
         {"airlock_locked", Dirs::One, helper(Rgba{230, 60, 60}, 1)},
         {"dock_marker", Dirs::One, helper(Rgba{60, 160, 230}, 2)},
         {"landmark", Dirs::One, helper(Rgba{230, 160, 40}, 3)},
         {"beam_anchor", Dirs::One, helper(Rgba{255, 240, 120}, 3)},
         {"glimmer", Dirs::One, helper(Rgba{200, 240, 255}, 0)}}},
-      {"mob/works.dmi", 32, 32,
+      {"mob/works.dmi",
+       32,
+       32,
        {{"engineer", Dirs::Four, person(Rgba{220, 150, 40}, Rgba{240, 220, 60})},
         {"engineer_night", Dirs::Four, person(Rgba{50, 60, 110}, Rgba{240, 220, 60})}}},
   };

@@ -51,8 +51,10 @@ class Level {
       for (int x = 0; x < width_ && x < static_cast<int>(rows[static_cast<std::size_t>(y)].size()); ++x) {
         const char c = rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
         auto turf = legend.find(c);
-        if (turf == legend.end()) problem(std::string("no turf for '") + c + "'");
-        else at(x, y).turf = turf->second;
+        if (turf == legend.end())
+          problem(std::string("no turf for '") + c + "'");
+        else
+          at(x, y).turf = turf->second;
       }
     }
   }
@@ -529,12 +531,12 @@ Level works_level_2() {
   l.put(32, 12, tube("curved/flipped", 2));
   l.run(32, 13, 32, 14, tube("", 1));
   l.put(32, 15, tube("station", 4));
-  const std::vector<std::pair<int, int>> lattices{{21, 8}, {25, 8}, {26, 7}, {27, 6}, {29, 6}, {30, 5},
-                                                  {31, 4}, {32, 4}, {30, 7}, {31, 8}, {32, 8}, {26, 9},
-                                                  {27, 10}, {30, 10}, {31, 11}, {32, 12}, {32, 15},
-                                                  {22, 10}, {23, 11}, {34, 12}, {35, 13}};
+  const std::vector<std::pair<int, int>> lattices{{21, 8},  {25, 8},  {26, 7},  {27, 6},  {29, 6},  {30, 5},  {31, 4},
+                                                  {32, 4},  {30, 7},  {31, 8},  {32, 8},  {26, 9},  {27, 10}, {30, 10},
+                                                  {31, 11}, {32, 12}, {32, 15}, {22, 10}, {23, 11}, {34, 12}, {35, 13}};
   for (auto [x, y] : lattices) l.put(x, y, LATTICE);
-  for (auto [x, y] : std::vector<std::pair<int, int>>{{22, 8}, {23, 8}, {24, 8}, {28, 6}, {28, 10}, {29, 10}, {32, 13}, {32, 14}})
+  for (auto [x, y] :
+       std::vector<std::pair<int, int>>{{22, 8}, {23, 8}, {24, 8}, {28, 6}, {28, 10}, {29, 10}, {32, 13}, {32, 14}})
     l.put(x, y, CATWALK);
 
   // The outer hull. Its cut corners show the sky, and so do its ends beside the window markers

@@ -97,8 +97,7 @@ std::optional<std::string_view> FancyLayers::unary_aboveground(const Atom& atom)
   return std::nullopt;
 }
 
-void FancyLayers::adjust_sprite(const Atom& atom, Sprite& sprite, const quillet::objtree::ObjectTree&,
-                                Arena&) const {
+void FancyLayers::adjust_sprite(const Atom& atom, Sprite& sprite, const quillet::objtree::ObjectTree&, Arena&) const {
   apply_fancy_layer(layers_, atom.type->path, sprite);
   if (subpath(atom.type->path, UNARY) && unary_aboveground(atom)) sprite.layer = UNDER_FLOOR;
 }

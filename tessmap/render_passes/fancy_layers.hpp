@@ -32,9 +32,8 @@ class FancyLayers final : public RenderPass {
                      Arena& arena) const override;
 
   /// The above-ground part of a vent or scrubber, at the layer its `layer` var gives.
-  void overlays(const Atom& atom, const quillet::objtree::ObjectTree& objtree,
-                std::vector<minimap::Sprite>& underlays, std::vector<minimap::Sprite>& overlays,
-                Arena& arena) const override;
+  void overlays(const Atom& atom, const quillet::objtree::ObjectTree& objtree, std::vector<minimap::Sprite>& underlays,
+                std::vector<minimap::Sprite>& overlays, Arena& arena) const override;
 
   /// Sets the sprite's plane to 0, then its layer from the first of the configured rules (in
   /// order), else of the built-in ones, that `path` is under; none: the layer stays.

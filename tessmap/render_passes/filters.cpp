@@ -57,9 +57,7 @@ void HideInvisible::configure(const quillet::config::MapRenderer& config) {
   }
 }
 
-bool HideInvisible::path_filter(std::string_view path) const {
-  return !subpath(path, "/obj/effect/spawner/xmastree/");
-}
+bool HideInvisible::path_filter(std::string_view path) const { return !subpath(path, "/obj/effect/spawner/xmastree/"); }
 
 bool HideInvisible::early_filter(const Atom& atom, const ObjectTree&) const {
   if (std::any_of(prefixes_.begin(), prefixes_.end(), [&](const std::string& p) { return under(atom, p); }))
@@ -84,7 +82,8 @@ bool WiresAndPipes::late_filter(const Atom& atom, const ObjectTree&) const {
 }
 
 bool NanoMaps::path_filter(std::string_view path) const {
-  if (subpath(path, "/obj/")) return subpath(path, "/obj/effect/spawner/window") || subpath(path, "/obj/structure/lattice");
+  if (subpath(path, "/obj/"))
+    return subpath(path, "/obj/effect/spawner/window") || subpath(path, "/obj/structure/lattice");
   return !subpath(path, "/mob/");
 }
 

@@ -173,8 +173,9 @@ TEST_F(Filters, HideSpaceTurnsATemplateIntoAPlainSpaceAtom) {
 }
 
 TEST_F(Filters, HideSpaceWithoutASpaceTypeDropsTheTemplateQuietly) {
-  code("/turf\n\ticon = 'icons/test.dmi'\n\ticon_state = \"floor\"\n/turf/template_noop\n/obj/thing\n"
-       "\ticon = 'icons/test.dmi'\n\ticon_state = \"thing\"\n");
+  code(
+      "/turf\n\ticon = 'icons/test.dmi'\n\ticon_state = \"floor\"\n/turf/template_noop\n/obj/thing\n"
+      "\ticon = 'icons/test.dmi'\n\ticon_state = \"thing\"\n");
   HideSpace pass;
   std::vector<Atom> output;
   EXPECT_FALSE(pass.expand(Atom(type("/turf/template_noop")), tree, output));
@@ -283,16 +284,22 @@ TEST_F(Filters, HideInvisibleByVarsHelpersAndBalloons) {
   const Case cases[] = {
       {.name = "invisibility 61", .path = "/obj/item", .vars = {{"invisibility", Constant::number(61)}}, .keep = false},
       {.name = "invisibility 60", .path = "/obj/item", .vars = {{"invisibility", Constant::number(60)}}, .keep = true},
-      {.name = "invisibility 60.5", .path = "/obj/item", .vars = {{"invisibility", Constant::number(60.5f)}},
+      {.name = "invisibility 60.5",
+       .path = "/obj/item",
+       .vars = {{"invisibility", Constant::number(60.5f)}},
        .keep = false},
-      {.name = "invisibility \"61\"", .path = "/obj/item", .vars = {{"invisibility", Constant::string("61")}},
+      {.name = "invisibility \"61\"",
+       .path = "/obj/item",
+       .vars = {{"invisibility", Constant::string("61")}},
        .keep = true},
       {.name = "invisibility NaN",
        .path = "/obj/item",
        .vars = {{"invisibility", Constant::number(std::numeric_limits<float>::quiet_NaN())}},
        .keep = true},
       {.name = "invisibility from the type", .path = "/obj/ghost", .vars = {}, .keep = false},
-      {.name = "the prefab makes it seen", .path = "/obj/ghost", .vars = {{"invisibility", Constant::number(0)}},
+      {.name = "the prefab makes it seen",
+       .path = "/obj/ghost",
+       .vars = {{"invisibility", Constant::number(0)}},
        .keep = true},
       {.name = "mapping helper", .path = "/obj/effect/mapping_helpers", .vars = {}, .keep = false},
       {.name = "mapping helper subtype", .path = "/obj/effect/mapping_helpers/airlock", .vars = {}, .keep = false},

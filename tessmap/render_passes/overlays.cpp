@@ -86,8 +86,7 @@ void airlock(const Atom& atom, std::vector<Sprite>& overlays) {
   }
 }
 
-void apc(const Atom& atom, const ObjectTree& objtree, std::vector<Sprite>& underlays,
-         std::vector<Sprite>& overlays) {
+void apc(const Atom& atom, const ObjectTree& objtree, std::vector<Sprite>& underlays, std::vector<Sprite>& overlays) {
   for (std::string_view light : APC_LIGHTS) add_to(overlays, atom, light);
   // An environment without terminals has none to draw under the APC.
   auto terminal_type = objtree.expect(TERMINAL);

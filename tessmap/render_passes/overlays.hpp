@@ -25,9 +25,8 @@ class Overlays final : public RenderPass {
                      Arena& arena) const override;
 
   /// The parts of fake glass, closets, consoles, airlocks and APCs, by the first kind the atom is.
-  void overlays(const Atom& atom, const quillet::objtree::ObjectTree& objtree,
-                std::vector<minimap::Sprite>& underlays, std::vector<minimap::Sprite>& overlays,
-                Arena& arena) const override;
+  void overlays(const Atom& atom, const quillet::objtree::ObjectTree& objtree, std::vector<minimap::Sprite>& underlays,
+                std::vector<minimap::Sprite>& overlays, Arena& arena) const override;
 };
 
 }  // namespace tessmap::render_passes

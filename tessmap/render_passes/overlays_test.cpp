@@ -226,8 +226,8 @@ TEST_F(OverlaysPass, AnApcDrawnOnItsWallOverItsTerminal) {
     std::uint32_t x;
     Pixel expected;
   };
-  for (const Probe& p : {Probe{1, CLEAR}, Probe{2, GREEN}, Probe{23, GREEN}, Probe{24, RED}, Probe{55, RED},
-                         Probe{56, CLEAR}}) {
+  for (const Probe& p :
+       {Probe{1, CLEAR}, Probe{2, GREEN}, Probe{23, GREEN}, Probe{24, RED}, Probe{55, RED}, Probe{56, CLEAR}}) {
     EXPECT_EQ(pixel(image, p.x, 16), p.expected) << "x " << p.x;
   }
 }

@@ -18,9 +18,8 @@ class Pretty final : public RenderPass {
                      Arena& arena) const override;
 
   /// A box's illustration, a fire alarm's lights, a tank dispenser's tanks.
-  void overlays(const Atom& atom, const quillet::objtree::ObjectTree& objtree,
-                std::vector<minimap::Sprite>& underlays, std::vector<minimap::Sprite>& overlays,
-                Arena& arena) const override;
+  void overlays(const Atom& atom, const quillet::objtree::ObjectTree& objtree, std::vector<minimap::Sprite>& underlays,
+                std::vector<minimap::Sprite>& overlays, Arena& arena) const override;
 };
 
 namespace structures {
@@ -28,9 +27,8 @@ namespace structures {
 class GravityGen final : public RenderPass {
  public:
   /// The eight pieces around the main one, each built from the part type, north of and beside it.
-  void overlays(const Atom& atom, const quillet::objtree::ObjectTree& objtree,
-                std::vector<minimap::Sprite>& underlays, std::vector<minimap::Sprite>& overlays,
-                Arena& arena) const override;
+  void overlays(const Atom& atom, const quillet::objtree::ObjectTree& objtree, std::vector<minimap::Sprite>& underlays,
+                std::vector<minimap::Sprite>& overlays, Arena& arena) const override;
 };
 }  // namespace structures
 

@@ -1,5 +1,7 @@
 #include "tessmap/render_passes/random.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -11,8 +13,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-
-#include <fmt/format.h>
 
 #include "quillet/ast.hpp"
 #include "quillet/constants.hpp"
@@ -95,8 +95,8 @@ std::optional<NodeIndex> choose_child(const ObjectTree& tree, NodeIndex parent, 
 bool append_random_kind(const ObjectTree& tree, std::string_view base, bool with_base, std::vector<Atom>& output) {
   auto type = tree.expect(base);
   if (!type) return false;
-  auto chosen = choose_child(tree, type->index(), with_base,
-                             [](std::string_view name, const Type&) { return name != "random"; });
+  auto chosen =
+      choose_child(tree, type->index(), with_base, [](std::string_view name, const Type&) { return name != "random"; });
   if (!chosen) return false;
   output.emplace_back(tree.type_ref(*chosen));
   return true;
@@ -131,7 +131,8 @@ void append_loot(const Atom& atom, const ObjectTree& tree, std::vector<Atom>& ou
     // Nothing can be drawn from weights that add up to nothing.
     if (total <= 0) break;
     std::int64_t r = uniform(1, total);
-    auto chosen = std::find_if(candidates.begin(), candidates.end(), [&](const Loot& c) { return (r -= c.weight) <= 0; });
+    auto chosen =
+        std::find_if(candidates.begin(), candidates.end(), [&](const Loot& c) { return (r -= c.weight) <= 0; });
     // The weights add up to `total` >= r, so the walk always ends on an entry.
     if (chosen == candidates.end()) break;
     const Constant& key = *chosen->key;
@@ -144,8 +145,8 @@ void append_loot(const Atom& atom, const ObjectTree& tree, std::vector<Atom>& ou
 }
 
 constexpr std::array<std::string_view, 9> RELIC_STATES = {
-    "shock_kit",       "armor-igniter-analyzer", "infra-igniter0", "infra-igniter1",    "radio-multitool",
-    "prox-radio1",     "radio-radio",            "timer-multitool0", "radio-igniter-tank",
+    "shock_kit",   "armor-igniter-analyzer", "infra-igniter0",     "infra-igniter1", "radio-multitool", "prox-radio1",
+    "radio-radio", "timer-multitool0",       "radio-igniter-tank",
 };
 
 constexpr std::array<std::string_view, 5> TAPE_STATES = {"tape_white", "tape_blue", "tape_red", "tape_yellow",

@@ -401,10 +401,11 @@ TEST_F(Spawning, BarSignsWithoutCandidatesKeepTheirLook) {
 TEST_F(Spawning, ARenderExpandsEachPrefabOnceAndDrawsItsPick) {
   // Every tile of one prefab shows the same machine; the structure spawner draws its two atoms in
   // order; a prefab's own vars steer the loot.
-  map_of("\"m\" = (/obj/machinery/vending/snack/random)\n"
-         "\"s\" = (/obj/effect/spawner/structure/window)\n"
-         "\"l\" = (/obj/effect/spawner/lootdrop/three{lootcount = 1})\n",
-         {"mmm", "msl"});
+  map_of(
+      "\"m\" = (/obj/machinery/vending/snack/random)\n"
+      "\"s\" = (/obj/effect/spawner/structure/window)\n"
+      "\"l\" = (/obj/effect/spawner/lootdrop/three{lootcount = 1})\n",
+      {"mmm", "msl"});
   use_passes({"random", "spawners"});
   for (int render = 0; render < 20; ++render) {
     std::vector<minimap::PlacedSprite> list = sprites();

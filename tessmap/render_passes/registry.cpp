@@ -26,8 +26,8 @@ std::unique_ptr<RenderPass> create() {
 const std::array<RenderPassEntry, RENDER_PASS_COUNT> RENDER_PASS_TABLE{{
     {"hide-space", "Do not render space tiles, instead leaving transparency.", create<HideSpace>, true},
     {"hide-areas", "Do not render area icons.", create<HideAreas>, true},
-    {"hide-invisible", "Do not render invisible or ephemeral objects such as mapping helpers.",
-     create<HideInvisible>, true},
+    {"hide-invisible", "Do not render invisible or ephemeral objects such as mapping helpers.", create<HideInvisible>,
+     true},
     {"random", "Replace random spawners with one of their possibilities.", create<random::Random>, true},
     {"pretty", "Add the minor cosmetic overlays for various objects.", create<Pretty>, true},
     {"spawners", "Replace object spawners with their spawned objects.", create<structures::Spawners>, true},
