@@ -24,10 +24,10 @@
 #include <string>
 #include <vector>
 
-#include "bench/generated_env.hpp"
 #include "bench/stages.hpp"
 #include "quillet/context.hpp"
 #include "quillet/environment.hpp"
+#include "testing/generated_env.hpp"
 
 namespace {
 

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "bench/generated_env.hpp"
 #include "quillet/builtins.hpp"
 #include "quillet/completion.hpp"
 #include "quillet/environment.hpp"
@@ -22,6 +21,7 @@
 #include "quillet/indents.hpp"
 #include "quillet/parser.hpp"
 #include "quillet/preprocessor.hpp"
+#include "testing/generated_env.hpp"
 
 namespace {
 

@@ -27,6 +27,7 @@
 #include "bench/map_image.hpp"
 #include "tessmap/icon_cache.hpp"
 #include "tessmap/png.hpp"
+#include "testing/scratch_dir.hpp"
 
 namespace {
 
@@ -42,14 +43,8 @@ const tessmap::dmi::Image& level_image() {
 // A directory for the files written, on a memory file system when there is one, so that the disk
 // does not take part.
 const std::filesystem::path& out_dir() {
-  static const std::filesystem::path dir = [] {
-    std::filesystem::path base =
-        std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-    std::filesystem::path d = base / ("tessmap-png-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(d);
-    return d;
-  }();
-  return dir;
+  static const test_support::ScratchDir dir(test_support::ScratchDir::Where::Memory);
+  return dir.path();
 }
 
 void BM_WriteLevel(benchmark::State& state) {
@@ -208,7 +203,5 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::error_code ec;
-  std::filesystem::remove_all(out_dir(), ec);
   return 0;
 }

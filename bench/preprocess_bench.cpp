@@ -14,11 +14,11 @@
 #include <random>
 #include <string>
 
-#include "bench/generated_env.hpp"
 #include "quillet/environment.hpp"
 #include "quillet/error.hpp"
 #include "quillet/indents.hpp"
 #include "quillet/preprocessor.hpp"
+#include "testing/generated_env.hpp"
 
 namespace {
 
@@ -71,7 +71,7 @@ void BM_LexOnly(benchmark::State& state) {
   const Environment& env = environment();
   std::vector<std::string> files;
   std::size_t bytes = 0;
-  for (const auto& e : fs::recursive_directory_iterator(env.dir)) {
+  for (const auto& e : fs::recursive_directory_iterator(env.dir())) {
     if (e.path().extension() != ".dm") continue;
     auto b = quillet::lexer::buffer_file(1, e.path());
     if (b) {

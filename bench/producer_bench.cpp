@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/generated_env.hpp"
 #include "bench/stages.hpp"
+#include "testing/generated_env.hpp"
 
 namespace {
 

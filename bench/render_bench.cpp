@@ -35,17 +35,18 @@
 #include "quillet/environment.hpp"
 #include "tessmap/dmm.hpp"
 #include "tessmap/icon_cache.hpp"
-#include "tessmap/icon_writer.hpp"
 #include "tessmap/minimap.hpp"
 #include "tessmap/png.hpp"
 #include "tessmap/render_pass.hpp"
+#include "testing/icon_writer.hpp"
+#include "testing/scratch_dir.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using quillet::dmi::Dirs;
 using tessmap::dmi::Image;
-using tessmap::dmi::StateImages;
+using test_support::StateImages;
 
 // The side of a generated map in tiles, and the maps `--write-game` writes.
 constexpr std::uint32_t MAP_TILES = 255;
@@ -271,7 +272,7 @@ std::expected<void, std::string> write_icons(const fs::path& dir) {
     }
     const fs::path path = dir / "icons" / (spec.file + ".dmi");
     fs::create_directories(path.parent_path());
-    if (auto ok = tessmap::dmi::write_icon(path, 32, spec.height, states); !ok) {
+    if (auto ok = test_support::write_icon(path, 32, spec.height, states); !ok) {
       return std::unexpected(fmt::format("cannot write {}: {}", path.string(), ok.error().text()));
     }
   }
@@ -445,9 +446,11 @@ std::expected<void, std::string> write_game(const fs::path& dir, int maps) {
 
 // ----- The benchmark ---------------------------------------------------------------------------
 
-// The game of one map in a temporary directory, loaded as the tool loads it.
+// The game of one map in a scratch directory (on a memory file system when there is one, so that
+// the disk takes no part in the PNG's time), loaded as the tool loads it.
 struct Game {
-  fs::path dir;
+  test_support::ScratchDir scratch{test_support::ScratchDir::Where::Memory};
+  fs::path dir = scratch.path();
   quillet::error::Context context;
   quillet::objtree::ObjectTree tree;
   tessmap::dmm::Map map;
@@ -456,9 +459,6 @@ struct Game {
   std::string error;
 
   Game() {
-    // On a memory file system when there is one, so that the disk takes no part in the PNG's time.
-    fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    dir = base / ("tessmap-render-bench-" + std::to_string(::getpid()));
     if (auto ok = write_game(dir, 1); !ok) {
       error = ok.error();
       return;
@@ -483,10 +483,6 @@ struct Game {
       passes.push_back(entry.create());
       passes.back()->configure(context.config().map_renderer);
     }
-  }
-  ~Game() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
 };
 

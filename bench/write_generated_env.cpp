@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bench/generated_env.hpp"
+#include "testing/generated_env.hpp"
 
 namespace {
 constexpr const char* USAGE = "usage: write_generated_env [--proc-bodies | --game] DIR [MODULES]\n";

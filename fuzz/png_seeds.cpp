@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "tessmap/png.hpp"
-#include "tessmap/png_test_helpers.hpp"
+#include "testing/png_fixture.hpp"
 
 namespace {
 
 using tessmap::png::Text;
 using tessmap::png::TextKind;
-using tessmap::test::PngSpec;
+using test_support::PngSpec;
 
 constexpr std::string_view METADATA =
     "# BEGIN DMI\nversion = 4.0\n\twidth = 4\n\theight = 4\nstate = \"a\"\n\tdirs = 4\n\tframes = 2\n"
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
         .samples = samples(64, 256),
         .texts_before = {{TextKind::Latin1, "Description", "# BEGIN DMI\nversion = 3.0\n"}}}},
   };
-  for (const Seed& s : seeds) std::ofstream(out / s.name, std::ios::binary) << tessmap::test::make_png(s.spec);
+  for (const Seed& s : seeds) std::ofstream(out / s.name, std::ios::binary) << test_support::make_png(s.spec);
 
   // Our own writer: a Description, and bands of a few rows, each its own IDAT chunk.
   tessmap::dmi::Image image(16, 16);

@@ -16,10 +16,10 @@
 #include "quillet/lexer.hpp"
 #include "quillet/parser.hpp"
 #include "quillet/preprocessor.hpp"
-#include "quillet/test_support/golden.hpp"
-#include "quillet/test_support/scratch_dir.hpp"
-#include "quillet/test_support/stack.hpp"
 #include "support/debug_form.hpp"
+#include "testing/golden.hpp"
+#include "testing/scratch_dir.hpp"
+#include "testing/stack.hpp"
 
 namespace quillet::annotation {
 namespace {

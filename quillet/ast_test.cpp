@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "quillet/test_support/stack.hpp"
+#include "testing/stack.hpp"
 
 namespace quillet::ast {
 namespace {

@@ -16,9 +16,9 @@
 #include "quillet/indents.hpp"
 #include "quillet/parser.hpp"
 #include "quillet/preprocessor.hpp"
-#include "quillet/test_support/ast_build.hpp"
-#include "quillet/test_support/golden.hpp"
-#include "quillet/test_support/stack.hpp"
+#include "testing/ast_build.hpp"
+#include "testing/golden.hpp"
+#include "testing/stack.hpp"
 
 namespace quillet::objtree {
 namespace {

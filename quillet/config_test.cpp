@@ -9,8 +9,8 @@
 
 #include "quillet/config_load.hpp"
 #include "quillet/context.hpp"
-#include "quillet/test_support/diagnostics.hpp"
-#include "quillet/test_support/golden.hpp"
+#include "testing/diagnostics.hpp"
+#include "testing/golden.hpp"
 
 namespace quillet::config {
 namespace {

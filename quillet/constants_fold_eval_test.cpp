@@ -10,8 +10,8 @@
 
 #include "quillet/constants_fold.hpp"
 #include "quillet/dump/modes.hpp"
-#include "quillet/test_support/golden.hpp"
-#include "quillet/test_support/stack.hpp"
+#include "testing/golden.hpp"
+#include "testing/stack.hpp"
 
 namespace quillet::constants {
 namespace {

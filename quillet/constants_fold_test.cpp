@@ -15,9 +15,9 @@
 #include "quillet/builtins.hpp"
 #include "quillet/completion.hpp"
 #include "quillet/context.hpp"
-#include "quillet/test_support/ast_build.hpp"
-#include "quillet/test_support/scratch_dir.hpp"
-#include "quillet/test_support/stack.hpp"
+#include "testing/ast_build.hpp"
+#include "testing/scratch_dir.hpp"
+#include "testing/stack.hpp"
 
 namespace quillet::constants {
 namespace {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "bench/generated_env.hpp"
 #include "quillet/dump/modes.hpp"
-#include "quillet/test_support/diagnostics.hpp"
-#include "quillet/test_support/golden.hpp"
-#include "quillet/test_support/process.hpp"
-#include "quillet/test_support/scratch_dir.hpp"
+#include "testing/diagnostics.hpp"
+#include "testing/generated_env.hpp"
+#include "testing/golden.hpp"
+#include "testing/process.hpp"
+#include "testing/scratch_dir.hpp"
 
 namespace quillet {
 namespace {

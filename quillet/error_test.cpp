@@ -12,9 +12,9 @@
 #include "quillet/context.hpp"
 #include "quillet/diagnostic.hpp"
 #include "quillet/location.hpp"
-#include "quillet/test_support/golden.hpp"
 #include "support/debug_form.hpp"
 #include "support/fatal.hpp"
+#include "testing/golden.hpp"
 
 namespace quillet::error {
 namespace {

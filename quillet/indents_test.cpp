@@ -16,9 +16,9 @@
 #include "quillet/dump/modes.hpp"
 #include "quillet/environment.hpp"
 #include "quillet/preprocessor.hpp"
-#include "quillet/test_support/diagnostics.hpp"
-#include "quillet/test_support/golden.hpp"
 #include "support/debug_form.hpp"
+#include "testing/diagnostics.hpp"
+#include "testing/golden.hpp"
 
 namespace quillet::indents {
 namespace {

@@ -11,10 +11,10 @@
 
 #include "quillet/context.hpp"
 #include "quillet/dump/modes.hpp"
-#include "quillet/test_support/diagnostics.hpp"
-#include "quillet/test_support/golden.hpp"
-#include "quillet/test_support/scratch_dir.hpp"
 #include "support/utf8.hpp"
+#include "testing/diagnostics.hpp"
+#include "testing/golden.hpp"
+#include "testing/scratch_dir.hpp"
 
 namespace quillet::lexer {
 namespace {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "quillet/context.hpp"
-#include "quillet/test_support/ast_build.hpp"
-#include "quillet/test_support/stack.hpp"
 #include "support/fatal.hpp"
+#include "testing/ast_build.hpp"
+#include "testing/stack.hpp"
 
 namespace quillet::objtree {
 namespace {

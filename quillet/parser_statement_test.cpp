@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "bench/generated_env.hpp"
 #include "quillet/builtins.hpp"
 #include "quillet/dump/modes.hpp"
 #include "quillet/indents.hpp"
 #include "quillet/lexer.hpp"
 #include "quillet/parser.hpp"
-#include "quillet/test_support/golden.hpp"
-#include "quillet/test_support/process.hpp"
-#include "quillet/test_support/scratch_dir.hpp"
-#include "quillet/test_support/stack.hpp"
-#include "quillet/test_support/text.hpp"
+#include "testing/generated_env.hpp"
+#include "testing/golden.hpp"
+#include "testing/process.hpp"
+#include "testing/scratch_dir.hpp"
+#include "testing/stack.hpp"
+#include "testing/text.hpp"
 
 namespace quillet::parser {
 namespace {

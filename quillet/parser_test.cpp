@@ -16,10 +16,10 @@
 #include "quillet/dump/modes.hpp"
 #include "quillet/indents.hpp"
 #include "quillet/lexer.hpp"
-#include "quillet/test_support/golden.hpp"
-#include "quillet/test_support/process.hpp"
-#include "quillet/test_support/stack.hpp"
-#include "quillet/test_support/text.hpp"
+#include "testing/golden.hpp"
+#include "testing/process.hpp"
+#include "testing/stack.hpp"
+#include "testing/text.hpp"
 
 namespace quillet::parser {
 namespace {

@@ -20,12 +20,12 @@
 #include "quillet/dump/modes.hpp"
 #include "quillet/environment.hpp"
 #include "quillet/indents.hpp"
-#include "quillet/test_support/diagnostics.hpp"
-#include "quillet/test_support/golden.hpp"
-#include "quillet/test_support/process.hpp"
-#include "quillet/test_support/scratch_dir.hpp"
-#include "quillet/test_support/stack.hpp"
 #include "support/paths.hpp"
+#include "testing/diagnostics.hpp"
+#include "testing/golden.hpp"
+#include "testing/process.hpp"
+#include "testing/scratch_dir.hpp"
+#include "testing/stack.hpp"
 
 namespace quillet::preprocessor {
 namespace {

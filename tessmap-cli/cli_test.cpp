@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "quillet/test_support/golden.hpp"
-#include "quillet/test_support/process.hpp"
 #include "tessmap/test_helpers.hpp"
+#include "testing/golden.hpp"
+#include "testing/process.hpp"
 
 namespace {
 

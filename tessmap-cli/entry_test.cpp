@@ -9,9 +9,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "quillet/test_support/golden.hpp"
 #include "tessmap-cli/context.hpp"
 #include "tessmap/test_helpers.hpp"
+#include "testing/golden.hpp"
 
 namespace tessmap {
 namespace {

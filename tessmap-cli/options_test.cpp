@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "quillet/test_support/golden.hpp"
+#include "testing/golden.hpp"
 
 namespace tessmap {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "quillet/test_support/golden.hpp"
-#include "quillet/test_support/process.hpp"
 #include "tessmap-cli/render_many_request.hpp"
 #include "tessmap/png.hpp"
 #include "tessmap/test_helpers.hpp"
+#include "testing/golden.hpp"
+#include "testing/process.hpp"
 
 namespace tessmap {
 namespace {

@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "support/paths.hpp"
-#include "tessmap/png_test_helpers.hpp"
 #include "tessmap/test_helpers.hpp"
+#include "testing/png_fixture.hpp"
 
 namespace tessmap::icon_cache {
 namespace {
 
 using png::Text;
 using png::TextKind;
-using test::PngSpec;
+using test_support::PngSpec;
 
 constexpr std::string_view METADATA =
     "# BEGIN DMI\nversion = 4.0\n\twidth = 2\n\theight = 1\nstate = \"on\"\n\tdirs = 4\nstate = \"off\"\n# END DMI\n";
@@ -80,7 +80,7 @@ TEST(IconLoad, DescriptionChoices) {
     PngSpec spec{.width = 4, .height = 2, .samples = {}, .texts_before = c.before, .texts_after = c.after};
     for (std::uint8_t b : sheet_pixels()) spec.samples.push_back(b);
     std::string err;
-    auto icon = load_bytes(dir, test::make_png(spec), err);
+    auto icon = load_bytes(dir, test_support::make_png(spec), err);
     ASSERT_NE(icon, nullptr) << c.what << ": " << err;
     EXPECT_EQ(err, "") << c.what;
     EXPECT_EQ(icon->image.rgba, sheet_pixels()) << c.what;
@@ -108,7 +108,7 @@ TEST(IconLoad, PaletteSheetWithMetadata) {
                .texts_before = {{TextKind::Latin1, "Description", std::string(METADATA)}}};
   test::ScratchDir dir;
   std::string err;
-  auto icon = load_bytes(dir, test::make_png(spec), err);
+  auto icon = load_bytes(dir, test_support::make_png(spec), err);
   ASSERT_NE(icon, nullptr) << err;
   EXPECT_EQ(icon->image.rgba, (std::vector<std::uint8_t>{4, 5, 6, 255, 1, 2, 3, 0}));
   EXPECT_EQ(icon->metadata.states.size(), 2u);
@@ -116,7 +116,7 @@ TEST(IconLoad, PaletteSheetWithMetadata) {
 
 TEST(IconLoad, FailuresAreReported) {
   test::ScratchDir dir;
-  const std::string good = test::rgba_png(4, 2, sheet_pixels());
+  const std::string good = test_support::rgba_png(4, 2, sheet_pixels());
   const std::string path = support::paths::display(dir.path() / "icon.dmi");
   struct Case {
     std::string_view what;
@@ -124,18 +124,18 @@ TEST(IconLoad, FailuresAreReported) {
     std::string message;  // after the path and two blanks; a prefix when it ends in ": "
   } cases[] = {
       {.what = "bad header",
-       .file =
-           test::rgba_png(4, 2, sheet_pixels(), {{TextKind::Latin1, "Description", "# BEGIN DMO\nversion = 4.0\n"}}),
+       .file = test_support::rgba_png(4, 2, sheet_pixels(),
+                                      {{TextKind::Latin1, "Description", "# BEGIN DMO\nversion = 4.0\n"}}),
        .message = "Wrong dmi metadata header. Expected (Some(\"# BEGIN DMI\"), Some(\"version = 4.0\")), got "
                   "(Some(\"# BEGIN DMO\"), Some(\"version = 4.0\"))"},
       {.what = "bad line",
-       .file = test::rgba_png(4, 2, sheet_pixels(),
-                              {{TextKind::Latin1, "Description", "# BEGIN DMI\nversion = 4.0\ndirs = 4\n"}}),
+       .file = test_support::rgba_png(4, 2, sheet_pixels(),
+                                      {{TextKind::Latin1, "Description", "# BEGIN DMI\nversion = 4.0\ndirs = 4\n"}}),
        .message = "Bad dmi metadata, line 3: dirs before the first state"},
       {.what = "truncated", .file = good.substr(0, good.size() - 16), .message = "bad PNG: "},
       {.what = "not a PNG", .file = "# BEGIN DMI\n", .message = "bad PNG: "},
       {.what = "too large",
-       .file = test::with_header_size(good, 10000, 10000),
+       .file = test_support::with_header_size(good, 10000, 10000),
        .message = "image of 10000 x 10000 pixels is larger than the limit of 256 MiB"},
   };
   for (const Case& c : cases) {
@@ -172,7 +172,7 @@ TEST(IconCache, KeysFollowComponentWiseEquality) {
 
 TEST(IconCache, LoadsEachPathOnce) {
   test::ScratchDir dir;
-  dir.write("icons/a/b.dmi", test::rgba_png(4, 2, sheet_pixels()));
+  dir.write("icons/a/b.dmi", test_support::rgba_png(4, 2, sheet_pixels()));
   IconCache cache;
   cache.set_icons_root(dir.path() / "icons");
   testing::internal::CaptureStderr();
@@ -196,8 +196,8 @@ TEST(IconCache, LoadsEachPathOnce) {
 // the lookup's shortcut for paths already in key form agrees with the keys.
 TEST(IconCache, EverySpellingMeetsItsKey) {
   test::ScratchDir dir;
-  dir.write("a/b.dmi", test::rgba_png(1, 1, {1, 2, 3, 4}));
-  dir.write("a/.b", test::rgba_png(1, 1, {1, 2, 3, 4}));
+  dir.write("a/b.dmi", test_support::rgba_png(1, 1, {1, 2, 3, 4}));
+  dir.write("a/.b", test_support::rgba_png(1, 1, {1, 2, 3, 4}));
   const char* spellings[] = {"a/b.dmi", "a//b.dmi", "a/./b.dmi", "./a/b.dmi",     ".//a/./b.dmi",   "a/../a/b.dmi",
                              "a/.b",    "a/.//.b",  "a/b.dmi/",  "a/missing.dmi", "a/./missing.dmi"};
   for (const char* spelling : spellings) {
@@ -217,8 +217,8 @@ TEST(IconCache, EverySpellingMeetsItsKey) {
 
 TEST(IconCache, RootJoin) {
   test::ScratchDir dir;
-  std::filesystem::path absolute = dir.write("abs.dmi", test::rgba_png(1, 1, {1, 2, 3, 4}));
-  dir.write("env/rel.dmi", test::rgba_png(2, 1, {1, 2, 3, 4, 5, 6, 7, 8}));
+  std::filesystem::path absolute = dir.write("abs.dmi", test_support::rgba_png(1, 1, {1, 2, 3, 4}));
+  dir.write("env/rel.dmi", test_support::rgba_png(2, 1, {1, 2, 3, 4, 5, 6, 7, 8}));
 
   IconCache rooted;
   rooted.set_icons_root(dir.path() / "env");
@@ -242,7 +242,8 @@ TEST(IconCache, RootJoin) {
 TEST(IconCache, SharedBetweenThreads) {
   test::ScratchDir dir;
   for (int i = 0; i < 4; ++i) {
-    dir.write("icon" + std::to_string(i) + ".dmi", test::rgba_png(i + 1, 1, std::vector<std::uint8_t>((i + 1) * 4, 9)));
+    dir.write("icon" + std::to_string(i) + ".dmi",
+              test_support::rgba_png(i + 1, 1, std::vector<std::uint8_t>((i + 1) * 4, 9)));
   }
   IconCache cache;
   cache.set_icons_root(dir.path());

@@ -45,15 +45,15 @@ Pixel dir_pixel(int base, int i) { return Pixel{static_cast<std::uint8_t>(base +
 class Render : public test::PassFixture {
  protected:
   void SetUp() override {
-    std::vector<dmi::StateImages> states;
+    std::vector<test_support::StateImages> states;
     states.push_back({"red", Dirs::One, {flat(32, 32, RED)}});
     states.push_back({"half", Dirs::One, {flat(32, 32, HALF_BLUE)}});
     states.push_back({"white", Dirs::One, {flat(32, 32, WHITE)}});
     states.push_back({"split", Dirs::One, {halves(Pixel{50, 0, 0, 255}, Pixel{0, 50, 0, 255})}});
-    dmi::StateImages four{"dirs4", Dirs::Four, {}};
+    test_support::StateImages four{"dirs4", Dirs::Four, {}};
     for (int i = 0; i < 4; ++i) four.frames.push_back(flat(32, 32, dir_pixel(10, i)));
     states.push_back(four);
-    dmi::StateImages eight{"dirs8", Dirs::Eight, {}};
+    test_support::StateImages eight{"dirs8", Dirs::Eight, {}};
     for (int i = 0; i < 8; ++i) eight.frames.push_back(flat(32, 32, dir_pixel(11, i)));
     states.push_back(eight);
     icon("icons/test.dmi", 32, 32, states);

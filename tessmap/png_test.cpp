@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "tessmap/png_test_helpers.hpp"
 #include "tessmap/test_helpers.hpp"
+#include "testing/png_fixture.hpp"
 
 namespace tessmap::png {
 namespace {
 
-using test::PngSpec;
+using test_support::PngSpec;
 
 std::vector<std::uint8_t> bytes(std::initializer_list<int> values) { return {values.begin(), values.end()}; }
 
@@ -76,7 +76,7 @@ TEST(PngDecode, EveryColourTypeBecomesRgba) {
        .rgba = bytes({0x11, 0x22, 0xEE, 0x80})},
   };
   for (const Case& c : cases) {
-    auto decoded = decode(test::make_png(c.spec), dmi::MAX_ICON_SHEET_BYTES);
+    auto decoded = decode(test_support::make_png(c.spec), dmi::MAX_ICON_SHEET_BYTES);
     ASSERT_TRUE(decoded.has_value()) << c.what << ": " << decoded.error().text();
     EXPECT_EQ(decoded->image.width, c.spec.width) << c.what;
     EXPECT_EQ(decoded->image.height, c.spec.height) << c.what;
@@ -100,7 +100,7 @@ TEST(PngDecode, InterlacedImages) {
       expected_grey.insert(expected_grey.end(), {g, g, g, 255});
     }
     for (auto [spec, expected] : {std::pair{&rgba, &expected_rgba}, {&grey, &expected_grey}}) {
-      auto decoded = decode(test::make_png(*spec), dmi::MAX_ICON_SHEET_BYTES);
+      auto decoded = decode(test_support::make_png(*spec), dmi::MAX_ICON_SHEET_BYTES);
       ASSERT_TRUE(decoded.has_value()) << w << "x" << h << ": " << decoded.error().text();
       EXPECT_EQ(decoded->image.rgba, *expected) << w << "x" << h << " colour type " << int(spec->colour_type);
     }
@@ -113,7 +113,7 @@ TEST(PngDecode, TextChunksInFileOrderWithoutItxt) {
                        {TextKind::Unicode, "Description", "skipped"},
                        {TextKind::Compressed, "Description", "two"}};
   spec.texts_after = {{TextKind::Latin1, "Comment", "three\xE9"}, {TextKind::Compressed, "Late", "four"}};
-  auto decoded = decode(test::make_png(spec), dmi::MAX_ICON_SHEET_BYTES);
+  auto decoded = decode(test_support::make_png(spec), dmi::MAX_ICON_SHEET_BYTES);
   ASSERT_TRUE(decoded.has_value()) << decoded.error().text();
   std::vector<Text> expected = {{TextKind::Latin1, "Title", "one"},
                                 {TextKind::Compressed, "Description", "two"},
@@ -123,7 +123,7 @@ TEST(PngDecode, TextChunksInFileOrderWithoutItxt) {
 }
 
 TEST(PngDecode, RefusedFiles) {
-  std::string good = test::rgba_png(2, 2, std::vector<std::uint8_t>(16, 7));
+  std::string good = test_support::rgba_png(2, 2, std::vector<std::uint8_t>(16, 7));
   struct Case {
     std::string_view what;
     std::string file;
@@ -139,27 +139,27 @@ TEST(PngDecode, RefusedFiles) {
       {.what = "no end after the image data",
        .file =
            [] {
-             std::string f = test::make_png({.width = 1,
-                                             .height = 1,
-                                             .samples = {1, 2, 3, 4},
-                                             .texts_after = {{TextKind::Latin1, "Description", "x"}}});
+             std::string f = test_support::make_png({.width = 1,
+                                                     .height = 1,
+                                                     .samples = {1, 2, 3, 4},
+                                                     .texts_after = {{TextKind::Latin1, "Description", "x"}}});
              return f.substr(0, f.size() - 12);
            }(),
        .limit = dmi::MAX_ICON_SHEET_BYTES,
        .error = "bad PNG: "},
       // 17 MiB of text from a few kilobytes of file: more than the decoder may hold beside the image.
       {.what = "zTXt beyond the ancillary limit",
-       .file = test::rgba_png(2, 2, std::vector<std::uint8_t>(16, 7),
-                              {{TextKind::Compressed, "Description", std::string(std::size_t{17} << 20, 'a')}}),
+       .file = test_support::rgba_png(2, 2, std::vector<std::uint8_t>(16, 7),
+                                      {{TextKind::Compressed, "Description", std::string(std::size_t{17} << 20, 'a')}}),
        .limit = dmi::MAX_ICON_SHEET_BYTES,
        .error = "bad PNG: reached chunk/cache limits"},
       {.what = "larger than the limit",
-       .file = test::with_header_size(good, 9000, 9000),
+       .file = test_support::with_header_size(good, 9000, 9000),
        .limit = dmi::MAX_ICON_SHEET_BYTES,
        .error = "image of 9000 x 9000 pixels is larger than the limit of 256 MiB"},
       // A header that promises far more pixels than a few dozen bytes of image data can hold.
       {.what = "header beyond what the data can hold",
-       .file = test::with_header_size(good, 4096, 4096),
+       .file = test_support::with_header_size(good, 4096, 4096),
        .limit = dmi::MAX_ICON_SHEET_BYTES,
        .error = "file too short for an image of 4096 x 4096 pixels"},
   };
@@ -192,11 +192,11 @@ dmi::Image test_image(std::uint32_t w, std::uint32_t h) {
 
 // Decodes with libspng directly (checking the Adler-32 too) and walks the chunks.
 void expect_round_trip(const dmi::Image& image, const std::string& file, std::string_view what) {
-  auto chunks = test::chunks_of(file);
+  auto chunks = test_support::chunks_of(file);
   ASSERT_TRUE(chunks.has_value()) << what << ": bad chunk framing or CRC";
   ASSERT_GE(chunks->size(), 3u) << what;
   EXPECT_EQ(chunks->front().type, "IHDR") << what;
-  EXPECT_EQ(chunks->front().data, test::ihdr_data(image.width, image.height)) << what;
+  EXPECT_EQ(chunks->front().data, test_support::ihdr_data(image.width, image.height)) << what;
   EXPECT_EQ(chunks->back().type, "IEND") << what;
   std::string idat;
   for (std::size_t i = 1; i + 1 < chunks->size(); ++i) {
@@ -292,10 +292,10 @@ TEST(PngEncode, TextChunksComeBeforeTheImageData) {
   std::vector<Text> texts = {{TextKind::Compressed, "Description", "# BEGIN DMI\n"}, {TextKind::Latin1, "A", "b"}};
   auto file = encode(image, texts);
   ASSERT_TRUE(file.has_value());
-  auto chunks = test::chunks_of(*file);
+  auto chunks = test_support::chunks_of(*file);
   ASSERT_TRUE(chunks.has_value());
   std::vector<std::string> types;
-  for (const test::Chunk& c : *chunks) types.push_back(c.type);
+  for (const test_support::Chunk& c : *chunks) types.push_back(c.type);
   EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "zTXt", "tEXt", "IDAT", "IEND"}));
   auto decoded = decode(*file, dmi::MAX_ICON_SHEET_BYTES);
   ASSERT_TRUE(decoded.has_value());

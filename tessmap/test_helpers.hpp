@@ -11,7 +11,7 @@
 #include "quillet/environment.hpp"
 #include "quillet/error.hpp"
 #include "quillet/objtree.hpp"
-#include "quillet/test_support/scratch_dir.hpp"
+#include "testing/scratch_dir.hpp"
 
 namespace tessmap::test {
 

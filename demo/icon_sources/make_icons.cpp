@@ -20,14 +20,14 @@
 #include <vector>
 
 #include "demo/icon_sources/icons.hpp"
-#include "tessmap/icon_writer.hpp"
 #include "tessmap/png.hpp"
-#include "tessmap/png_test_helpers.hpp"
+#include "testing/icon_writer.hpp"
+#include "testing/png_fixture.hpp"
 
 namespace marrowick_icons {
 namespace {
 
-using tessmap::dmi::StateImages;
+using test_support::StateImages;
 
 std::vector<IconSpec> all_icons() {
   std::vector<IconSpec> icons = harbour_icons();
@@ -57,7 +57,7 @@ std::expected<std::string, std::string> palette_png(const Image& sheet, const st
   // A palette holds at most 256 entries.
   constexpr std::size_t MAX_PALETTE_ENTRIES = 256;
   std::map<std::uint32_t, std::uint16_t> index_of;
-  tessmap::test::PngSpec spec{.width = sheet.width, .height = sheet.height, .colour_type = 3};
+  test_support::PngSpec spec{.width = sheet.width, .height = sheet.height, .colour_type = 3};
   for (std::size_t i = 0; i < sheet.rgba.size(); i += 4) {
     const std::uint32_t key = std::uint32_t{sheet.rgba[i]} << 24 | std::uint32_t{sheet.rgba[i + 1]} << 16 |
                               std::uint32_t{sheet.rgba[i + 2]} << 8 | sheet.rgba[i + 3];
@@ -70,17 +70,17 @@ std::expected<std::string, std::string> palette_png(const Image& sheet, const st
     spec.samples.push_back(it->second);
   }
   spec.texts_before = texts;
-  return tessmap::test::make_png(spec);
+  return test_support::make_png(spec);
 }
 
 // The bytes of an icon file as this program writes it.
 std::expected<std::string, std::string> file_bytes(const IconSpec& icon) {
   const std::vector<StateImages> states = draw_states(icon);
-  const Image sheet = tessmap::dmi::sheet_of(icon.width, icon.height, states);
+  const Image sheet = test_support::sheet_of(icon.width, icon.height, states);
   std::vector<tessmap::png::Text> texts;
   if (icon.form != Form::NoDescription)
     texts.push_back({tessmap::png::TextKind::Compressed, "Description",
-                     tessmap::dmi::describe_states(icon.width, icon.height, states)});
+                     test_support::describe_states(icon.width, icon.height, states)});
   if (icon.form == Form::Palette) return palette_png(sheet, texts);
   auto encoded = tessmap::png::encode(sheet, texts);
   if (!encoded) return std::unexpected(encoded.error().text());

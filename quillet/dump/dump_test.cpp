@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "quillet/test_support/golden.hpp"
-#include "quillet/test_support/process.hpp"
-#include "quillet/test_support/scratch_dir.hpp"
+#include "testing/golden.hpp"
+#include "testing/process.hpp"
+#include "testing/scratch_dir.hpp"
 
 namespace {
 

@@ -211,7 +211,7 @@ TEST_F(OverlaysPass, AnApcDrawnOnItsWallOverItsTerminal) {
   constexpr Pixel RED{255, 0, 0, 255};
   constexpr Pixel GREEN{0, 255, 0, 255};
   constexpr Pixel CLEAR{0, 0, 0, 0};
-  std::vector<dmi::StateImages> states{{"apc", quillet::dmi::Dirs::One, {flat(32, 32, RED)}}};
+  std::vector<test_support::StateImages> states{{"apc", quillet::dmi::Dirs::One, {flat(32, 32, RED)}}};
   for (std::string_view light : {"apcox-1", "apco3-2", "apco0-3", "apco1-3", "apco2-3"}) {
     states.push_back({std::string(light), quillet::dmi::Dirs::One, {flat(32, 32, CLEAR)}});
   }

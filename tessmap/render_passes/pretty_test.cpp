@@ -120,7 +120,7 @@ TEST_F(PrettyPasses, TheGeneratorFillsTheThreeByThreeNorthOfItsMainPiece) {
   // A piece a colour; the activity light covers the middle piece.
   auto colour = [](int n) { return Pixel{static_cast<std::uint8_t>(20 * n), 0, 0, 255}; };
   constexpr Pixel ACTIVATED{0, 255, 0, 255};
-  std::vector<dmi::StateImages> states;
+  std::vector<test_support::StateImages> states;
   for (int n = 1; n <= 9; ++n) {
     states.push_back({"on_" + std::to_string(n), quillet::dmi::Dirs::One, {flat(32, 32, colour(n))}});
   }

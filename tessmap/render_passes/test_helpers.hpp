@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "quillet/config.hpp"
-#include "tessmap/icon_writer.hpp"
 #include "tessmap/minimap.hpp"
 #include "tessmap/render_pass.hpp"
 #include "tessmap/test_helpers.hpp"
+#include "testing/icon_writer.hpp"
 
 namespace tessmap::test {
 
@@ -48,9 +48,9 @@ class PassFixture : public ::testing::Test {
 
   /// Writes an icon file below the game's directory, where icon paths are found.
   void icon(const std::filesystem::path& path, std::uint32_t w, std::uint32_t h,
-            const std::vector<dmi::StateImages>& states) {
+            const std::vector<test_support::StateImages>& states) {
     std::filesystem::create_directories((dir.path() / path).parent_path());
-    ASSERT_TRUE(dmi::write_icon(dir.path() / path, w, h, states).has_value()) << path;
+    ASSERT_TRUE(test_support::write_icon(dir.path() / path, w, h, states).has_value()) << path;
     icons.set_icons_root(dir.path());
   }
 

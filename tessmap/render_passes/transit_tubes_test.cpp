@@ -160,7 +160,7 @@ TEST_F(TransitTubeTest, PiecesAreWhiteOnPlaneZeroAtTheirOwnOffsets) {
 TEST_F(TransitTubeTest, DiagonalPiecesAreDrawnOverTheNeighbouringTiles) {
   // One colour a direction, in the sheet's order: south, north, east, west, south-east,
   // south-west, north-east, north-west.
-  dmi::StateImages diag{"decorative_diag", Dirs::Eight, {}};
+  test_support::StateImages diag{"decorative_diag", Dirs::Eight, {}};
   for (std::uint8_t i = 0; i < 8; ++i)
     diag.frames.push_back(flat(32, 32, Pixel{static_cast<std::uint8_t>(10 + i), 0, 0, 255}));
   icon("icons/tube.dmi", 32, 32, {{"tube", Dirs::One, {flat(32, 32, Pixel{0, 0, 0, 0})}}, diag});

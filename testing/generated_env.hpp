@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/scratch_dir.hpp"
+
 namespace bench_env {
 
 namespace fs = std::filesystem;
@@ -398,35 +400,31 @@ inline GameWritten write_game_environment(const fs::path& dir, int modules = GAM
   return out;
 }
 
-/// The game-shaped environment in a temporary directory of this process, removed at exit.
-struct GameEnvironment : GameWritten {
-  fs::path dir;
+/// What a writer of this file made in a scratch directory of its own, removed with it.
+template <class Made>
+struct InScratchDir : Made {
+  test_support::ScratchDir scratch;
 
-  GameEnvironment() : dir(fs::temp_directory_path() / ("tessmap-game-" + std::to_string(::getpid()))) {
-    static_cast<GameWritten&>(*this) = write_game_environment(dir);
-  }
-  ~GameEnvironment() { fs::remove_all(dir); }
+  explicit InScratchDir(Made (*write)(const fs::path&)) { static_cast<Made&>(*this) = write(scratch.path()); }
+  /// The directory the environment was written into.
+  const fs::path& dir() const { return scratch.path(); }
 };
+
+/// The game-shaped environment in a scratch directory of this process, removed at exit.
+using GameEnvironment = InScratchDir<GameWritten>;
+
+/// The full-size environment in a scratch directory of this process, removed at exit.
+using Environment = InScratchDir<Written>;
 
 /// The game-shaped environment, generated on first use.
 inline const GameEnvironment& game_environment() {
-  static GameEnvironment e;
+  static const GameEnvironment e([](const fs::path& dir) { return write_game_environment(dir); });
   return e;
 }
 
-/// The full-size environment in a temporary directory of this process, removed at exit.
-struct Environment : Written {
-  fs::path dir;
-
-  Environment() : dir(fs::temp_directory_path() / ("tessmap-bench-" + std::to_string(::getpid()))) {
-    static_cast<Written&>(*this) = write_environment(dir);
-  }
-  ~Environment() { fs::remove_all(dir); }
-};
-
 /// The environment, generated on first use.
 inline const Environment& environment() {
-  static Environment e;
+  static const Environment e([](const fs::path& dir) { return write_environment(dir); });
   return e;
 }
 

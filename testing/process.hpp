@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "quillet/test_support/golden.hpp"
-#include "quillet/test_support/scratch_dir.hpp"
+#include "testing/golden.hpp"
+#include "testing/scratch_dir.hpp"
 
 namespace test_support {
 

@@ -1,4 +1,4 @@
-#include "tessmap/icon_writer.hpp"
+#include "testing/icon_writer.hpp"
 
 #include <fmt/format.h>
 
@@ -7,7 +7,7 @@
 
 #include "tessmap/png.hpp"
 
-namespace tessmap::dmi {
+namespace test_support {
 
 namespace {
 
@@ -33,14 +33,14 @@ std::string describe_states(std::uint32_t width, std::uint32_t height, std::span
   return text;
 }
 
-Image sheet_of(std::uint32_t width, std::uint32_t height, std::span<const StateImages> states) {
+tessmap::dmi::Image sheet_of(std::uint32_t width, std::uint32_t height, std::span<const StateImages> states) {
   const std::size_t count = frame_count(states);
   const std::uint32_t per_row = frames_per_row(count);
   const auto rows = static_cast<std::uint32_t>((count + per_row - 1) / per_row);
-  Image sheet(per_row * width, std::max<std::uint32_t>(rows, 1) * height);
+  tessmap::dmi::Image sheet(per_row * width, std::max<std::uint32_t>(rows, 1) * height);
   std::size_t index = 0;
   for (const StateImages& s : states) {
-    for (const Image& frame : s.frames) {
+    for (const tessmap::dmi::Image& frame : s.frames) {
       const std::uint32_t x0 = static_cast<std::uint32_t>(index % per_row) * width;
       const std::uint32_t y0 = static_cast<std::uint32_t>(index / per_row) * height;
       for (std::uint32_t y = 0; y < height; ++y)
@@ -53,8 +53,9 @@ Image sheet_of(std::uint32_t width, std::uint32_t height, std::span<const StateI
 
 std::expected<void, support::IoError> write_icon(const std::filesystem::path& path, std::uint32_t width,
                                                  std::uint32_t height, std::span<const StateImages> states) {
-  const png::Text description{png::TextKind::Compressed, "Description", describe_states(width, height, states)};
-  return png::write_file(sheet_of(width, height, states), path, std::span(&description, 1));
+  const tessmap::png::Text description{tessmap::png::TextKind::Compressed, "Description",
+                                       describe_states(width, height, states)};
+  return tessmap::png::write_file(sheet_of(width, height, states), path, std::span(&description, 1));
 }
 
-}  // namespace tessmap::dmi
+}  // namespace test_support

@@ -14,14 +14,14 @@
 #include "support/io_error.hpp"
 #include "tessmap/dmi.hpp"
 
-namespace tessmap::dmi {
+namespace test_support {
 
 /// One state of an icon being written: its name and one frame per direction, in the sheet's order
 /// (south, north, east, west, then south-east, south-west, north-east, north-west).
 struct StateImages {
   std::string name;
   quillet::dmi::Dirs dirs = quillet::dmi::Dirs::One;
-  std::vector<Image> frames;
+  std::vector<tessmap::dmi::Image> frames;
 };
 
 /// The Description text of states whose frames are `width` x `height`.
@@ -29,10 +29,10 @@ std::string describe_states(std::uint32_t width, std::uint32_t height, std::span
 
 /// The sheet of the states' frames, laid out as the Description says: in reading order, as many to
 /// a row as fit in a sheet about as wide as it is tall. Every frame must be `width` x `height`.
-Image sheet_of(std::uint32_t width, std::uint32_t height, std::span<const StateImages> states);
+tessmap::dmi::Image sheet_of(std::uint32_t width, std::uint32_t height, std::span<const StateImages> states);
 
 /// Writes an icon file: the sheet with its Description.
 std::expected<void, support::IoError> write_icon(const std::filesystem::path& path, std::uint32_t width,
                                                  std::uint32_t height, std::span<const StateImages> states);
 
-}  // namespace tessmap::dmi
+}  // namespace test_support

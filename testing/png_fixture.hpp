@@ -14,7 +14,7 @@
 
 #include "tessmap/png.hpp"
 
-namespace tessmap::test {
+namespace test_support {
 
 /// What `make_png` writes.
 struct PngSpec {
@@ -30,8 +30,8 @@ struct PngSpec {
   /// PLTE and tRNS chunk data, written when not empty.
   std::string palette = {};
   std::string transparency = {};
-  std::vector<png::Text> texts_before = {};
-  std::vector<png::Text> texts_after = {};
+  std::vector<tessmap::png::Text> texts_before = {};
+  std::vector<tessmap::png::Text> texts_after = {};
 };
 
 inline std::size_t channels_of(std::uint8_t colour_type) {
@@ -100,20 +100,21 @@ inline std::string make_png(const PngSpec& spec) {
             raw.size(), 6);
   packed.resize(packed_size);
 
-  std::string out(png::SIGNATURE);
-  png::append_chunk(out, "IHDR", ihdr_data(spec.width, spec.height, spec.bit_depth, spec.colour_type, spec.interlaced));
-  if (!spec.palette.empty()) png::append_chunk(out, "PLTE", spec.palette);
-  if (!spec.transparency.empty()) png::append_chunk(out, "tRNS", spec.transparency);
-  for (const png::Text& t : spec.texts_before) png::append_text_chunk(out, t);
-  png::append_chunk(out, "IDAT", packed);
-  for (const png::Text& t : spec.texts_after) png::append_text_chunk(out, t);
-  png::append_chunk(out, "IEND", "");
+  std::string out(tessmap::png::SIGNATURE);
+  tessmap::png::append_chunk(out, "IHDR",
+                             ihdr_data(spec.width, spec.height, spec.bit_depth, spec.colour_type, spec.interlaced));
+  if (!spec.palette.empty()) tessmap::png::append_chunk(out, "PLTE", spec.palette);
+  if (!spec.transparency.empty()) tessmap::png::append_chunk(out, "tRNS", spec.transparency);
+  for (const tessmap::png::Text& t : spec.texts_before) tessmap::png::append_text_chunk(out, t);
+  tessmap::png::append_chunk(out, "IDAT", packed);
+  for (const tessmap::png::Text& t : spec.texts_after) tessmap::png::append_text_chunk(out, t);
+  tessmap::png::append_chunk(out, "IEND", "");
   return out;
 }
 
 /// An 8-bit RGBA PNG of the given pixels with the given text chunks before its image data.
 inline std::string rgba_png(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& rgba,
-                            std::vector<png::Text> texts = {}) {
+                            std::vector<tessmap::png::Text> texts = {}) {
   PngSpec spec{
       .width = width, .height = height, .samples = {rgba.begin(), rgba.end()}, .texts_before = std::move(texts)};
   return make_png(spec);
@@ -122,8 +123,8 @@ inline std::string rgba_png(std::uint32_t width, std::uint32_t height, const std
 /// `file` (a PNG that starts with an 8-bit RGBA IHDR) with its header claiming another size.
 inline std::string with_header_size(std::string file, std::uint32_t width, std::uint32_t height) {
   std::string ihdr;
-  png::append_chunk(ihdr, "IHDR", ihdr_data(width, height));
-  return file.replace(png::SIGNATURE.size(), ihdr.size(), ihdr);
+  tessmap::png::append_chunk(ihdr, "IHDR", ihdr_data(width, height));
+  return file.replace(tessmap::png::SIGNATURE.size(), ihdr.size(), ihdr);
 }
 
 /// One chunk of a PNG file.
@@ -135,8 +136,8 @@ struct Chunk {
 /// The chunks of a PNG file in order; nothing when the signature, a length or a CRC is wrong or
 /// bytes are left over.
 inline std::optional<std::vector<Chunk>> chunks_of(std::string_view file) {
-  if (!file.starts_with(png::SIGNATURE)) return std::nullopt;
-  file.remove_prefix(png::SIGNATURE.size());
+  if (!file.starts_with(tessmap::png::SIGNATURE)) return std::nullopt;
+  file.remove_prefix(tessmap::png::SIGNATURE.size());
   auto u32 = [](std::string_view b) {
     return std::uint32_t{static_cast<std::uint8_t>(b[0])} << 24 | std::uint32_t{static_cast<std::uint8_t>(b[1])} << 16 |
            std::uint32_t{static_cast<std::uint8_t>(b[2])} << 8 | std::uint32_t{static_cast<std::uint8_t>(b[3])};
@@ -156,4 +157,4 @@ inline std::optional<std::vector<Chunk>> chunks_of(std::string_view file) {
   return out;
 }
 
-}  // namespace tessmap::test
+}  // namespace test_support

@@ -17,11 +17,22 @@ namespace test_support {
 /// A directory of its own for one test, removed when it goes.
 class ScratchDir {
  public:
-  ScratchDir() {
+  /// Where the directory is made.
+  enum class Where {
+    /// Under the system's temporary directory.
+    Temp,
+    /// On a memory file system when there is one, so that the disk takes no part in what a
+    /// benchmark times.
+    Memory,
+  };
+
+  explicit ScratchDir(Where where = Where::Temp) {
     // Tests run in parallel processes, and a process may hold several at once.
     static std::atomic<int> counter{0};
-    path_ = std::filesystem::temp_directory_path() /
-            ("tessmap-scratch-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    const std::filesystem::path base = where == Where::Memory && std::filesystem::exists("/dev/shm")
+                                           ? std::filesystem::path("/dev/shm")
+                                           : std::filesystem::temp_directory_path();
+    path_ = base / ("tessmap-scratch-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::create_directories(path_);
   }
   ~ScratchDir() {
