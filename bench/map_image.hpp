@@ -99,7 +99,7 @@ inline Texture object(Rng& rng) {
   return t;
 }
 
-inline void draw(tessmap::dmi::Image& image, std::uint32_t tx, std::uint32_t ty, const Texture& t, bool blend) {
+inline void draw(tessmap::image::Image& image, std::uint32_t tx, std::uint32_t ty, const Texture& t, bool blend) {
   for (std::uint32_t y = 0; y < TILE; ++y) {
     std::uint8_t* row = image.row(ty * TILE + y).data() + std::size_t{tx} * TILE * 4;
     const std::uint8_t* src = t.data() + y * TILE * 4;
@@ -118,7 +118,7 @@ inline void draw(tessmap::dmi::Image& image, std::uint32_t tx, std::uint32_t ty,
 }
 
 /// A level of `tiles` x `tiles` tiles (255 gives 8160 x 8160 pixels).
-inline tessmap::dmi::Image map_image(std::uint32_t tiles = 255) {
+inline tessmap::image::Image map_image(std::uint32_t tiles = 255) {
   Rng rng(7);
   std::vector<Texture> floors, walls, space, objects;
   for (int i = 0; i < 10; ++i) {
@@ -134,7 +134,7 @@ inline tessmap::dmi::Image map_image(std::uint32_t tiles = 255) {
     put(cable, x, 16, 0x801010FF);
   }
 
-  tessmap::dmi::Image image(tiles * TILE, tiles * TILE);
+  tessmap::image::Image image(tiles * TILE, tiles * TILE);
   // The station fills a rough disc in the middle; the map edge leaves a margin of void.
   const int centre = static_cast<int>(tiles) / 2;
   const int station = static_cast<int>(tiles) * 3 / 10;

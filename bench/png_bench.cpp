@@ -35,8 +35,8 @@ using tessmap::png::Deflater;
 using tessmap::png::EncodeOptions;
 using tessmap::png::Filter;
 
-const tessmap::dmi::Image& level_image() {
-  static const tessmap::dmi::Image image = bench_map::map_image(255);
+const tessmap::image::Image& level_image() {
+  static const tessmap::image::Image image = bench_map::map_image(255);
   return image;
 }
 
@@ -48,7 +48,7 @@ const std::filesystem::path& out_dir() {
 }
 
 void BM_WriteLevel(benchmark::State& state) {
-  const tessmap::dmi::Image& image = level_image();
+  const tessmap::image::Image& image = level_image();
   const int workers = static_cast<int>(state.range(0));
   tbb::global_control limit(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(workers));
   tbb::task_arena arena(workers);
@@ -82,7 +82,7 @@ BENCHMARK(BM_WriteLevel)
 // A typical icon sheet: 8 x 12 frames of 32 x 32 (24 states of 4 directions) with its Description.
 void BM_ReadIconSheet(benchmark::State& state) {
   bench_map::Rng rng(3);
-  tessmap::dmi::Image sheet(8 * bench_map::TILE, 12 * bench_map::TILE);
+  tessmap::image::Image sheet(8 * bench_map::TILE, 12 * bench_map::TILE);
   for (std::uint32_t f = 0; f < 96; ++f) bench_map::draw(sheet, f % 8, f / 8, bench_map::object(rng), false);
   std::string metadata = "# BEGIN DMI\nversion = 4.0\n\twidth = 32\n\theight = 32\n";
   for (int s = 0; s < 24; ++s) metadata += "state = \"state" + std::to_string(s) + "\"\n\tdirs = 4\n\tframes = 1\n";
@@ -118,18 +118,18 @@ double cpu_seconds() {
 // Encodes the level with each setting on `workers` workers and prints the file size as a share of
 // the raw pixels, the wall time and the CPU time over all threads (idle workers spinning included).
 int explore(int workers, const char* file) {
-  tessmap::dmi::Image loaded;
+  tessmap::image::Image loaded;
   if (file != nullptr) {
     std::ifstream in(file, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto decoded = tessmap::png::decode(bytes, tessmap::dmi::MAX_IMAGE_BYTES);
+    auto decoded = tessmap::png::decode(bytes, tessmap::image::MAX_IMAGE_BYTES);
     if (!decoded) {
       std::fprintf(stderr, "%s: %s\n", file, decoded.error().text().c_str());
       return 1;
     }
     loaded = std::move(decoded->image);
   }
-  const tessmap::dmi::Image& image = file != nullptr ? loaded : level_image();
+  const tessmap::image::Image& image = file != nullptr ? loaded : level_image();
   tbb::global_control limit(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(workers));
   tbb::task_arena arena(workers);
   struct Row {

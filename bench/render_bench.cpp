@@ -45,7 +45,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using quillet::dmi::Dirs;
-using tessmap::dmi::Image;
+using tessmap::image::Image;
 using test_support::StateImages;
 
 // The side of a generated map in tiles, and the maps `--write-game` writes.
@@ -519,7 +519,7 @@ void BM_RenderLevel(benchmark::State& state) {
   tbb::global_control limit(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(workers));
   tbb::task_arena arena(workers);
   const fs::path png = g.dir / "level.png";
-  tessmap::minimap::MessageSet messages;
+  tessmap::messages::RenderMessages messages;
   tessmap::minimap::RenderTimes total;
   std::chrono::steady_clock::duration encode{0};
   std::uintmax_t file_bytes = 0;
@@ -533,8 +533,8 @@ void BM_RenderLevel(benchmark::State& state) {
           .map = g.map,
           .level = g.map.level(0),
           .render_passes = g.passes,
-          .errors = messages,
-          .bump = bump,
+          .messages = messages,
+          .arena = bump,
           .min = {0, 0},
           .max = {MAP_TILES - 1, MAP_TILES - 1},
           .map_name = "station_1.dmm",

@@ -802,8 +802,8 @@ void run_png(std::string_view data) {
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   std::shared_ptr<const tessmap::dmi::IconFile> icon = tessmap::icon_cache::load(path, FUZZ_SHEET_BYTES);
   if (!icon) return;
-  const tessmap::dmi::Image& image = icon->image;
-  if (image.rgba.size() != tessmap::dmi::Image::byte_size(image.width, image.height)) std::abort();
+  const tessmap::image::Image& image = icon->image;
+  if (image.rgba.size() != tessmap::image::Image::byte_size(image.width, image.height)) std::abort();
   unsigned sum = 0;
   for (std::uint8_t b : image.rgba) sum += b;
   for (const quillet::dmi::State& state : icon->metadata.states) {

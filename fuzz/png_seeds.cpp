@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   for (const Seed& s : seeds) std::ofstream(out / s.name, std::ios::binary) << test_support::make_png(s.spec);
 
   // Our own writer: a Description, and bands of a few rows, each its own IDAT chunk.
-  tessmap::dmi::Image image(16, 16);
+  tessmap::image::Image image(16, 16);
   for (std::size_t i = 0; i < image.rgba.size(); ++i) image.rgba[i] = static_cast<std::uint8_t>(i * 7 / 3);
   auto ours = tessmap::png::encode(image, description, {.band_bytes = 200});
   if (!ours) return 1;

@@ -27,6 +27,7 @@
 #include "tessmap-cli/path_turns.hpp"
 #include "tessmap/dmm.hpp"
 #include "tessmap/minimap.hpp"
+#include "tessmap/png.hpp"
 #include "tessmap/resize.hpp"
 
 extern char** environ;
@@ -40,7 +41,7 @@ struct Run {
   const Minimap& cmd;
   Context& ctx;
   std::vector<std::unique_ptr<render_passes::RenderPass>> passes;
-  minimap::MessageSet messages;
+  messages::RenderMessages messages;
   // Set when an image cannot be written or an optimiser fails: jobs still running skip the rest
   // of their work and the run ends.
   std::atomic<bool> stop{false};
@@ -95,8 +96,8 @@ void render_level(Run& run, const MapJob& job, std::uint32_t level) {
       .map = job.map,
       .level = job.map.level(level),
       .render_passes = run.passes,
-      .errors = run.messages,
-      .bump = arena,
+      .messages = run.messages,
+      .arena = arena,
       .min = {static_cast<std::uint32_t>(job.lo.x - 1), static_cast<std::uint32_t>(job.lo.y - 1)},
       .max = {static_cast<std::uint32_t>(job.hi.x - 1), static_cast<std::uint32_t>(job.hi.y - 1)},
       .map_name = job.path,
@@ -135,14 +136,14 @@ void render_level(Run& run, const MapJob& job, std::uint32_t level) {
   support::write_stdout(fmt::format("{}saving {}\n", job.prefix, file));
   // The writer's own parallel work stays inside: a thread waiting for it must not pick up another
   // level job, which could wait for this one's turn on its path.
-  auto saved = tbb::this_task_arena::isolate([&] { return image->to_file(file); });
+  auto saved = tbb::this_task_arena::isolate([&] { return png::write_file(*image, file); });
   if (!saved) {
     support::write_stderr(fmt::format("Failed to save {}:\n{}\n", file, saved.error().text()));
     run.fail_and_stop();
     return;
   }
   // The image is not needed by the optimisers, which work on the file.
-  *image = dmi::Image();
+  *image = image::Image();
   // A name that starts with '-' would be read as an option.
   const std::string argument = optimiser_argument(file);
   if (cmd.pngcrush) {

@@ -34,7 +34,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 std::string pixel_hash(const std::filesystem::path& file) {
   auto bytes = test_support::read_file(file);
   if (!bytes) return "missing";
-  auto decoded = tessmap::png::decode(*bytes, tessmap::dmi::MAX_IMAGE_BYTES);
+  auto decoded = tessmap::png::decode(*bytes, tessmap::image::MAX_IMAGE_BYTES);
   if (!decoded) return "undecodable: " + decoded.error().text();
   std::uint64_t h = 0xcbf29ce484222325ULL;
   auto feed = [&](std::uint8_t b) {
@@ -50,7 +50,7 @@ std::string pixel_hash(const std::filesystem::path& file) {
 std::pair<std::uint32_t, std::uint32_t> image_size(const std::filesystem::path& file) {
   auto bytes = test_support::read_file(file);
   if (!bytes) return {0, 0};
-  auto decoded = tessmap::png::decode(*bytes, tessmap::dmi::MAX_IMAGE_BYTES);
+  auto decoded = tessmap::png::decode(*bytes, tessmap::image::MAX_IMAGE_BYTES);
   if (!decoded) return {0, 0};
   return {decoded->image.width, decoded->image.height};
 }

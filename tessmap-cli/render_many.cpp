@@ -26,6 +26,7 @@
 #include "tessmap-cli/render_many_request.hpp"
 #include "tessmap/dmm.hpp"
 #include "tessmap/minimap.hpp"
+#include "tessmap/png.hpp"
 
 namespace tessmap {
 
@@ -51,7 +52,7 @@ struct Run {
   const RenderManyCommand& request;
   Context& ctx;
   std::vector<std::unique_ptr<render_passes::RenderPass>> passes;
-  minimap::MessageSet messages;
+  messages::RenderMessages messages;
   PathTurns turns;
   // Set by the first job that fails: the others skip what is left, and no answer is written.
   std::atomic<bool> failed{false};
@@ -75,8 +76,8 @@ bool render_chunk(Run& run, std::size_t i, std::size_t j, const dmm::Map& map, c
       .map = map,
       .level = map.level(bounds.level),
       .render_passes = run.passes,
-      .errors = run.messages,
-      .bump = arena,
+      .messages = run.messages,
+      .arena = arena,
       .min = bounds.min,
       .max = bounds.max,
       .map_name = run.request.files[i].path,
@@ -92,7 +93,7 @@ bool render_chunk(Run& run, std::size_t i, std::size_t j, const dmm::Map& map, c
   auto turn = run.turns.take(path);
   // The writer's own parallel work stays inside, so that a thread waiting for it never takes up
   // another chunk that could wait for this one's turn on its path.
-  auto saved = tbb::this_task_arena::isolate([&] { return image->to_file(path); });
+  auto saved = tbb::this_task_arena::isolate([&] { return png::write_file(*image, path); });
   if (!saved) {
     support::write_stderr(fmt::format("Failed to save {}:\n{}\n", path, saved.error().text()));
     return run.fail();

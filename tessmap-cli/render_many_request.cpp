@@ -555,11 +555,11 @@ std::expected<ChunkBounds, std::string> chunk_bounds(const RenderManyChunk& chun
   const std::uint64_t x1 = high(chunk.max_x, size.x), y1 = high(chunk.max_y, size.y);
   if (x0 > x1) return std::unexpected(fmt::format("min_x {} is beyond the last column, {}", x0 + 1, x1 + 1));
   if (y0 > y1) return std::unexpected(fmt::format("min_y {} is beyond the last row, {}", y0 + 1, y1 + 1));
-  const std::uint64_t width = (x1 - x0 + 1) * minimap::TILE_SIZE;
-  const std::uint64_t height = (y1 - y0 + 1) * minimap::TILE_SIZE;
-  if (width * height * 4 > dmi::MAX_IMAGE_BYTES) {
+  const std::uint64_t width = (x1 - x0 + 1) * sprite::TILE_SIZE;
+  const std::uint64_t height = (y1 - y0 + 1) * sprite::TILE_SIZE;
+  if (width * height * 4 > image::MAX_IMAGE_BYTES) {
     return std::unexpected(fmt::format("an image of {} x {} pixels is larger than the limit of {} bytes", width, height,
-                                       dmi::MAX_IMAGE_BYTES));
+                                       image::MAX_IMAGE_BYTES));
   }
   // Every value now lies within the map, whose sides fit 16 bits.
   return ChunkBounds{static_cast<std::uint32_t>(chunk.z - 1),

@@ -168,7 +168,7 @@ TEST(ChunkBoundsTest, Table) {
 std::string pixel_hash(const std::filesystem::path& file) {
   auto bytes = test_support::read_file(file);
   if (!bytes) return "missing";
-  auto decoded = png::decode(*bytes, dmi::MAX_IMAGE_BYTES);
+  auto decoded = png::decode(*bytes, image::MAX_IMAGE_BYTES);
   if (!decoded) return "undecodable";
   std::uint64_t h = 0xcbf29ce484222325ULL;
   for (std::uint8_t b : decoded->image.rgba) {

@@ -8,10 +8,10 @@
 #include <utility>
 
 #include "quillet/dmi.hpp"
-#include "quillet/lexer.hpp"
-#include "support/output.hpp"
+#include "support/input_file.hpp"
 #include "support/paths.hpp"
 #include "support/utf8.hpp"
+#include "tessmap/messages.hpp"
 #include "tessmap/png.hpp"
 
 namespace tessmap::icon_cache {
@@ -77,7 +77,8 @@ std::shared_ptr<const dmi::IconFile> load(const std::filesystem::path& path, std
     icon = std::unexpected(support::IoError::custom("out of memory"));
   }
   if (icon) return std::move(*icon);
-  support::write_stderr("error loading icon: " + support::paths::display(path) + "\n  " + icon.error().text() + "\n");
+  messages::print(messages::Kind::IconLoadFailed,
+                  "error loading icon: " + support::paths::display(path) + "\n  " + icon.error().text());
   return nullptr;
 }
 

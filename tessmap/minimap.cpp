@@ -1,6 +1,11 @@
 #include "tessmap/minimap.hpp"
 
+#include <fmt/format.h>
 #include <sys/mman.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
+#include <tsl/robin_map.h>
 
 #include <algorithm>
 #include <array>
@@ -8,41 +13,19 @@
 #include <limits>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include <fmt/format.h>
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/task_group.h>
-#include <tsl/robin_map.h>
-
 #include "support/debug_form.hpp"
-#include "support/output.hpp"
+#include "tessmap/blend.hpp"
 
 namespace tessmap::minimap {
 
-using render_passes::Atom;
+using atom::Atom;
+using atom::SpriteVars;
+using messages::Kind;
 using render_passes::RenderPass;
-
-void MessageSet::report_once(std::string_view text, Stream stream) { report_once(text, text, stream); }
-
-void MessageSet::report_once(std::string_view key, std::string_view text, Stream stream) {
-  {
-    std::shared_lock lock(mutex_);
-    if (seen_.find(std::string(key)) != seen_.end()) return;
-  }
-  std::string line(text);
-  line += '\n';
-  if (stream == Stream::Stdout) {
-    support::write_stdout(line);
-  } else {
-    support::write_stderr(line);
-  }
-  std::unique_lock lock(mutex_);
-  seen_.emplace(key);
-}
+using sprite::Dir;
+using sprite::OPAQUE_WHITE;
+using sprite::Sprite;
+using sprite::TILE_SIZE;
 
 namespace {
 
@@ -53,46 +36,6 @@ constexpr std::uint32_t BAND_ROWS = 32;
 // The most sprites one render may draw: a busy real level has about a million. A small map whose
 // tiles each stack thousands of prefabs would otherwise ask for gigabytes of render list.
 constexpr std::size_t MAX_RENDER_SPRITES = std::size_t{1} << 24;
-
-// Divisions by 255 of products of bytes, as the blend rule truncates them.
-inline std::uint32_t div255(std::uint32_t x) { return x / 255; }
-
-// The numerators the blend rule divides by the output alpha: at most 255 * 255 for the
-// destination's term and as much for the source's.
-constexpr std::uint64_t MAX_ALPHA_NUMERATOR = 2 * 255 * 255;
-static_assert(MAX_ALPHA_NUMERATOR < (std::uint64_t{1} << 17));
-
-// ceil(2^32 / d) for every alpha d from 1: n / d is (n * RECIPROCALS[d]) >> 32 for every n below
-// 2^17. With m = (2^32 + e) / d and 0 <= e < d, n * m / 2^32 = n / d + n * e / (d * 2^32), whose
-// second term is below 2^17 * 255 / (d * 2^32) < 1 / d, and the fraction of n / d is at most
-// (d - 1) / d: the sum never reaches the next whole number.
-constexpr std::array<std::uint64_t, 256> RECIPROCALS = [] {
-  std::array<std::uint64_t, 256> r{};
-  for (std::uint64_t d = 1; d < 256; ++d) r[d] = ((std::uint64_t{1} << 32) + d - 1) / d;
-  return r;
-}();
-
-// n / oa, truncated, for a numerator of the rule and an output alpha from 1 to 255; a variable
-// division costs several times a multiplication.
-inline std::uint32_t div_alpha(std::uint32_t n, std::uint32_t oa) {
-  return static_cast<std::uint32_t>((std::uint64_t{n} * RECIPROCALS[oa]) >> 32);
-}
-
-// The blend of one pixel whose source alpha, tinted, is `sa` (neither 0 nor handled elsewhere).
-inline void blend_general(std::uint8_t* d, const std::uint8_t* s, std::uint32_t color, std::uint32_t sa) {
-  const std::uint32_t da = d[3];
-  const std::uint32_t oa = sa + div255((255 - sa) * da);
-  if (oa == 0) {
-    std::memset(d, 0, 4);
-    return;
-  }
-  for (int ch = 0; ch < 3; ++ch) {
-    const std::uint32_t cc = (color >> (8 * ch)) & 255;
-    const std::uint32_t value = (div255(d[ch] * da * (255 - sa)) + div255(s[ch] * cc) * sa) / oa;
-    d[ch] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, value));
-  }
-  d[3] = static_cast<std::uint8_t>(oa);
-}
 
 using Clock = std::chrono::steady_clock;
 
@@ -119,89 +62,6 @@ struct KeyAtoms {
   std::vector<VarSprite> sprites;
 };
 
-// The blend of one pixel whose tinted source is (s0, s1, s2) at alpha `sa`, neither 0 nor 255,
-// giving the rule's bytes by shorter ways where the destination's alpha allows.
-inline void blend_tinted(std::uint8_t* d, std::uint32_t s0, std::uint32_t s1, std::uint32_t s2, std::uint32_t sa) {
-  const std::uint32_t da = d[3];
-  const std::uint32_t ia = 255 - sa;
-  if (da == 255) {
-    // Over an opaque pixel the output alpha is sa + (255 - sa) = 255 and the destination's term
-    // d * 255 * (255 - sa) / 255 is d * (255 - sa) exactly; the sum is at most 255 * 255.
-    d[0] = static_cast<std::uint8_t>(div255(d[0] * ia + s0 * sa));
-    d[1] = static_cast<std::uint8_t>(div255(d[1] * ia + s1 * sa));
-    d[2] = static_cast<std::uint8_t>(div255(d[2] * ia + s2 * sa));
-    return;
-  }
-  if (da == 0) {
-    // Over nothing the output alpha is sa and each channel (s * sa) / sa.
-    d[0] = static_cast<std::uint8_t>(s0);
-    d[1] = static_cast<std::uint8_t>(s1);
-    d[2] = static_cast<std::uint8_t>(s2);
-    d[3] = static_cast<std::uint8_t>(sa);
-    return;
-  }
-  const std::uint32_t oa = sa + div255(ia * da);
-  const std::uint32_t dw = da * ia;
-  d[0] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, div_alpha(div255(d[0] * dw) + s0 * sa, oa)));
-  d[1] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, div_alpha(div255(d[1] * dw) + s1 * sa, oa)));
-  d[2] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, div_alpha(div255(d[2] * dw) + s2 * sa, oa)));
-  d[3] = static_cast<std::uint8_t>(oa);
-}
-
-// One pixel by the rule, through the shortcuts of blend_tinted.
-inline void blend_one(std::uint8_t* d, const std::uint8_t* s, std::uint32_t color) {
-  if (color == OPAQUE_WHITE) {
-    const std::uint32_t sa = s[3];
-    if (sa == 0) return;
-    if (sa == 255) {
-      std::memcpy(d, s, 4);
-    } else {
-      blend_tinted(d, s[0], s[1], s[2], sa);
-    }
-    return;
-  }
-  const std::uint32_t sa = div255(std::uint32_t{s[3]} * (color >> 24));
-  if (sa == 0) return;
-  const std::uint32_t s0 = div255(s[0] * (color & 255));
-  const std::uint32_t s1 = div255(s[1] * ((color >> 8) & 255));
-  const std::uint32_t s2 = div255(s[2] * ((color >> 16) & 255));
-  if (sa == 255) {
-    // Opaque: only the tint of the source remains.
-    d[0] = static_cast<std::uint8_t>(s0);
-    d[1] = static_cast<std::uint8_t>(s1);
-    d[2] = static_cast<std::uint8_t>(s2);
-    d[3] = 255;
-  } else {
-    blend_tinted(d, s0, s1, s2, sa);
-  }
-}
-
-#if defined(__SSE2__)
-// x / 255, truncated, in each 16-bit lane: (x * 0x8081) >> 23 is exact for every 16-bit x.
-inline __m128i div255_lanes(__m128i x) {
-  return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
-}
-
-// Two pixels, one a 64-bit half of a 16-bit lane vector, tinted source over opaque destination:
-// d * (255 - sa) + s * sa, each product and the sum at most 255 * 255, then / 255. A source alpha
-// of 0 gives d and one of 255 gives s, so every pixel takes this one way. The alpha lanes come out
-// as 255 below.
-inline __m128i blend_lanes_over_opaque(__m128i d, __m128i s, __m128i tints, bool white) {
-  if (!white) s = div255_lanes(_mm_mullo_epi16(s, tints));
-  const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
-  const __m128i ia = _mm_sub_epi16(_mm_set1_epi16(255), sa);
-  return div255_lanes(_mm_add_epi16(_mm_mullo_epi16(d, ia), _mm_mullo_epi16(s, sa)));
-}
-
-// Four pixels of tinted source over four opaque pixels, whose alpha stays 255.
-inline __m128i blend_over_opaque(__m128i d, __m128i s, __m128i tints, bool white) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i lo = blend_lanes_over_opaque(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero), tints, white);
-  const __m128i hi = blend_lanes_over_opaque(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero), tints, white);
-  return _mm_or_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(static_cast<int>(0xFF000000u)));
-}
-#endif
-
 // A dense index from key to its atoms: null for a key the dictionary does not define.
 using AtomIndex = std::vector<KeyAtoms*>;
 
@@ -216,7 +76,7 @@ class Renderer {
   void filter_and_sort();
   std::vector<PlacedSprite> sorted() const;
   std::size_t sprite_count() const { return order_.size(); }
-  void draw(dmi::Image& image, RenderTimes& times);
+  void draw(image::Image& image, RenderTimes& times);
 
  private:
   // What one row of a frame holds: pixels [begin, end) hold all that are not transparent, and
@@ -239,7 +99,7 @@ class Renderer {
   };
 
   KeyAtoms& atoms_at(std::uint32_t row, std::uint32_t col);
-  render_passes::Neighborhood neighborhood_of(std::uint32_t row, std::uint32_t col);
+  atom::Neighborhood neighborhood_of(std::uint32_t row, std::uint32_t col);
   static void know_var_sprite(KeyAtoms& key, std::size_t i);
   static Sprite var_sprite(KeyAtoms& key, std::size_t i);
   void note_undefined(dmm::Key key);
@@ -247,14 +107,14 @@ class Renderer {
   // no sheet when the sprite is not drawn (its icon did not load, its state is missing, or the
   // metadata does not fit the sheet).
   struct Frame {
-    const dmi::Image* sheet = nullptr;
+    const image::Image* sheet = nullptr;
     quillet::dmi::Rect rect;
     std::uint32_t spans = 0;
   };
 
   std::vector<Draw> resolve();
   Frame frame_of(const Sprite& s);
-  std::uint32_t row_spans(const dmi::Image& sheet, const quillet::dmi::Rect& rect);
+  std::uint32_t row_spans(const image::Image& sheet, const quillet::dmi::Rect& rect);
 
   const RenderContext& ctx_;
   icon_cache::IconCache* icons_;
@@ -267,7 +127,7 @@ class Renderer {
   // The row spans of every frame drawn, each frame's rows together; by frame, where they start.
   std::vector<RowSpan> spans_;
   struct FrameKey {
-    const dmi::Image* sheet;
+    const image::Image* sheet;
     std::uint64_t x, y;
     bool operator==(const FrameKey&) const = default;
   };
@@ -314,7 +174,7 @@ void Renderer::build_atoms() {
         continue;
       std::optional<quillet::objtree::TypeRef> type = ctx_.objtree.find_type(prefab.path);
       if (!type) {
-        ctx_.errors.report_once("bad path: " + prefab.path, MessageSet::Stream::Stdout);
+        ctx_.messages.report(Kind::BadPath, "bad path: " + prefab.path);
         continue;
       }
       Atom atom(&prefab.vars, *type);
@@ -335,11 +195,10 @@ void Renderer::build_atoms() {
 void Renderer::note_undefined(dmm::Key key) {
   if (noted_undefined_) return;
   noted_undefined_ = true;
-  ctx_.errors.report_once(fmt::format("undefined key\n{}", ctx_.map_name),
-                          fmt::format("note: {} places the key \"{}\", which its dictionary does not define; such "
-                                      "tiles are drawn empty",
-                                      ctx_.map_name, dmm::FormatKey{key, ctx_.map.key_length}),
-                          MessageSet::Stream::Stderr);
+  ctx_.messages.report(Kind::UndefinedKey, fmt::format("undefined key\n{}", ctx_.map_name),
+                       fmt::format("note: {} places the key \"{}\", which its dictionary does not define; such "
+                                   "tiles are drawn empty",
+                                   ctx_.map_name, dmm::FormatKey{key, ctx_.map.key_length}));
 }
 
 KeyAtoms& Renderer::atoms_at(std::uint32_t row, std::uint32_t col) {
@@ -351,10 +210,10 @@ KeyAtoms& Renderer::atoms_at(std::uint32_t row, std::uint32_t col) {
   return undefined;
 }
 
-render_passes::Neighborhood Renderer::neighborhood_of(std::uint32_t row, std::uint32_t col) {
+atom::Neighborhood Renderer::neighborhood_of(std::uint32_t row, std::uint32_t col) {
   const std::uint32_t rows = ctx_.level.rows();
   const std::uint32_t cols = ctx_.level.cols();
-  render_passes::Neighborhood neighborhood;
+  atom::Neighborhood neighborhood;
   for (int dy = 1; dy >= -1; --dy) {
     for (int dx = -1; dx <= 1; ++dx) {
       // dy counts northward, and rows count southward.
@@ -372,7 +231,7 @@ void Renderer::know_var_sprite(KeyAtoms& key, std::size_t i) {
   VarSprite& memo = key.sprites[i];
   if (memo.known) return;
   memo.known = true;
-  std::optional<Sprite> quiet = Sprite::quiet_from_vars(key.atoms[i]);
+  std::optional<Sprite> quiet = atom::quiet_sprite_from_vars(key.atoms[i]);
   memo.reports = !quiet;
   if (quiet) memo.sprite = *quiet;
 }
@@ -380,7 +239,7 @@ void Renderer::know_var_sprite(KeyAtoms& key, std::size_t i) {
 Sprite Renderer::var_sprite(KeyAtoms& key, std::size_t i) {
   know_var_sprite(key, i);
   const VarSprite& memo = key.sprites[i];
-  return memo.reports ? Sprite::from_vars(key.atoms[i]) : memo.sprite;
+  return memo.reports ? atom::sprite_from_vars(key.atoms[i]) : memo.sprite;
 }
 
 void Renderer::build_var_sprites() {
@@ -443,28 +302,28 @@ std::expected<void, std::string> Renderer::build_sprites() {
       KeyAtoms& here = atoms_at(row, col);
       // The same for every atom of the tile, so looked up once, when the first atom needs it: an
       // undefined neighbour is then noted at the same moment as when each atom looked it up.
-      std::optional<render_passes::Neighborhood> neighborhood;
+      std::optional<atom::Neighborhood> neighborhood;
       for (std::size_t i = 0; i < here.atoms.size(); ++i) {
         const Atom& atom = here.atoms[i];
         if (!std::all_of(passes.begin(), passes.end(), [&](const auto& p) { return p->late_filter(atom, tree); }))
           continue;
         Sprite sprite = var_sprite(here, i);
-        for (const auto& pass : passes) pass->adjust_sprite(atom, sprite, tree, ctx_.bump);
+        for (const auto& pass : passes) pass->adjust_sprite(atom, sprite, tree, ctx_.arena);
         if (sprite.icon.empty()) {
-          support::write_stdout("no icon: " + atom.type->path + "\n");
+          messages::print(Kind::NoIcon, "no icon: " + atom.type->path);
           continue;
         }
         Atom placed = atom;
         placed.sprite = sprite;
         underlays.clear();
         overlays.clear();
-        for (const auto& pass : passes) pass->overlays(placed, tree, underlays, overlays, ctx_.bump);
+        for (const auto& pass : passes) pass->overlays(placed, tree, underlays, overlays, ctx_.arena);
 
         if (!neighborhood) neighborhood = neighborhood_of(row, col);
         // Every pass is asked, without stopping at the first that drops the atom's own sprite.
         bool keep = true;
         for (const auto& pass : passes) {
-          keep = pass->neighborhood_appearance(placed, tree, *neighborhood, underlays, ctx_.bump) && keep;
+          keep = pass->neighborhood_appearance(placed, tree, *neighborhood, underlays, ctx_.arena) && keep;
         }
         if (keep) underlays.push_back(placed.sprite);
         if (sprites_.size() + underlays.size() + overlays.size() > MAX_RENDER_SPRITES)
@@ -527,7 +386,7 @@ std::vector<PlacedSprite> Renderer::sorted() const {
   return out;
 }
 
-std::uint32_t Renderer::row_spans(const dmi::Image& sheet, const quillet::dmi::Rect& rect) {
+std::uint32_t Renderer::row_spans(const image::Image& sheet, const quillet::dmi::Rect& rect) {
   // One frame's size is the same in every state of its file.
   const FrameKey key{&sheet, rect.x, rect.y};
   if (auto it = frames_.find(key); it != frames_.end()) return it->second;
@@ -578,7 +437,7 @@ Renderer::Frame Renderer::frame_of(const Sprite& s) {
       support::debug::write_quoted(message, s.icon);
       message += ", state: ";
       support::debug::write_quoted(message, s.icon_state);
-      ctx_.errors.report_once(message, MessageSet::Stream::Stderr);
+      ctx_.messages.report(Kind::BadIconState, message);
       return {};
     }
     rect = meta.frame_rect(state->index_of_dir(static_cast<std::uint8_t>(s.dir)), file->image.width);
@@ -645,7 +504,7 @@ std::vector<Renderer::Draw> Renderer::resolve() {
     w = std::min(w, width - x0);
     h = std::min(h, height - y0);
     if (w <= 0 || h <= 0) continue;
-    const dmi::Image& sheet = *frame.sheet;
+    const image::Image& sheet = *frame.sheet;
     draws.push_back(Draw{
         .src = sheet.rgba.data() + static_cast<std::size_t>(sy) * sheet.stride() + static_cast<std::size_t>(sx) * 4,
         .src_stride = sheet.stride(),
@@ -661,7 +520,7 @@ std::vector<Renderer::Draw> Renderer::resolve() {
   return draws;
 }
 
-void Renderer::draw(dmi::Image& image, RenderTimes& times) {
+void Renderer::draw(image::Image& image, RenderTimes& times) {
   Clock::time_point begin = Clock::now();
   std::vector<Draw> draws = resolve();
   times.frames += lap(begin);
@@ -700,7 +559,7 @@ void Renderer::draw(dmi::Image& image, RenderTimes& times) {
         if (span.opaque && d.color == OPAQUE_WHITE) {
           std::memcpy(out, in, std::size_t{hi - lo} * 4);
         } else {
-          blend_row(out, in, hi - lo, d.color);
+          blend::blend_row(out, in, hi - lo, d.color);
         }
       }
     }
@@ -714,9 +573,9 @@ constexpr std::uintptr_t HUGE_PAGE_BYTES = std::uintptr_t{2} << 20;
 // A transparent image whose pages the kernel may back with huge pages: a level's 266 MB are
 // otherwise 65,000 page faults, which renders running side by side take in turn, and as many
 // entries to look up when drawing.
-dmi::Image blank_image(std::uint32_t width, std::uint32_t height) {
-  dmi::Image image;
-  const auto bytes = static_cast<std::size_t>(dmi::Image::byte_size(width, height));
+image::Image blank_image(std::uint32_t width, std::uint32_t height) {
+  image::Image image;
+  const auto bytes = static_cast<std::size_t>(image::Image::byte_size(width, height));
   // Reserved first, so that the pages can be advised before they are touched.
   image.rgba.reserve(bytes);
 #ifdef MADV_HUGEPAGE
@@ -756,27 +615,27 @@ std::expected<std::vector<PlacedSprite>, std::string> render_list(const RenderCo
   return r.sorted();
 }
 
-std::expected<dmi::Image, std::string> generate(const RenderContext& ctx, icon_cache::IconCache& icons) {
+std::expected<image::Image, std::string> generate(const RenderContext& ctx, icon_cache::IconCache& icons) {
   RenderTimes times;
   return generate(ctx, icons, times);
 }
 
-std::expected<dmi::Image, std::string> generate(const RenderContext& ctx, icon_cache::IconCache& icons,
-                                                RenderTimes& times) {
+std::expected<image::Image, std::string> generate(const RenderContext& ctx, icon_cache::IconCache& icons,
+                                                  RenderTimes& times) {
   Renderer r(ctx, &icons);
   if (auto ok = r.check(); !ok) return std::unexpected(ok.error());
   // Checked before anything is allocated: the limit stands for what the machine can hold.
   const std::uint64_t width = std::uint64_t{ctx.max.x - ctx.min.x + 1} * TILE_SIZE;
   const std::uint64_t height = std::uint64_t{ctx.max.y - ctx.min.y + 1} * TILE_SIZE;
   if (width > std::numeric_limits<std::uint32_t>::max() || height > std::numeric_limits<std::uint32_t>::max() ||
-      dmi::Image::byte_size(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)) >
-          dmi::MAX_IMAGE_BYTES) {
+      image::Image::byte_size(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)) >
+          image::MAX_IMAGE_BYTES) {
     return std::unexpected(fmt::format("an image of {} x {} pixels is larger than the limit of {} bytes", width, height,
-                                       dmi::MAX_IMAGE_BYTES));
+                                       image::MAX_IMAGE_BYTES));
   }
   // A worker zeroes the image's pages while the list is made: a level's 266 MB take a tenth of a
   // second, and the list is made on one thread.
-  dmi::Image image;
+  image::Image image;
   tbb::task_group allocation;
   allocation.run([&] { image = blank_image(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)); });
   auto prepared = prepare(r, times);
@@ -786,37 +645,6 @@ std::expected<dmi::Image, std::string> generate(const RenderContext& ctx, icon_c
   if (!prepared) return std::unexpected(prepared.error());
   r.draw(image, times);
   return image;
-}
-
-void blend_pixel(std::uint8_t* dst, const std::uint8_t* src, std::uint32_t color) {
-  const std::uint32_t sa = div255(std::uint32_t{src[3]} * (color >> 24));
-  blend_general(dst, src, color, sa);
-}
-
-void blend_row(std::uint8_t* dst, const std::uint8_t* src, std::size_t count, std::uint32_t color) {
-  // A transparent source pixel leaves an opaque destination as it is, and a transparent one is
-  // (0, 0, 0, 0) already: the image starts so, and the rule gives that for every alpha of 0.
-  if ((color >> 24) == 0) return;
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i alpha_bytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i tint = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(color)), zero);
-  const __m128i tints = _mm_unpacklo_epi64(tint, tint);
-  for (; i + 4 <= count; i += 4) {
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i * 4));
-    const __m128i source_alpha = _mm_and_si128(s, alpha_bytes);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(source_alpha, zero)) == 0xFFFF) continue;
-    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i * 4));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(d, alpha_bytes), alpha_bytes)) != 0xFFFF) {
-      for (std::size_t k = i; k < i + 4; ++k) blend_one(dst + k * 4, src + k * 4, color);
-      continue;
-    }
-    d = blend_over_opaque(d, s, tints, color == OPAQUE_WHITE);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * 4), d);
-  }
-#endif
-  for (; i < count; ++i) blend_one(dst + i * 4, src + i * 4, color);
 }
 
 }  // namespace tessmap::minimap

@@ -11,25 +11,20 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
-#include <mutex>
-#include <shared_mutex>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "quillet/objtree.hpp"
-#include "tessmap/dmi.hpp"
 #include "tessmap/dmm.hpp"
 #include "tessmap/icon_cache.hpp"
+#include "tessmap/image.hpp"
+#include "tessmap/messages.hpp"
 #include "tessmap/render_pass.hpp"
 #include "tessmap/sprite.hpp"
 
 namespace tessmap::minimap {
-
-/// The pixels of one tile's side.
-inline constexpr std::uint32_t TILE_SIZE = 32;
 
 /// A tile as 0-based (x, y): x from the west edge, y from the south edge.
 struct TileXY {
@@ -37,25 +32,6 @@ struct TileXY {
   std::uint32_t y = 0;
 
   friend bool operator==(const TileXY&, const TileXY&) = default;
-};
-
-/// The message texts a run has reported, so that each is printed once. Two renders that miss the
-/// same text at the same moment may both print it.
-class MessageSet {
- public:
-  /// Where a message goes.
-  enum class Stream { Stdout, Stderr };
-
-  /// Prints `text` and a line break once per run: looked up under the read lock, printed with no
-  /// lock held, then added under the write lock.
-  void report_once(std::string_view text, Stream stream);
-
-  /// Prints `text` when `key` has not been reported yet, then remembers `key`.
-  void report_once(std::string_view key, std::string_view text, Stream stream);
-
- private:
-  std::shared_mutex mutex_;
-  std::unordered_set<std::string> seen_;
 };
 
 /// Everything one render needs, built by its caller.
@@ -66,10 +42,10 @@ struct RenderContext {
   dmm::LevelView level;
   /// The passes of the run, in table order.
   std::span<const std::unique_ptr<render_passes::RenderPass>> render_passes;
-  /// Shared by every render of the run.
-  MessageSet& errors;
+  /// The messages of the run, shared by every render of it.
+  messages::RenderMessages& messages;
   /// The render's scratch arena, released by the caller after the render.
-  render_passes::Arena& bump;
+  render_passes::Arena& arena;
   /// The rectangle, inclusive, y from the south.
   TileXY min;
   TileXY max;
@@ -81,7 +57,7 @@ struct RenderContext {
 struct PlacedSprite {
   std::uint32_t col = 0;
   std::uint32_t row = 0;
-  Sprite sprite;
+  sprite::Sprite sprite;
 };
 
 /// The sorted render list of a render, as it is drawn: for tests and tools that look at what a
@@ -91,7 +67,7 @@ std::expected<std::vector<PlacedSprite>, std::string> render_list(const RenderCo
 /// Renders the rectangle. Problems with prefabs, atoms and icons are reported and the piece is
 /// skipped; the error result is only for a rectangle that is empty, leaves the level or makes an
 /// image beyond the size limit.
-std::expected<dmi::Image, std::string> generate(const RenderContext& ctx, icon_cache::IconCache& icons);
+std::expected<image::Image, std::string> generate(const RenderContext& ctx, icon_cache::IconCache& icons);
 
 /// Where one render spent its time, phase by phase, for the benchmarks.
 struct RenderTimes {
@@ -111,16 +87,7 @@ struct RenderTimes {
 };
 
 /// `generate`, also giving where the time went.
-std::expected<dmi::Image, std::string> generate(const RenderContext& ctx, icon_cache::IconCache& icons,
-                                                RenderTimes& times);
-
-/// One pixel of a source frame composited over a destination pixel, tinted by `color` (red in the
-/// low byte, alpha in the high byte), in integers with truncating division: the rule itself, with
-/// no shortcut.
-void blend_pixel(std::uint8_t* dst, const std::uint8_t* src, std::uint32_t color);
-
-/// `blend_pixel` over `count` pixels of a row, taking the shortcuts that give the same bytes
-/// (a transparent source pixel leaves the destination as it is; an opaque one replaces it).
-void blend_row(std::uint8_t* dst, const std::uint8_t* src, std::size_t count, std::uint32_t color);
+std::expected<image::Image, std::string> generate(const RenderContext& ctx, icon_cache::IconCache& icons,
+                                                  RenderTimes& times);
 
 }  // namespace tessmap::minimap

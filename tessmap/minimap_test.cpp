@@ -18,13 +18,14 @@ namespace tessmap::minimap {
 namespace {
 
 using quillet::dmi::Dirs;
+using sprite::Layer;
 using test::flat;
 using test::Pixel;
 using test::pixel;
 
 // A frame whose western half is `west` and eastern half `east`.
-dmi::Image halves(Pixel west, Pixel east) {
-  dmi::Image image(32, 32);
+image::Image halves(Pixel west, Pixel east) {
+  image::Image image(32, 32);
   for (std::uint32_t y = 0; y < 32; ++y) {
     for (std::uint32_t x = 0; x < 32; ++x) {
       const Pixel& p = x < 16 ? west : east;
@@ -58,7 +59,7 @@ class Render : public test::PassFixture {
     states.push_back(eight);
     icon("icons/test.dmi", 32, 32, states);
 
-    dmi::Image tall(32, 64);
+    image::Image tall(32, 64);
     for (std::uint32_t y = 0; y < 64; ++y) {
       Pixel p = y < 32 ? Pixel{0, 255, 0, 255} : Pixel{0, 0, 255, 255};
       for (std::uint32_t x = 0; x < 32; ++x) std::copy(p.begin(), p.end(), tall.row(y).begin() + x * 4);
@@ -84,15 +85,15 @@ class Render : public test::PassFixture {
 TEST_F(Render, RectanglesSelectTilesWithYFromTheSouth) {
   // Rows from the north: the southern row holds b (half blue) and a (red).
   map_of("\"a\" = (/obj/red)\n\"b\" = (/obj/white)\n\"c\" = (/obj/half)\n", {"ab", "ca"});
-  dmi::Image one = render({0, 0}, {0, 0});
+  image::Image one = render({0, 0}, {0, 0});
   EXPECT_EQ(one.width, 32u);
   EXPECT_EQ(one.height, 32u);
   EXPECT_EQ(pixel(one, 5, 5), HALF_BLUE);  // (0, 0) is the south-west tile: c
 
-  dmi::Image north = render({1, 1}, {1, 1});
+  image::Image north = render({1, 1}, {1, 1});
   EXPECT_EQ(pixel(north, 0, 0), WHITE);
 
-  dmi::Image all = render_all();
+  image::Image all = render_all();
   EXPECT_EQ(all.width, 64u);
   EXPECT_EQ(all.height, 64u);
   EXPECT_EQ(pixel(all, 0, 0), RED);
@@ -155,13 +156,13 @@ TEST_F(Render, PlacementAndClipping) {
   for (const Case& c : cases) {
     // The object stands on the south-west tile of a 2 x 2 map.
     map_of(std::string("\"a\" = (") + c.prefab + ")\n\"e\" = ()\n", {"ee", "ae"});
-    dmi::Image image = render_all();
+    image::Image image = render_all();
     for (const auto& [x, y, expected] : c.probes)
       EXPECT_EQ(pixel(image, x, y), expected) << c.name << " at " << x << "," << y;
   }
   // A tall frame on the northernmost rendered row: only its lower half is drawn.
   map_of("\"a\" = (/obj/tall)\n", {"a"});
-  dmi::Image top = render_all();
+  image::Image top = render_all();
   EXPECT_EQ(pixel(top, 0, 0), (Pixel{0, 0, 255, 255}));
   EXPECT_EQ(pixel(top, 31, 31), (Pixel{0, 0, 255, 255}));
 }
@@ -214,72 +215,12 @@ TEST_F(Render, BlendsAndTints) {
   }
 }
 
-TEST(Blend, TheShortcutsGiveTheRulesBytes) {
-  std::mt19937 random(12345);
-  std::uniform_int_distribution<int> byte(0, 255);
-  // Alphas of 0 and 255, which take the shortcuts, come often.
-  auto alpha = [&] {
-    int r = byte(random);
-    return static_cast<std::uint8_t>(r < 64 ? 0 : r < 128 ? 255 : byte(random));
-  };
-  for (int round = 0; round < 2000; ++round) {
-    std::uint32_t color = static_cast<std::uint32_t>(byte(random)) | static_cast<std::uint32_t>(byte(random)) << 8 |
-                          static_cast<std::uint32_t>(byte(random)) << 16 | std::uint32_t{alpha()} << 24;
-    if (round % 4 == 0) color |= 0x00FFFFFF;  // white, the commonest tint
-    if (round % 8 == 0) color = OPAQUE_WHITE;
-    std::vector<std::uint8_t> src(64 * 4), dst(64 * 4);
-    for (std::size_t i = 0; i < 64; ++i) {
-      for (int ch = 0; ch < 3; ++ch) src[i * 4 + ch] = static_cast<std::uint8_t>(byte(random));
-      src[i * 4 + 3] = alpha();
-      // A destination pixel of alpha 0 is (0, 0, 0, 0), as every image starts and stays.
-      std::uint8_t a = alpha();
-      for (int ch = 0; ch < 3; ++ch) dst[i * 4 + ch] = a == 0 ? 0 : static_cast<std::uint8_t>(byte(random));
-      dst[i * 4 + 3] = a;
-    }
-    std::vector<std::uint8_t> expected = dst;
-    for (std::size_t i = 0; i < 64; ++i) blend_pixel(&expected[i * 4], &src[i * 4], color);
-    blend_row(dst.data(), src.data(), 64, color);
-    ASSERT_EQ(dst, expected) << "colour " << std::hex << color;
-  }
-}
-
-TEST(Blend, EveryPairOfAlphasGivesTheRulesBytes) {
-  // Every source alpha over every destination alpha, with channels at the ends of their range and
-  // in the middle, untinted and tinted: each output alpha's division and each shortcut is met.
-  constexpr std::array<std::uint8_t, 5> CHANNELS = {0, 1, 128, 254, 255};
-  constexpr std::array<std::uint32_t, 4> COLOURS = {OPAQUE_WHITE, 0xFF4080FFu, 0x80FFFFFFu, 0xC0FF01FEu};
-  constexpr std::size_t PIXELS = CHANNELS.size() * CHANNELS.size();
-  for (std::uint32_t color : COLOURS) {
-    for (int sa = 0; sa < 256; ++sa) {
-      for (int da = 0; da < 256; ++da) {
-        std::array<std::uint8_t, PIXELS * 4> src{}, dst{};
-        for (std::size_t i = 0; i < PIXELS; ++i) {
-          const std::uint8_t s = CHANNELS[i % CHANNELS.size()];
-          const std::uint8_t d = da == 0 ? 0 : CHANNELS[i / CHANNELS.size()];
-          src[i * 4] = s;
-          src[i * 4 + 1] = static_cast<std::uint8_t>(255 - s);
-          src[i * 4 + 2] = s;
-          src[i * 4 + 3] = static_cast<std::uint8_t>(sa);
-          dst[i * 4] = d;
-          dst[i * 4 + 1] = d;
-          dst[i * 4 + 2] = da == 0 ? 0 : static_cast<std::uint8_t>(255 - d);
-          dst[i * 4 + 3] = static_cast<std::uint8_t>(da);
-        }
-        std::array<std::uint8_t, PIXELS* 4> expected = dst;
-        for (std::size_t i = 0; i < PIXELS; ++i) blend_pixel(&expected[i * 4], &src[i * 4], color);
-        blend_row(dst.data(), src.data(), PIXELS, color);
-        ASSERT_EQ(dst, expected) << "colour " << std::hex << color << std::dec << ", alphas " << sa << " over " << da;
-      }
-    }
-  }
-}
-
 TEST_F(Render, MessagesOnceOrEveryTime) {
   // "bad icon" once per icon and state, "no icon" for every atom on every tile, "bad path" once.
   map_of("\"a\" = (/obj/missing,/obj/plain,/obj/nowhere)\n", {"aa", "aa"});
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  dmi::Image image = render_all();
+  image::Image image = render_all();
   (void)render_all();
   std::string out = testing::internal::GetCapturedStdout();
   std::string err = testing::internal::GetCapturedStderr();
@@ -300,7 +241,7 @@ TEST_F(Render, AnAtomsVarReportsComeOnEveryTileInTileOrder) {
   map_of("\"a\" = (/obj/flat,/obj/plain)\n\"b\" = (/obj{layer = \"top\"},/obj)\n", {"ab", "ba"});
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  dmi::Image image = render_all();
+  image::Image image = render_all();
   std::string out = testing::internal::GetCapturedStdout();
   std::string err = testing::internal::GetCapturedStderr();
   const std::string plane = "not a plane: String(\"high\") on \"/obj/flat\"\n";
@@ -316,7 +257,7 @@ TEST_F(Render, AnAtomsVarReportsComeOnEveryTileInTileOrder) {
 TEST_F(Render, AKeyTheDictionaryDoesNotDefineIsAnEmptyTile) {
   map_of("\"a\" = (/obj/red)\n", {"ab", "ba"});
   testing::internal::CaptureStderr();
-  dmi::Image image = render_all();
+  image::Image image = render_all();
   (void)render_all();
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(pixel(image, 0, 0), RED);
@@ -332,7 +273,7 @@ TEST_F(Render, AnIconThatFailsToLoadIsSkippedSilentlyAfterItsReport) {
       "'icons/test.dmi'\n\ticon_state = \"red\"\n");
   map_of("\"a\" = (/obj/red,/obj/broken)\n", {"aa"});
   testing::internal::CaptureStderr();
-  dmi::Image image = render_all();
+  image::Image image = render_all();
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(pixel(image, 40, 10), RED);
   EXPECT_EQ(err.find("error loading icon: "), 0u) << err;

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "support/io_error.hpp"
-#include "tessmap/dmi.hpp"
+#include "tessmap/image.hpp"
 
 namespace tessmap::png {
 
@@ -49,7 +49,7 @@ void append_text_chunk(std::string& out, const Text& text);
 
 /// A decoded PNG file.
 struct Decoded {
-  dmi::Image image;
+  image::Image image;
   /// The tEXt and zTXt chunks in file order, those after the image data included (the text as
   /// stored: Latin-1 by the format, though nothing checks it). iTXt chunks are not among them.
   std::vector<Text> texts;
@@ -102,12 +102,12 @@ struct EncodeOptions {
 
 /// The PNG file of an image: signature, IHDR (8-bit RGBA, not interlaced), the given text chunks,
 /// IDAT and IEND. Runs the bands on the calling thread's task arena. Fails on an empty image.
-std::expected<std::string, support::IoError> encode(const dmi::Image& image, std::span<const Text> texts = {},
+std::expected<std::string, support::IoError> encode(const image::Image& image, std::span<const Text> texts = {},
                                                     const EncodeOptions& options = {});
 
 /// Writes the PNG file of an image (as `encode`) to `path`, created or truncated with mode 0666
 /// less the umask. Every write and the close are checked.
-std::expected<void, support::IoError> write_file(const dmi::Image& image, const std::filesystem::path& path,
+std::expected<void, support::IoError> write_file(const image::Image& image, const std::filesystem::path& path,
                                                  std::span<const Text> texts = {}, const EncodeOptions& options = {});
 
 }  // namespace tessmap::png

@@ -58,7 +58,7 @@ std::expected<Decoded, support::IoError> decode(std::string_view bytes, std::uin
 
   spng_ihdr ihdr{};
   if (int r = spng_get_ihdr(ctx.get(), &ihdr); r != 0) return std::unexpected(spng_error(r));
-  const std::uint64_t image_bytes = dmi::Image::byte_size(ihdr.width, ihdr.height);
+  const std::uint64_t image_bytes = image::Image::byte_size(ihdr.width, ihdr.height);
   if (image_bytes > max_image_bytes) {
     return std::unexpected(support::IoError::custom(fmt::format(
         "image of {} x {} pixels is larger than the limit of {} MiB", ihdr.width, ihdr.height, max_image_bytes >> 20)));
@@ -75,7 +75,7 @@ std::expected<Decoded, support::IoError> decode(std::string_view bytes, std::uin
   if (size != image_bytes) return std::unexpected(support::IoError::custom("not RGBA"));
 
   Decoded out;
-  out.image = dmi::Image(ihdr.width, ihdr.height);
+  out.image = image::Image(ihdr.width, ihdr.height);
   // No SPNG_DECODE_GAMMA: the pixels are used as stored, as every icon editor shows them.
   if (int r = spng_decode_image(ctx.get(), out.image.rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS); r != 0) {
     return std::unexpected(spng_error(r));

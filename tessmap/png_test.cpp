@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tessmap/dmi.hpp"
 #include "tessmap/test_helpers.hpp"
 #include "testing/png_fixture.hpp"
 
@@ -173,8 +174,8 @@ TEST(PngDecode, RefusedFiles) {
 // ----- Writing -------------------------------------------------------------------------------
 
 // An image whose rows differ, with flat runs and noise, so that every filter has work to do.
-dmi::Image test_image(std::uint32_t w, std::uint32_t h) {
-  dmi::Image image(w, h);
+image::Image test_image(std::uint32_t w, std::uint32_t h) {
+  image::Image image(w, h);
   std::uint32_t seed = w * 31 + h;
   for (std::uint32_t y = 0; y < h; ++y) {
     for (std::uint32_t x = 0; x < w; ++x) {
@@ -191,7 +192,7 @@ dmi::Image test_image(std::uint32_t w, std::uint32_t h) {
 }
 
 // Decodes with libspng directly (checking the Adler-32 too) and walks the chunks.
-void expect_round_trip(const dmi::Image& image, const std::string& file, std::string_view what) {
+void expect_round_trip(const image::Image& image, const std::string& file, std::string_view what) {
   auto chunks = test_support::chunks_of(file);
   ASSERT_TRUE(chunks.has_value()) << what << ": bad chunk framing or CRC";
   ASSERT_GE(chunks->size(), 3u) << what;
@@ -235,7 +236,7 @@ TEST(PngEncode, RoundTripOfEverySize) {
       {.what = "several bands", .width = 1025, .height = 1024},
   };
   for (const Case& c : cases) {
-    dmi::Image image = test_image(c.width, c.height);
+    image::Image image = test_image(c.width, c.height);
     auto file = encode(image);
     ASSERT_TRUE(file.has_value()) << c.what << ": " << file.error().text();
     expect_round_trip(image, *file, c.what);
@@ -244,7 +245,7 @@ TEST(PngEncode, RoundTripOfEverySize) {
 
 TEST(PngEncode, RoundTripOfEverySetting) {
   // Bands of one to a few rows, so that dictionaries reach back over several bands.
-  dmi::Image image = test_image(37, 64);
+  image::Image image = test_image(37, 64);
   for (Filter filter : {Filter::None, Filter::Sub, Filter::Up, Filter::Average, Filter::Paeth, Filter::Adaptive}) {
     for (std::size_t band_bytes : {std::size_t{1}, std::size_t{400}, std::size_t{1} << 20}) {
       for (bool dictionary : {false, true}) {
@@ -278,7 +279,7 @@ TEST(PngEncode, RoundTripOfEverySetting) {
 }
 
 TEST(PngEncode, OneWorkerGivesTheSameFile) {
-  dmi::Image image = test_image(300, 700);
+  image::Image image = test_image(300, 700);
   EncodeOptions options{.band_bytes = 5000};
   auto many = encode(image, {}, options);
   std::expected<std::string, support::IoError> one;
@@ -288,7 +289,7 @@ TEST(PngEncode, OneWorkerGivesTheSameFile) {
 }
 
 TEST(PngEncode, TextChunksComeBeforeTheImageData) {
-  dmi::Image image = test_image(3, 2);
+  image::Image image = test_image(3, 2);
   std::vector<Text> texts = {{TextKind::Compressed, "Description", "# BEGIN DMI\n"}, {TextKind::Latin1, "A", "b"}};
   auto file = encode(image, texts);
   ASSERT_TRUE(file.has_value());
@@ -305,7 +306,7 @@ TEST(PngEncode, TextChunksComeBeforeTheImageData) {
 
 TEST(PngEncode, EmptyImagesAreRefused) {
   for (auto [w, h] : {std::pair<std::uint32_t, std::uint32_t>{0, 0}, {0, 5}, {5, 0}}) {
-    auto file = encode(dmi::Image(w, h));
+    auto file = encode(image::Image(w, h));
     ASSERT_FALSE(file.has_value()) << w << "x" << h;
     EXPECT_EQ(file.error().text(), "an image without pixels cannot be written as PNG");
   }
@@ -314,8 +315,8 @@ TEST(PngEncode, EmptyImagesAreRefused) {
 TEST(PngWriteFile, ReplacesAnExistingFile) {
   test::ScratchDir dir;
   std::filesystem::path path = dir.write("out.png", std::string(100000, 'x'));
-  dmi::Image image = test_image(20, 10);
-  ASSERT_TRUE(image.to_file(path).has_value());
+  image::Image image = test_image(20, 10);
+  ASSERT_TRUE(write_file(image, path).has_value());
   std::ifstream in(path, std::ios::binary);
   std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_TRUE(written == *encode(image));
@@ -335,15 +336,15 @@ TEST(PngWriteFile, ReplacesAnExistingFile) {
 
 TEST(PngWriteFile, FailuresAreErrors) {
   test::ScratchDir dir;
-  dmi::Image image = test_image(2, 2);
-  auto missing = image.to_file(dir.path() / "no-such-dir" / "out.png");
+  image::Image image = test_image(2, 2);
+  auto missing = write_file(image, dir.path() / "no-such-dir" / "out.png");
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error().text(), "No such file or directory (os error 2)");
-  auto directory = image.to_file(dir.path());
+  auto directory = write_file(image, dir.path());
   ASSERT_FALSE(directory.has_value());
   EXPECT_EQ(directory.error().text(), "Is a directory (os error 21)");
   if (std::filesystem::exists("/dev/full")) {
-    auto full = image.to_file("/dev/full");
+    auto full = write_file(image, "/dev/full");
     ASSERT_FALSE(full.has_value()) << "a full disk is never a success";
     EXPECT_EQ(full.error().text(), "No space left on device (os error 28)");
   }

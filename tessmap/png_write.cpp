@@ -182,7 +182,7 @@ struct Band {
 };
 
 struct Plan {
-  const dmi::Image& image;
+  const image::Image& image;
   const EncodeOptions& options;
   std::size_t rows_per_band;
   std::size_t band_count;
@@ -241,7 +241,7 @@ std::optional<std::size_t> deflate_band(Scratch& scratch, const std::uint8_t* in
 }
 
 void encode_band(const Plan& plan, std::size_t index, Scratch& scratch, Band& band) {
-  const dmi::Image& image = plan.image;
+  const image::Image& image = plan.image;
   const std::size_t row_bytes = image.stride() + 1;
   const auto begin = static_cast<std::uint32_t>(index * plan.rows_per_band);
   const auto end = static_cast<std::uint32_t>(std::min<std::size_t>(image.height, begin + plan.rows_per_band));
@@ -331,7 +331,7 @@ struct Encoded {
   }
 };
 
-std::expected<Encoded, support::IoError> encode_parts(const dmi::Image& image, std::span<const Text> texts,
+std::expected<Encoded, support::IoError> encode_parts(const image::Image& image, std::span<const Text> texts,
                                                       const EncodeOptions& options) {
   // The format's own bounds on the size.
   constexpr std::uint32_t MAX_SIDE = 0x7FFFFFFF;
@@ -341,7 +341,7 @@ std::expected<Encoded, support::IoError> encode_parts(const dmi::Image& image, s
   if (image.width > MAX_SIDE || image.height > MAX_SIDE) {
     return std::unexpected(support::IoError::custom("a PNG image is at most 2147483647 pixels wide and high"));
   }
-  if (image.rgba.size() != dmi::Image::byte_size(image.width, image.height)) {
+  if (image.rgba.size() != image::Image::byte_size(image.width, image.height)) {
     return std::unexpected(support::IoError::custom("the image's pixels do not match its size"));
   }
   const std::size_t row_bytes = image.stride() + 1;
@@ -471,7 +471,7 @@ void append_text_chunk(std::string& out, const Text& text) {
   }
 }
 
-std::expected<std::string, support::IoError> encode(const dmi::Image& image, std::span<const Text> texts,
+std::expected<std::string, support::IoError> encode(const image::Image& image, std::span<const Text> texts,
                                                     const EncodeOptions& options) {
   auto parts = encode_parts(image, texts, options);
   if (!parts) return std::unexpected(std::move(parts.error()));
@@ -480,7 +480,7 @@ std::expected<std::string, support::IoError> encode(const dmi::Image& image, std
   return out;
 }
 
-std::expected<void, support::IoError> write_file(const dmi::Image& image, const std::filesystem::path& path,
+std::expected<void, support::IoError> write_file(const image::Image& image, const std::filesystem::path& path,
                                                  std::span<const Text> texts, const EncodeOptions& options) {
   // The C library would silently open the shorter path before a NUL byte.
   if (path.native().find('\0') != std::string::npos) return std::unexpected(support::IoError::from_errno(EINVAL));

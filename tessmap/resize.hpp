@@ -14,6 +14,6 @@ namespace tessmap {
 /// source pixels that falls on it (weighted by alpha, so that transparent pixels leave no dark
 /// fringe), or the one source pixel that covers it when enlarging. The aspect ratio is not kept.
 /// Fails only when the target is empty or beyond the image size limit.
-std::expected<dmi::Image, std::string> resize(const dmi::Image& image, std::uint32_t width, std::uint32_t height);
+std::expected<image::Image, std::string> resize(const image::Image& image, std::uint32_t width, std::uint32_t height);
 
 }  // namespace tessmap

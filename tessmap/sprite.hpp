@@ -2,7 +2,8 @@
 
 // A sprite is one drawable of a render: which icon file and state, tinted how, shifted by how many
 // pixels, facing which way, and on which plane and layer. The renderer builds one per atom per
-// tile; passes adjust it or add more; all are then sorted by plane and layer and drawn.
+// tile from the atom's vars (tessmap/atom.hpp); passes adjust it or add more; all are then sorted
+// by plane and layer and drawn.
 
 #include <array>
 #include <compare>
@@ -10,17 +11,10 @@
 #include <optional>
 #include <string_view>
 
-#include "quillet/constants.hpp"
+namespace tessmap::sprite {
 
-namespace quillet::objtree {
-class TypeRef;
-}
-
-namespace tessmap::render_passes {
-struct Atom;
-}
-
-namespace tessmap::minimap {
+/// The pixels of one tile's side: a sprite's offsets and frames are in these pixels.
+inline constexpr std::uint32_t TILE_SIZE = 32;
 
 /// A drawing layer as signed 16.16 fixed point: `whole` + `fraction` / 65536. Layers compare by
 /// the whole part, then the fraction, which is their numeric order.
@@ -66,34 +60,6 @@ struct Sprite {
   Dir dir = Dir::South;
 
   friend bool operator==(const Sprite&, const Sprite&) = default;
-
-  /// The sprite of an atom's vars (its prefab's, then its type chain's) or of a type's own chain:
-  /// icon, state, colour and alpha, offsets, direction, plane and layer. A plane or layer that is
-  /// not a number is reported on standard error each time, and taken as 0 or 2.
-  static Sprite from_vars(const render_passes::Atom& atom);
-  static Sprite from_vars(const quillet::objtree::TypeRef& type);
-  /// The sprite `from_vars` builds, when it would report nothing; else nothing, and no report.
-  static std::optional<Sprite> quiet_from_vars(const render_passes::Atom& atom);
-};
-
-/// The values of the vars a sprite is built from, each found once: a type's up its parent chain,
-/// then an atom's prefab's in place of those it sets. Many atoms share a type, and building their
-/// sprites from its values saves walking its chain again for each.
-class SpriteVars {
- public:
-  /// How many vars a sprite is built from.
-  static constexpr std::size_t COUNT = 13;
-
-  /// The values of a type's chain.
-  static SpriteVars of(const quillet::objtree::TypeRef& type);
-  /// These values, with those the prefab sets in their place (none for null).
-  SpriteVars with(const quillet::constants::PopVars* prefab) const;
-  /// The sprite `Sprite::from_vars` builds of an atom with these values, when it would report
-  /// nothing; else nothing, and no report.
-  std::optional<Sprite> quiet_sprite() const;
-
- private:
-  std::array<const quillet::constants::Constant*, COUNT> values_{};
 };
 
 /// A number as a layer: the whole part is its floor, saturated to 16 bits; the fraction is worked
@@ -101,14 +67,10 @@ class SpriteVars {
 /// NaN gives 0 for either part.
 Layer layer_from_float(float value);
 
-/// The `layer` var of an atom or a type as a layer; not a number: reported, and layer 2.
-Layer layer_of(const render_passes::Atom& atom);
-Layer layer_of(const quillet::objtree::TypeRef& type);
-
 /// An 8-bit red, green and blue.
 using Rgb = std::array<std::uint8_t, 3>;
 
 /// The colour of one of the platform's colour names (exact, case-sensitive), or nothing.
 std::optional<Rgb> html_color(std::string_view name);
 
-}  // namespace tessmap::minimap
+}  // namespace tessmap::sprite

@@ -33,14 +33,14 @@ std::string describe_states(std::uint32_t width, std::uint32_t height, std::span
   return text;
 }
 
-tessmap::dmi::Image sheet_of(std::uint32_t width, std::uint32_t height, std::span<const StateImages> states) {
+tessmap::image::Image sheet_of(std::uint32_t width, std::uint32_t height, std::span<const StateImages> states) {
   const std::size_t count = frame_count(states);
   const std::uint32_t per_row = frames_per_row(count);
   const auto rows = static_cast<std::uint32_t>((count + per_row - 1) / per_row);
-  tessmap::dmi::Image sheet(per_row * width, std::max<std::uint32_t>(rows, 1) * height);
+  tessmap::image::Image sheet(per_row * width, std::max<std::uint32_t>(rows, 1) * height);
   std::size_t index = 0;
   for (const StateImages& s : states) {
-    for (const tessmap::dmi::Image& frame : s.frames) {
+    for (const tessmap::image::Image& frame : s.frames) {
       const std::uint32_t x0 = static_cast<std::uint32_t>(index % per_row) * width;
       const std::uint32_t y0 = static_cast<std::uint32_t>(index / per_row) * height;
       for (std::uint32_t y = 0; y < height; ++y)

@@ -21,7 +21,7 @@ namespace test_support {
 struct StateImages {
   std::string name;
   quillet::dmi::Dirs dirs = quillet::dmi::Dirs::One;
-  std::vector<tessmap::dmi::Image> frames;
+  std::vector<tessmap::image::Image> frames;
 };
 
 /// The Description text of states whose frames are `width` x `height`.
@@ -29,7 +29,7 @@ std::string describe_states(std::uint32_t width, std::uint32_t height, std::span
 
 /// The sheet of the states' frames, laid out as the Description says: in reading order, as many to
 /// a row as fit in a sheet about as wide as it is tall. Every frame must be `width` x `height`.
-tessmap::dmi::Image sheet_of(std::uint32_t width, std::uint32_t height, std::span<const StateImages> states);
+tessmap::image::Image sheet_of(std::uint32_t width, std::uint32_t height, std::span<const StateImages> states);
 
 /// Writes an icon file: the sheet with its Description.
 std::expected<void, support::IoError> write_icon(const std::filesystem::path& path, std::uint32_t width,

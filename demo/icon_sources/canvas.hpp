@@ -17,7 +17,7 @@
 namespace marrowick_icons {
 
 using quillet::dmi::Dirs;
-using tessmap::dmi::Image;
+using tessmap::image::Image;
 
 struct Rgba {
   std::uint8_t r, g, b, a = 255;

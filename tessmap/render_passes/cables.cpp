@@ -8,10 +8,7 @@
 
 #include "tessmap/render_passes/smoothing.hpp"
 
-namespace tessmap::render_passes::smart_cables {
-
-using minimap::Dir;
-using minimap::Sprite;
+namespace tessmap::render_passes {
 
 namespace {
 
@@ -94,4 +91,4 @@ bool SmartCables::neighborhood_appearance(const Atom& atom, const quillet::objtr
   return false;
 }
 
-}  // namespace tessmap::render_passes::smart_cables
+}  // namespace tessmap::render_passes

@@ -11,14 +11,11 @@
 
 namespace tessmap::render_passes {
 
-namespace smart_cables {
 /// Lays out smart cables by their connections.
 class SmartCables final : public RenderPass {
  public:
   bool neighborhood_appearance(const Atom& atom, const quillet::objtree::ObjectTree& objtree,
-                               const Neighborhood& neighborhood, std::vector<minimap::Sprite>& underlays,
+                               const Neighborhood& neighborhood, std::vector<Sprite>& underlays,
                                Arena& arena) const override;
 };
-}  // namespace smart_cables
-
 }  // namespace tessmap::render_passes

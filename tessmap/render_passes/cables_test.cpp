@@ -196,13 +196,13 @@ TEST_F(SmartCablesTest, TheCableSpriteStandsInForItsOwn) {
   map_of("\"c\" = (/obj/structure/cable{pixel_x = 3; color = \"red\"; dir = 4},/obj/structure/grille)\n", {"c"});
   const std::vector<minimap::PlacedSprite> list = sprites();
   ASSERT_EQ(list.size(), 2u);
-  const minimap::Sprite& cable = list[0].sprite;
+  const Sprite& cable = list[0].sprite;
   EXPECT_EQ(cable.icon, "icons/cables.dmi");
   EXPECT_EQ(cable.icon_state, "l2-noconnection");
   EXPECT_EQ(cable.ofs_x, 3);
   EXPECT_EQ(cable.color, 0xFF0000FFu);
-  EXPECT_EQ(cable.dir, minimap::Dir::East);
-  EXPECT_EQ(cable.layer, (minimap::Layer{2, 32768}));
+  EXPECT_EQ(cable.dir, Dir::East);
+  EXPECT_EQ(cable.layer, (Layer{2, 32768}));
   // The grille keeps its own sprite; the cable's own does not stay.
   EXPECT_EQ(list[1].sprite.icon_state, "grille");
 
@@ -211,7 +211,7 @@ TEST_F(SmartCablesTest, TheCableSpriteStandsInForItsOwn) {
        {{"l2-1-2", Dirs::One, {flat(32, 32, Pixel{0, 0, 255, 255})}},
         {"l2-noconnection", Dirs::One, {flat(32, 32, Pixel{200, 40, 40, 255})}}});
   map_of("\"c\" = (/obj/structure/cable{pixel_x = 3; color = \"red\"})\n", {"c"});
-  const dmi::Image image = render_all();
+  const image::Image image = render_all();
   EXPECT_EQ(pixel(image, 1, 10), (Pixel{0, 0, 0, 0}));
   EXPECT_EQ(pixel(image, 3, 10), (Pixel{200, 0, 0, 255}));
 }

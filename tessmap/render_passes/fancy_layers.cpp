@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <array>
 
-namespace tessmap::render_passes {
+#include "tessmap/render_passes/common.hpp"
 
-using minimap::Layer;
-using minimap::Sprite;
+namespace tessmap::render_passes {
 
 namespace {
 
@@ -16,73 +15,32 @@ constexpr std::string_view UNARY = "/obj/machinery/atmospherics/components/unary
 // The layer of an under-floor device part: with the pipes.
 constexpr Layer UNDER_FLOOR{-5, 0};
 
-struct BuiltInRule {
-  std::string_view parent;
-  Layer layer;
-  // Visible pipes sit above the floor at their own layer; only hidden ones go under it.
-  bool unless_visible = false;
-};
-
-// In order of precedence: the specific turfs before the turf root, so plating and space go below
-// floors, walls and rock.
-constexpr std::array<BuiltInRule, 13> BUILT_IN_RULES{{
-    {.parent = "/turf/open/floor/plating/", .layer = {-10, 0}},
-    {.parent = "/turf/open/space/", .layer = {-10, 0}},
-    {.parent = "/turf/closed/mineral/", .layer = {-3, 0}},
-    {.parent = "/turf/open/floor/", .layer = {-2, 0}},
-    {.parent = "/turf/closed/", .layer = {-2, 0}},
-    {.parent = "/turf/", .layer = {-10, 0}},
-    {.parent = "/obj/effect/turf_decal/", .layer = {-1, 0}},
-    {.parent = "/obj/structure/disposalpipe/", .layer = {-6, 0}},
-    {.parent = "/obj/machinery/atmospherics/pipe/", .layer = {-5, 0}, .unless_visible = true},
-    {.parent = "/obj/structure/cable/", .layer = {-4, 0}},
-    {.parent = "/obj/machinery/power/terminal/", .layer = {-4, 32768}},  // -3.5
-    {.parent = "/obj/structure/lattice/", .layer = {-8, 0}},
-    {.parent = "/obj/machinery/navbeacon/", .layer = {-3, 0}},
-}};
-
 struct UnaryState {
   std::string_view map_state;
   std::string_view aboveground;
 };
 
 // The map states, without their "-1" to "-4" suffix, and the states of the part above the floor.
-constexpr std::array<UnaryState, 5> UNARY_STATES{{
+constexpr auto UNARY_STATES = std::to_array<UnaryState>({
     {"vent_map", "vent_off"},
     {"vent_map_on", "vent_out"},
     {"vent_map_siphon_on", "vent_in"},
     {"scrub_map", "scrub_off"},
     {"scrub_map_on", "scrub_on"},
-}};
+});
 
 }  // namespace
 
 void FancyLayers::configure(const quillet::config::MapRenderer& config) {
   layers_.clear();
   layers_.reserve(config.fancy_layers.size());
-  for (const auto& [path, number] : config.fancy_layers) layers_.emplace_back(path, minimap::layer_from_float(number));
+  for (const auto& [path, number] : config.fancy_layers) layers_.emplace_back(path, sprite::layer_from_float(number));
   // The configuration's map has no order: equal lengths are put in text order, so that every run
   // layers alike.
-  std::sort(layers_.begin(), layers_.end(), [](const Rule& a, const Rule& b) {
+  std::sort(layers_.begin(), layers_.end(), [](const LayerRule& a, const LayerRule& b) {
     if (a.first.size() != b.first.size()) return a.first.size() > b.first.size();
     return a.first < b.first;
   });
-}
-
-void FancyLayers::apply_fancy_layer(std::span<const Rule> configured, std::string_view path, Sprite& sprite) {
-  sprite.plane = 0;
-  for (const Rule& rule : configured) {
-    if (subpath(path, rule.first)) {
-      sprite.layer = rule.second;
-      return;
-    }
-  }
-  for (const BuiltInRule& rule : BUILT_IN_RULES) {
-    if (!subpath(path, rule.parent)) continue;
-    if (rule.unless_visible && path.find("visible") != std::string_view::npos) continue;
-    sprite.layer = rule.layer;
-    return;
-  }
 }
 
 std::optional<std::string_view> FancyLayers::unary_aboveground(const Atom& atom) {
@@ -110,7 +68,7 @@ void FancyLayers::overlays(const Atom& atom, const quillet::objtree::ObjectTree&
   Sprite above = atom.sprite;
   above.icon_state = *state;
   // The part above the floor is drawn where the device's own layer puts it, not under the floor.
-  above.layer = minimap::layer_of(atom);
+  above.layer = atom::layer_of(atom);
   overlays.push_back(above);
 }
 

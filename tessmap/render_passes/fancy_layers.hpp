@@ -13,31 +13,24 @@
 #include <vector>
 
 #include "tessmap/render_pass.hpp"
-#include "tessmap/sprite.hpp"
+#include "tessmap/render_passes/common.hpp"
 
 namespace tessmap::render_passes {
 
 /// Layers atoms by in-game rules and the configured table.
 class FancyLayers final : public RenderPass {
  public:
-  /// A configured rule: atoms under the type path go to the layer.
-  using Rule = std::pair<std::string, minimap::Layer>;
-
   /// Takes the configured rules, longest path first, so that a nested path wins over its parent.
   void configure(const quillet::config::MapRenderer& config) override;
 
   /// Plane 0 and the layer of the first rule the atom's type is under; a vent or scrubber with an
   /// above-ground part goes under the floor.
-  void adjust_sprite(const Atom& atom, minimap::Sprite& sprite, const quillet::objtree::ObjectTree& objtree,
+  void adjust_sprite(const Atom& atom, Sprite& sprite, const quillet::objtree::ObjectTree& objtree,
                      Arena& arena) const override;
 
   /// The above-ground part of a vent or scrubber, at the layer its `layer` var gives.
-  void overlays(const Atom& atom, const quillet::objtree::ObjectTree& objtree, std::vector<minimap::Sprite>& underlays,
-                std::vector<minimap::Sprite>& overlays, Arena& arena) const override;
-
-  /// Sets the sprite's plane to 0, then its layer from the first of the configured rules (in
-  /// order), else of the built-in ones, that `path` is under; none: the layer stays.
-  static void apply_fancy_layer(std::span<const Rule> configured, std::string_view path, minimap::Sprite& sprite);
+  void overlays(const Atom& atom, const quillet::objtree::ObjectTree& objtree, std::vector<Sprite>& underlays,
+                std::vector<Sprite>& overlays, Arena& arena) const override;
 
   /// The state of a unary device's above-ground part, from its map icon state ("vent_map_on-2"
   /// gives "vent_out"); nothing for any other `icon_state`.
@@ -45,7 +38,7 @@ class FancyLayers final : public RenderPass {
 
  private:
   /// The configured rules, longest path first.
-  std::vector<Rule> layers_;
+  std::vector<LayerRule> layers_;
 };
 
 }  // namespace tessmap::render_passes

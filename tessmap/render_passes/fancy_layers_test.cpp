@@ -19,8 +19,6 @@
 namespace tessmap::render_passes {
 namespace {
 
-using minimap::Layer;
-using minimap::Sprite;
 using quillet::constants::Constant;
 using test::flat;
 using test::Pixel;
@@ -73,7 +71,7 @@ TEST(ApplyFancyLayer, BuiltInRulesInOrder) {
     Sprite sprite;
     sprite.plane = 7;
     sprite.layer = OWN;
-    FancyLayers::apply_fancy_layer({}, c.path, sprite);
+    apply_fancy_layer({}, c.path, sprite);
     // The plane goes to 0 whether or not a rule matched.
     EXPECT_EQ(sprite.plane, 0) << c.path;
     EXPECT_EQ(parts(sprite.layer), parts(c.expected)) << c.path;
@@ -81,7 +79,7 @@ TEST(ApplyFancyLayer, BuiltInRulesInOrder) {
 }
 
 TEST(ApplyFancyLayer, ConfiguredRulesComeFirst) {
-  const std::vector<FancyLayers::Rule> configured{{"/turf", Layer{3, 32768}}, {"/obj/rug/", Layer{1, 0}}};
+  const std::vector<LayerRule> configured{{"/turf", Layer{3, 32768}}, {"/obj/rug/", Layer{1, 0}}};
   struct Case {
     std::string_view path;
     Layer expected;
@@ -100,7 +98,7 @@ TEST(ApplyFancyLayer, ConfiguredRulesComeFirst) {
   for (const Case& c : cases) {
     Sprite sprite;
     sprite.layer = OWN;
-    FancyLayers::apply_fancy_layer(configured, c.path, sprite);
+    apply_fancy_layer(configured, c.path, sprite);
     EXPECT_EQ(parts(sprite.layer), parts(c.expected)) << c.path;
   }
 }
@@ -217,7 +215,7 @@ TEST_F(FancyLayersRender, TheRenderDrawsInTheGamesOrder) {
     } else {
       use_passes({});
     }
-    dmi::Image image = render_all();
+    image::Image image = render_all();
     EXPECT_EQ(pixel(image, 10, 10), c.west) << "fancy " << c.fancy;
     EXPECT_EQ(pixel(image, 42, 10), c.east) << "fancy " << c.fancy;
   }

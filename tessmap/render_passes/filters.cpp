@@ -41,7 +41,7 @@ bool HideSpace::expand(const Atom& atom, const ObjectTree& objtree, std::vector<
 
 bool HideSpace::late_filter(const Atom& atom, const ObjectTree&) const { return !under(atom, "/turf/open/space/"); }
 
-bool HideSpace::sprite_filter(const minimap::Sprite& sprite) const { return sprite.icon != SPACE_ICON; }
+bool HideSpace::sprite_filter(const Sprite& sprite) const { return sprite.icon != SPACE_ICON; }
 
 bool HideAreas::path_filter(std::string_view path) const { return !subpath(path, "/area/"); }
 
@@ -73,11 +73,11 @@ bool HideInvisible::early_filter(const Atom& atom, const ObjectTree&) const {
   return true;
 }
 
-bool Wires::late_filter(const Atom& atom, const ObjectTree&) const { return under(atom, CABLES); }
+bool OnlyPowernet::late_filter(const Atom& atom, const ObjectTree&) const { return under(atom, CABLES); }
 
-bool Pipes::late_filter(const Atom& atom, const ObjectTree&) const { return under(atom, PIPES); }
+bool OnlyPipenet::late_filter(const Atom& atom, const ObjectTree&) const { return under(atom, PIPES); }
 
-bool WiresAndPipes::late_filter(const Atom& atom, const ObjectTree&) const {
+bool OnlyWiresAndPipes::late_filter(const Atom& atom, const ObjectTree&) const {
   return under(atom, PIPES) || under(atom, CABLES);
 }
 

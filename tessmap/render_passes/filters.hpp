@@ -20,7 +20,7 @@ class HideSpace final : public RenderPass {
   /// Space turfs are skipped.
   bool late_filter(const Atom& atom, const quillet::objtree::ObjectTree& objtree) const override;
   /// Sprites from the space icon, whoever added them, are removed.
-  bool sprite_filter(const minimap::Sprite& sprite) const override;
+  bool sprite_filter(const Sprite& sprite) const override;
 };
 
 /// Leaves area icons out.
@@ -46,21 +46,21 @@ class HideInvisible final : public RenderPass {
 };
 
 /// Keeps only power cables.
-class Wires final : public RenderPass {
+class OnlyPowernet final : public RenderPass {
  public:
   /// Everything but cables, turfs and areas included, is skipped.
   bool late_filter(const Atom& atom, const quillet::objtree::ObjectTree& objtree) const override;
 };
 
 /// Keeps only atmospheric pipes.
-class Pipes final : public RenderPass {
+class OnlyPipenet final : public RenderPass {
  public:
   /// Everything but pipes, turfs and areas included, is skipped.
   bool late_filter(const Atom& atom, const quillet::objtree::ObjectTree& objtree) const override;
 };
 
 /// Keeps only power cables and atmospheric pipes.
-class WiresAndPipes final : public RenderPass {
+class OnlyWiresAndPipes final : public RenderPass {
  public:
   /// Everything but pipes and cables, turfs and areas included, is skipped.
   bool late_filter(const Atom& atom, const quillet::objtree::ObjectTree& objtree) const override;

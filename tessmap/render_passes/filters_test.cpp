@@ -31,8 +31,8 @@ constexpr Pixel YELLOW{230, 230, 0, 255};
 
 // A horizontal stripe across the middle of a frame, clear elsewhere: what a cable or pipe looks
 // like, so that a probe off the stripe sees what lies below it.
-dmi::Image stripe(Pixel colour) {
-  dmi::Image image(32, 32);
+image::Image stripe(Pixel colour) {
+  image::Image image(32, 32);
   for (std::uint32_t y = 14; y < 18; ++y)
     for (std::uint32_t x = 0; x < 32; ++x) std::copy(colour.begin(), colour.end(), image.row(y).begin() + x * 4);
   return image;
@@ -164,7 +164,7 @@ TEST_F(Filters, HideSpaceTurnsATemplateIntoAPlainSpaceAtom) {
   ASSERT_EQ(output.size(), 1u);
   EXPECT_EQ(output[0].type->path, "/turf/open/space");
   EXPECT_EQ(output[0].prefab, nullptr);
-  EXPECT_EQ(output[0].sprite, minimap::Sprite{});
+  EXPECT_EQ(output[0].sprite, Sprite{});
 
   output.clear();
   EXPECT_TRUE(pass.expand(Atom(type("/turf/open/floor")), tree, output));
@@ -338,9 +338,9 @@ TEST_F(Filters, HideInvisibleByVarsHelpersAndBalloons) {
 
 TEST_F(Filters, NetworkViewsKeepOnlyTheirOwnAtoms) {
   const HideSpace hide_space;
-  const Wires wires;
-  const Pipes pipes;
-  const WiresAndPipes both;
+  const OnlyPowernet wires;
+  const OnlyPipenet pipes;
+  const OnlyWiresAndPipes both;
   struct Case {
     std::string_view path;
     bool space, wires, pipes, both;
@@ -384,7 +384,7 @@ TEST_F(Filters, NetworkViewsDrawOnATransparentBackground) {
     States drawn = drawn_states(prefabs);
     std::sort(drawn.begin(), drawn.end());
     EXPECT_EQ(drawn, c.drawn) << c.pass;
-    dmi::Image image = render_all();
+    image::Image image = render_all();
     EXPECT_EQ(pixel(image, 3, 3), CLEAR) << c.pass;
     EXPECT_EQ(pixel(image, 3, 15), c.on_stripe) << c.pass;
   }

@@ -7,11 +7,10 @@
 
 #include "quillet/constants.hpp"
 #include "support/numeric.hpp"
-#include "tessmap/render_passes/fancy_layers.hpp"
+#include "tessmap/render_passes/common.hpp"
 
 namespace tessmap::render_passes {
 
-using minimap::Sprite;
 using quillet::constants::Constant;
 using quillet::objtree::ObjectTree;
 
@@ -91,20 +90,14 @@ void apc(const Atom& atom, const ObjectTree& objtree, std::vector<Sprite>& under
   // An environment without terminals has none to draw under the APC.
   auto terminal_type = objtree.expect(TERMINAL);
   if (!terminal_type) return;
-  Sprite terminal = Sprite::from_vars(*terminal_type);
+  Sprite terminal = atom::sprite_from_vars(*terminal_type);
   terminal.dir = atom.sprite.dir;
   // The terminal is layered as the game layers it whether or not the fancy-layers pass is chosen.
-  FancyLayers::apply_fancy_layer({}, TERMINAL, terminal);
+  apply_fancy_layer({}, TERMINAL, terminal);
   underlays.push_back(terminal);
 }
 
 }  // namespace
-
-void add_to(std::vector<Sprite>& sprites, const Atom& atom, std::string_view icon_state) {
-  Sprite copy = atom.sprite;
-  copy.icon_state = icon_state;
-  sprites.push_back(copy);
-}
 
 void Overlays::adjust_sprite(const Atom& atom, Sprite& sprite, const ObjectTree&, Arena&) const {
   if (!subpath(atom.type->path, APC)) return;

@@ -14,19 +14,16 @@
 
 namespace tessmap::render_passes {
 
-/// Appends a copy of the atom's sprite, as the passes adjusted it, showing `icon_state`.
-void add_to(std::vector<minimap::Sprite>& sprites, const Atom& atom, std::string_view icon_state);
-
 /// The overlays and underlays of atoms that usually have them.
 class Overlays final : public RenderPass {
  public:
   /// An APC sits on the wall its `dir` faces.
-  void adjust_sprite(const Atom& atom, minimap::Sprite& sprite, const quillet::objtree::ObjectTree& objtree,
+  void adjust_sprite(const Atom& atom, Sprite& sprite, const quillet::objtree::ObjectTree& objtree,
                      Arena& arena) const override;
 
   /// The parts of fake glass, closets, consoles, airlocks and APCs, by the first kind the atom is.
-  void overlays(const Atom& atom, const quillet::objtree::ObjectTree& objtree, std::vector<minimap::Sprite>& underlays,
-                std::vector<minimap::Sprite>& overlays, Arena& arena) const override;
+  void overlays(const Atom& atom, const quillet::objtree::ObjectTree& objtree, std::vector<Sprite>& underlays,
+                std::vector<Sprite>& overlays, Arena& arena) const override;
 };
 
 }  // namespace tessmap::render_passes

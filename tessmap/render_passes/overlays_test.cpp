@@ -14,10 +14,7 @@
 namespace tessmap::render_passes {
 namespace {
 
-using minimap::Dir;
-using minimap::Layer;
 using minimap::PlacedSprite;
-using minimap::Sprite;
 using test::flat;
 using test::Pixel;
 using test::pixel;
@@ -186,7 +183,7 @@ TEST_F(OverlaysPass, TheTerminalIsBuiltFromItsTypeUnderTheApc) {
     EXPECT_EQ(terminal->sprite.plane, 0);
     EXPECT_EQ(terminal->sprite.layer, (Layer{-4, 32768}));
     EXPECT_EQ(terminal->sprite.dir, Dir::West);
-    EXPECT_EQ(terminal->sprite.color, minimap::OPAQUE_WHITE);
+    EXPECT_EQ(terminal->sprite.color, sprite::OPAQUE_WHITE);
     // The APC's plane -1 puts it first; with fancy layers it is on plane 0 too, over its terminal.
     EXPECT_EQ(terminal == list.begin(), fancy);
     EXPECT_EQ(terminal == list.end() - 1, !fancy);
@@ -221,7 +218,7 @@ TEST_F(OverlaysPass, AnApcDrawnOnItsWallOverItsTerminal) {
   // The APC faces east: it is drawn 24 pixels into the eastern tile, over its terminal, which
   // stays 2 pixels east of its own tile.
   map_of("\"a\" = (/obj/machinery/power/apc{dir = 4})\n\"e\" = ()\n", {"ae"});
-  dmi::Image image = render_all();
+  image::Image image = render_all();
   struct Probe {
     std::uint32_t x;
     Pixel expected;

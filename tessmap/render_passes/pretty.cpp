@@ -8,13 +8,10 @@
 #include <string_view>
 
 #include "support/numeric.hpp"
-#include "tessmap/minimap.hpp"
-#include "tessmap/render_passes/overlays.hpp"
+#include "tessmap/render_passes/common.hpp"
 
 namespace tessmap::render_passes {
 
-using minimap::Layer;
-using minimap::Sprite;
 using quillet::objtree::ObjectTree;
 
 namespace {
@@ -62,7 +59,7 @@ constexpr std::array<GravityPiece, 8> GRAVITY_PIECES{{
 
 // An offset moved by whole tiles; the sum wraps in 32 bits as the game's arithmetic does.
 std::int32_t shifted(std::int32_t ofs, std::int32_t tiles) {
-  const std::uint32_t pixels = static_cast<std::uint32_t>(tiles) * minimap::TILE_SIZE;
+  const std::uint32_t pixels = static_cast<std::uint32_t>(tiles) * sprite::TILE_SIZE;
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(ofs) + pixels);
 }
 
@@ -86,8 +83,6 @@ void Pretty::overlays(const Atom& atom, const ObjectTree&, std::vector<Sprite>&,
   }
 }
 
-namespace structures {
-
 void GravityGen::overlays(const Atom& atom, const ObjectTree& objtree, std::vector<Sprite>&,
                           std::vector<Sprite>& overlays, Arena&) const {
   if (!subpath(atom.type->path, "/obj/machinery/gravity_generator/main/")) return;
@@ -96,7 +91,7 @@ void GravityGen::overlays(const Atom& atom, const ObjectTree& objtree, std::vect
   auto part = objtree.expect("/obj/machinery/gravity_generator/part");
   if (!part) return;
   for (const GravityPiece& piece : GRAVITY_PIECES) {
-    Sprite sprite = Sprite::from_vars(*part);
+    Sprite sprite = atom::sprite_from_vars(*part);
     sprite.ofs_x = shifted(sprite.ofs_x, piece.dx);
     sprite.ofs_y = shifted(sprite.ofs_y, piece.dy);
     sprite.icon_state = piece.state;
@@ -109,7 +104,5 @@ void GravityGen::overlays(const Atom& atom, const ObjectTree& objtree, std::vect
     }
   }
 }
-
-}  // namespace structures
 
 }  // namespace tessmap::render_passes

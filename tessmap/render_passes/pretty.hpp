@@ -14,22 +14,19 @@ namespace tessmap::render_passes {
 class Pretty final : public RenderPass {
  public:
   /// A bookcase shows books.
-  void adjust_sprite(const Atom& atom, minimap::Sprite& sprite, const quillet::objtree::ObjectTree& objtree,
+  void adjust_sprite(const Atom& atom, Sprite& sprite, const quillet::objtree::ObjectTree& objtree,
                      Arena& arena) const override;
 
   /// A box's illustration, a fire alarm's lights, a tank dispenser's tanks.
-  void overlays(const Atom& atom, const quillet::objtree::ObjectTree& objtree, std::vector<minimap::Sprite>& underlays,
-                std::vector<minimap::Sprite>& overlays, Arena& arena) const override;
+  void overlays(const Atom& atom, const quillet::objtree::ObjectTree& objtree, std::vector<Sprite>& underlays,
+                std::vector<Sprite>& overlays, Arena& arena) const override;
 };
 
-namespace structures {
 /// Draws the gravity generator as its whole structure.
 class GravityGen final : public RenderPass {
  public:
   /// The eight pieces around the main one, each built from the part type, north of and beside it.
-  void overlays(const Atom& atom, const quillet::objtree::ObjectTree& objtree, std::vector<minimap::Sprite>& underlays,
-                std::vector<minimap::Sprite>& overlays, Arena& arena) const override;
+  void overlays(const Atom& atom, const quillet::objtree::ObjectTree& objtree, std::vector<Sprite>& underlays,
+                std::vector<Sprite>& overlays, Arena& arena) const override;
 };
-}  // namespace structures
-
 }  // namespace tessmap::render_passes

@@ -85,7 +85,7 @@ TEST_F(PrettyPasses, TheGeneratorsPiecesComeFromThePartType) {
   // moved by whole tiles, plane 0 though the part says 5, and the top row at 4.25.
   std::vector<std::string> got;
   for (const PlacedSprite& p : on_tile("/obj/machinery/gravity_generator/main{color = \"red\"; pixel_x = 7}")) {
-    const minimap::Sprite& s = p.sprite;
+    const Sprite& s = p.sprite;
     got.push_back(fmt::format("{} {},{} {}:{} p{} {:08x}", s.icon_state, s.ofs_x, s.ofs_y, s.layer.whole,
                               s.layer.fraction, s.plane, s.color));
   }
@@ -128,7 +128,7 @@ TEST_F(PrettyPasses, TheGeneratorFillsTheThreeByThreeNorthOfItsMainPiece) {
   icon("gravity.dmi", 32, 32, states);
   use_passes({"gravity-gen"});
   map_of("\"g\" = (/obj/machinery/gravity_generator/main)\n\"e\" = ()\n", {"eee", "eee", "ege"});
-  dmi::Image image = render_all();
+  image::Image image = render_all();
   // Rows from the north, columns from the west: the table's east pieces (1, 4, 7) stand east.
   const Pixel expected[3][3] = {
       {colour(3), colour(2), colour(1)},

@@ -113,7 +113,7 @@ void append_loot(const Atom& atom, const ObjectTree& tree, std::vector<Atom>& ou
   const auto* loot = atom.get_var("loot").get_if<Constant::List>();
   if (loot == nullptr) return;
   std::optional<float> count_var = atom.get_var("lootcount").to_float();
-  const std::int32_t count = std::min(count_var ? whole(*count_var) : 0, random::MAX_LOOT_DRAWS);
+  const std::int32_t count = std::min(count_var ? whole(*count_var) : 0, MAX_LOOT_DRAWS);
   if (count <= 0) return;
   const bool doubles = atom.get_var("lootdoubles").is_truthy();
 
@@ -183,8 +183,6 @@ std::optional<std::string_view> bar_sign_state(const ObjectTree& tree) {
 
 }  // namespace
 
-namespace random {
-
 bool Random::expand(const Atom& atom, const ObjectTree& objtree, std::vector<Atom>& output) const {
   if (under(atom, "/obj/machinery/vending/snack/random/"))
     return !append_random_kind(objtree, "/obj/machinery/vending/snack", false, output);
@@ -199,7 +197,7 @@ bool Random::expand(const Atom& atom, const ObjectTree& objtree, std::vector<Ato
   return true;
 }
 
-void Random::adjust_sprite(const Atom& atom, minimap::Sprite& sprite, const ObjectTree& objtree, Arena& arena) const {
+void Random::adjust_sprite(const Atom& atom, Sprite& sprite, const ObjectTree& objtree, Arena& arena) const {
   if (under(atom, "/obj/structure/sign/poster/contraband/random/")) {
     sprite.icon_state = contraband_poster(arena, uniform(1, CONTRABAND_POSTERS));
   } else if (under(atom, "/obj/structure/sign/poster/official/random/")) {
@@ -227,10 +225,6 @@ void Random::adjust_sprite(const Atom& atom, minimap::Sprite& sprite, const Obje
   }
 }
 
-}  // namespace random
-
-namespace structures {
-
 bool Spawners::expand(const Atom& atom, const ObjectTree& objtree, std::vector<Atom>& output) const {
   if (!under(atom, "/obj/effect/spawner/structure/")) return true;
   const auto* spawn_list = atom.get_var("spawn_list").get_if<Constant::List>();
@@ -248,7 +242,5 @@ bool Spawners::expand(const Atom& atom, const ObjectTree& objtree, std::vector<A
   }
   return false;
 }
-
-}  // namespace structures
 
 }  // namespace tessmap::render_passes

@@ -15,8 +15,6 @@
 
 namespace tessmap::render_passes {
 
-namespace random {
-
 /// At most this many loot draws per spawner. Real loot counts are single digits; the var comes
 /// from the game or the map, and a huge one with doubles allowed would append that many atoms for
 /// every tile of the prefab.
@@ -29,13 +27,9 @@ class Random final : public RenderPass {
   /// their drawn loot.
   bool expand(const Atom& atom, const quillet::objtree::ObjectTree& objtree, std::vector<Atom>& output) const override;
   /// Random posters, plants, bar signs, relics, lipsticks and tapes take one of their looks.
-  void adjust_sprite(const Atom& atom, minimap::Sprite& sprite, const quillet::objtree::ObjectTree& objtree,
+  void adjust_sprite(const Atom& atom, Sprite& sprite, const quillet::objtree::ObjectTree& objtree,
                      Arena& arena) const override;
 };
-
-}  // namespace random
-
-namespace structures {
 
 /// Replaces object spawners with what they spawn.
 class Spawners final : public RenderPass {
@@ -43,7 +37,5 @@ class Spawners final : public RenderPass {
   /// A structure spawner with a spawn list becomes one atom of each type the list names.
   bool expand(const Atom& atom, const quillet::objtree::ObjectTree& objtree, std::vector<Atom>& output) const override;
 };
-
-}  // namespace structures
 
 }  // namespace tessmap::render_passes

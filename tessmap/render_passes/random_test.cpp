@@ -184,18 +184,18 @@ class Spawning : public test::PassFixture {
     result.keep = pass.expand(Atom(type(path)), tree, output);
     for (const Atom& atom : output) {
       EXPECT_EQ(atom.prefab, nullptr) << path;
-      EXPECT_EQ(atom.sprite, minimap::Sprite{}) << path;
+      EXPECT_EQ(atom.sprite, Sprite{}) << path;
       result.appended.push_back(atom.type->path);
     }
     return result;
   }
 
   // The states (and icons) `times` sprite adjustments of an atom of `path` give.
-  std::pair<Paths, Paths> looks(std::string_view path, int times, minimap::Sprite start = {}) {
-    random::Random pass;
+  std::pair<Paths, Paths> looks(std::string_view path, int times, Sprite start = {}) {
+    Random pass;
     std::pair<Paths, Paths> seen;
     for (int i = 0; i < times; ++i) {
-      minimap::Sprite sprite = start;
+      Sprite sprite = start;
       pass.adjust_sprite(Atom(type(path)), sprite, tree, arena);
       seen.first.insert(std::string(sprite.icon_state));
       seen.second.insert(std::string(sprite.icon));
@@ -219,7 +219,7 @@ TEST_F(Spawning, RandomMachinesAndSheetsBecomeOneOfTheirKind) {
       // Sheets count the base type too.
       {.path = "/obj/item/bedsheet/random", .possible = {"/obj/item/bedsheet", "/obj/item/bedsheet/blue"}},
   };
-  random::Random pass;
+  Random pass;
   for (const Case& c : cases) {
     Paths seen;
     for (int i = 0; i < 200; ++i) {
@@ -241,7 +241,7 @@ TEST_F(Spawning, RandomMachinesAndSheetsBecomeOneOfTheirKind) {
 
 TEST_F(Spawning, ARandomMachineWithNothingToChooseStays) {
   code("/obj/machinery/vending/snack/random\n/obj/machinery/vending/cola\n/obj/machinery/vending/cola/random\n");
-  random::Random pass;
+  Random pass;
   for (std::string_view path : {"/obj/machinery/vending/snack/random", "/obj/machinery/vending/cola/random"}) {
     Expansion e = expand(pass, path);
     EXPECT_TRUE(e.keep) << path;
@@ -280,7 +280,7 @@ TEST_F(Spawning, LootDrops) {
       {.name = "count_text", .counts = {0}, .seen = {}},
       {.name = "empty", .counts = {0}, .seen = {}},
   };
-  random::Random pass;
+  Random pass;
   for (const Case& c : cases) {
     const std::string path = "/obj/effect/spawner/lootdrop/" + std::string(c.name);
     std::set<std::size_t> counts;
@@ -302,9 +302,9 @@ TEST_F(Spawning, LootDrops) {
 }
 
 TEST_F(Spawning, LootCountIsCapped) {
-  Expansion e = expand(random::Random(), "/obj/effect/spawner/lootdrop/huge");
+  Expansion e = expand(Random(), "/obj/effect/spawner/lootdrop/huge");
   EXPECT_FALSE(e.keep);
-  EXPECT_EQ(e.appended.size(), static_cast<std::size_t>(random::MAX_LOOT_DRAWS));
+  EXPECT_EQ(e.appended.size(), static_cast<std::size_t>(MAX_LOOT_DRAWS));
 }
 
 TEST_F(Spawning, StructureSpawnersBecomeTheirSpawnList) {
@@ -327,7 +327,7 @@ TEST_F(Spawning, StructureSpawnersBecomeTheirSpawnList) {
        .appended = {"/obj/structure/window", "/obj/structure/grille"}},
       {.path = "/obj/effect/spawner/elsewhere", .keep = true, .appended = {}},
   };
-  structures::Spawners pass;
+  Spawners pass;
   for (const Case& c : cases) {
     Expansion e = expand(pass, c.path);
     EXPECT_EQ(e.keep, c.keep) << c.path;
@@ -379,7 +379,7 @@ TEST_F(Spawning, RandomLooksStayWithinTheirSets) {
       {.path = "/obj/item/tape/plain", .states = {"start"}},
       {.path = "/obj/structure/sign/poster", .states = {"start"}},
   };
-  minimap::Sprite start;
+  Sprite start;
   start.icon = "icons/start.dmi";
   start.icon_state = "start";
   for (const Case& c : cases) {
@@ -392,7 +392,7 @@ TEST_F(Spawning, RandomLooksStayWithinTheirSets) {
 TEST_F(Spawning, BarSignsWithoutCandidatesKeepTheirLook) {
   for (std::string_view signs : {"", "/datum/barsign\n/datum/barsign/a\n\tvar/hidden = 0\n\tvar/icon = \"a\"\n"}) {
     code(std::string("/obj/structure/sign/barsign\n") + std::string(signs));
-    minimap::Sprite start;
+    Sprite start;
     start.icon_state = "start";
     EXPECT_EQ(looks("/obj/structure/sign/barsign", 20, start).first, Paths{"start"}) << signs;
   }

@@ -8,8 +8,6 @@
 
 namespace tessmap::render_passes::smoothing {
 
-using minimap::Dir;
-using minimap::Sprite;
 using quillet::constants::Constant;
 
 const std::vector<Atom>& cell_in(const Neighborhood& neighborhood, Dir dir) {
@@ -123,7 +121,7 @@ bool fixed_space(const Atom& atom) {
 
 // The sprite of a fixed turf type from its own vars, when the environment defines the type.
 void push_type_sprite(std::vector<Sprite>& output, const quillet::objtree::ObjectTree& objtree, std::string_view path) {
-  if (auto type = objtree.find_type(path)) output.push_back(Sprite::from_vars(*type));
+  if (auto type = objtree.find_type(path)) output.push_back(atom::sprite_from_vars(*type));
 }
 
 }  // namespace
@@ -137,7 +135,7 @@ void underlay_from_cells(std::vector<Sprite>& output, const quillet::objtree::Ob
   for (Dir dir : cells) {
     for (const Atom& neighbour : cell_in(neighborhood, dir)) {
       if (subpath(neighbour.type->path, "/turf/open/")) {
-        output.push_back(Sprite::from_vars(neighbour));
+        output.push_back(atom::sprite_from_vars(neighbour));
         return;
       }
     }

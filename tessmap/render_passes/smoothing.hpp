@@ -40,13 +40,12 @@ struct JunctionBits {
 inline constexpr std::int32_t BORDER = 8;
 
 /// The atoms of the neighbourhood cell that lies in `dir` from the centre.
-const std::vector<Atom>& cell_in(const Neighborhood& neighborhood, minimap::Dir dir);
+const std::vector<Atom>& cell_in(const Neighborhood& neighborhood, Dir dir);
 
 /// The adjacency of a tile: `joins(dir)` is asked for north, south, east and west, then for each
 /// diagonal whose two cardinals both joined (north-west, north-east, south-west, south-east).
 template <class Joins>
 std::uint32_t adjacency_of(const JunctionBits& bits, Joins&& joins) {
-  using minimap::Dir;
   std::uint32_t adjacency = 0;
   if (joins(Dir::North)) adjacency |= bits.north;
   if (joins(Dir::South)) adjacency |= bits.south;
@@ -71,7 +70,7 @@ template <class Listed>
 std::uint32_t adjacency_from(const Neighborhood& neighborhood, const Atom& atom, const JunctionBits& bits,
                              std::int32_t flags, Listed&& listed) {
   const auto* can_smooth_with = atom.get_var("canSmoothWith").get_if<quillet::constants::Constant::List>();
-  return adjacency_of(bits, [&](minimap::Dir dir) {
+  return adjacency_of(bits, [&](Dir dir) {
     const std::vector<Atom>& cell = cell_in(neighborhood, dir);
     if (cell.empty()) return (flags & BORDER) != 0;
     if (can_smooth_with == nullptr) {
@@ -96,13 +95,13 @@ std::string_view arena_concat(Arena& arena, std::initializer_list<std::string_vi
 std::string_view smoothing_icon(const Atom& atom);
 
 /// A copy of the atom's (adjusted) sprite drawing `state` of `icon`.
-minimap::Sprite piece_of(const Atom& atom, std::string_view icon, std::string_view state);
+Sprite piece_of(const Atom& atom, std::string_view icon, std::string_view state);
 
 /// Appends the four corner pieces of an adjacency (north-west, north-east, south-west, south-east):
 /// each corner is "-f" when both of its sides and its diagonal joined, the two side letters when
 /// only both sides did, one letter for one side, "-i" for none.
-void cardinal_smooth(std::vector<minimap::Sprite>& output, const Atom& atom, std::string_view icon,
-                     const JunctionBits& bits, std::uint32_t adjacency);
+void cardinal_smooth(std::vector<Sprite>& output, const Atom& atom, std::string_view icon, const JunctionBits& bits,
+                     std::uint32_t adjacency);
 
 /// A diagonal shape: the adjacency that makes it, its two states, and the three neighbour cells
 /// searched, in order, for the open turf that shows through its open corner.
@@ -110,14 +109,13 @@ struct DiagonalShape {
   std::uint32_t adjacency;
   std::string_view first;
   std::string_view second;
-  std::array<minimap::Dir, 3> cells;
+  std::array<Dir, 3> cells;
 };
 
 /// The eight diagonal shapes in a generation's bits: two sides that meet at a corner, without
 /// and then with their diagonal. The turf behind a shape is looked for in the cell across its
 /// open corner first, then the two cells beside that corner.
 constexpr std::array<DiagonalShape, 8> diagonal_shapes(const JunctionBits& bits) {
-  using minimap::Dir;
   return {{
       {bits.north | bits.east, "d-sw", "d-sw-0", {Dir::Southwest, Dir::South, Dir::West}},
       {bits.south | bits.east, "d-nw", "d-nw-0", {Dir::Northwest, Dir::West, Dir::North}},
@@ -137,13 +135,13 @@ const DiagonalShape* find_shape(std::span<const DiagonalShape> shapes, std::uint
 /// space when the atom's `fixed_underlay` holds "space" with a value; else the first open turf of
 /// the cells, in order; else plating. A fixed turf type the environment does not define leaves
 /// the underlay out.
-void underlay_from_cells(std::vector<minimap::Sprite>& output, const quillet::objtree::ObjectTree& objtree,
-                         const Neighborhood& neighborhood, const Atom& atom, std::span<const minimap::Dir, 3> cells);
+void underlay_from_cells(std::vector<Sprite>& output, const quillet::objtree::ObjectTree& objtree,
+                         const Neighborhood& neighborhood, const Atom& atom, std::span<const Dir, 3> cells);
 
 /// Appends the pieces of a corner-smoothed atom: when `shapes` holds its adjacency, that diagonal
 /// shape (a wall's underlay first, then the shape's two states), else the four corners. Pass no
 /// shapes for an atom that does not ask for diagonals.
-void smooth_corners(std::vector<minimap::Sprite>& output, const quillet::objtree::ObjectTree& objtree,
+void smooth_corners(std::vector<Sprite>& output, const quillet::objtree::ObjectTree& objtree,
                     const Neighborhood& neighborhood, const Atom& atom, const JunctionBits& bits,
                     std::span<const DiagonalShape> shapes, std::uint32_t adjacency);
 
@@ -153,7 +151,7 @@ void smooth_corners(std::vector<minimap::Sprite>& output, const quillet::objtree
 class SmoothingPass : public RenderPass {
  public:
   /// Moves the sprites of turfs under /turf/closed/mineral 4 pixels west and 4 south.
-  void adjust_sprite(const Atom& atom, minimap::Sprite& sprite, const quillet::objtree::ObjectTree& objtree,
+  void adjust_sprite(const Atom& atom, Sprite& sprite, const quillet::objtree::ObjectTree& objtree,
                      Arena& arena) const final;
 
  protected:

@@ -7,10 +7,8 @@
 
 #include "quillet/constants.hpp"
 
-namespace tessmap::render_passes::icon_smoothing {
+namespace tessmap::render_passes {
 
-using minimap::Dir;
-using minimap::Sprite;
 using quillet::constants::Constant;
 using smoothing::DiagonalShape;
 
@@ -24,7 +22,7 @@ constexpr std::int32_t DIAGONAL = 4;
 
 // The diagonal shapes in this generation's bits: 18, 20, 258 and 260, and with their diagonals 50,
 // 84, 770 and 1284.
-constexpr std::array<DiagonalShape, 8> DIAGONALS = smoothing::diagonal_shapes(BITS);
+constexpr std::array<DiagonalShape, 8> DIAGONALS = smoothing::diagonal_shapes(BITS_2016);
 static_assert(DIAGONALS[0].adjacency == 18 && DIAGONALS[1].adjacency == 20 && DIAGONALS[2].adjacency == 258 &&
               DIAGONALS[3].adjacency == 260 && DIAGONALS[4].adjacency == 50 && DIAGONALS[5].adjacency == 84 &&
               DIAGONALS[6].adjacency == 770 && DIAGONALS[7].adjacency == 1284);
@@ -50,20 +48,20 @@ bool listed_path(const Constant::List& can_smooth_with, std::string_view path, b
 
 }  // namespace
 
-bool IconSmoothing::neighborhood_appearance(const Atom& atom, const quillet::objtree::ObjectTree& objtree,
-                                            const Neighborhood& neighborhood, std::vector<Sprite>& underlays,
-                                            Arena&) const {
+bool IconSmoothing2016::neighborhood_appearance(const Atom& atom, const quillet::objtree::ObjectTree& objtree,
+                                                const Neighborhood& neighborhood, std::vector<Sprite>& underlays,
+                                                Arena&) const {
   const std::int32_t flags = smoothing::int_var(atom, "smooth") & mask_;
   if ((flags & (SMOOTH | ANCESTORS)) == 0) return true;
   const bool ancestors = (flags & ANCESTORS) != 0;
   const std::uint32_t adjacency = smoothing::adjacency_from(
-      neighborhood, atom, BITS, flags, [&](const Constant::List& can_smooth_with, const Atom& neighbour) {
+      neighborhood, atom, BITS_2016, flags, [&](const Constant::List& can_smooth_with, const Atom& neighbour) {
         return listed_path(can_smooth_with, neighbour.type->path, ancestors);
       });
   const std::span<const DiagonalShape> shapes =
       (flags & DIAGONAL) != 0 ? std::span(DIAGONALS) : std::span<const DiagonalShape>();
-  smoothing::smooth_corners(underlays, objtree, neighborhood, atom, BITS, shapes, adjacency);
+  smoothing::smooth_corners(underlays, objtree, neighborhood, atom, BITS_2016, shapes, adjacency);
   return false;
 }
 
-}  // namespace tessmap::render_passes::icon_smoothing
+}  // namespace tessmap::render_passes

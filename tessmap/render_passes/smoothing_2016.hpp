@@ -13,26 +13,22 @@
 
 namespace tessmap::render_passes {
 
-namespace icon_smoothing {
-
 /// Adjacency bits of this generation: 1 shifted left by the DM direction.
-inline constexpr smoothing::JunctionBits BITS{.north = 1u << 1,
-                                              .south = 1u << 2,
-                                              .east = 1u << 4,
-                                              .west = 1u << 8,
-                                              .northeast = 1u << 5,
-                                              .southeast = 1u << 6,
-                                              .southwest = 1u << 10,
-                                              .northwest = 1u << 9};
+inline constexpr smoothing::JunctionBits BITS_2016{.north = 1u << 1,
+                                                   .south = 1u << 2,
+                                                   .east = 1u << 4,
+                                                   .west = 1u << 8,
+                                                   .northeast = 1u << 5,
+                                                   .southeast = 1u << 6,
+                                                   .southwest = 1u << 10,
+                                                   .northwest = 1u << 9};
 
 /// The icon smoothing of 2016.
-class IconSmoothing final : public smoothing::SmoothingPass {
+class IconSmoothing2016 final : public smoothing::SmoothingPass {
  public:
   bool neighborhood_appearance(const Atom& atom, const quillet::objtree::ObjectTree& objtree,
-                               const Neighborhood& neighborhood, std::vector<minimap::Sprite>& underlays,
+                               const Neighborhood& neighborhood, std::vector<Sprite>& underlays,
                                Arena& arena) const override;
 };
-
-}  // namespace icon_smoothing
 
 }  // namespace tessmap::render_passes

@@ -7,10 +7,8 @@
 
 #include "quillet/constants.hpp"
 
-namespace tessmap::render_passes::icon_smoothing_2020 {
+namespace tessmap::render_passes {
 
-using minimap::Dir;
-using minimap::Sprite;
 using quillet::constants::Constant;
 using smoothing::DiagonalShape;
 
@@ -23,7 +21,7 @@ constexpr std::int32_t DIAGONAL = 4;
 
 // The diagonal shapes of corner smoothing: 5, 6, 9 and 10, and with their diagonals 21, 38, 137
 // and 74.
-constexpr std::array<DiagonalShape, 8> DIAGONALS = smoothing::diagonal_shapes(BITS);
+constexpr std::array<DiagonalShape, 8> DIAGONALS = smoothing::diagonal_shapes(BITS_2020);
 static_assert(DIAGONALS[0].adjacency == 5 && DIAGONALS[1].adjacency == 6 && DIAGONALS[2].adjacency == 9 &&
               DIAGONALS[3].adjacency == 10 && DIAGONALS[4].adjacency == 21 && DIAGONALS[5].adjacency == 38 &&
               DIAGONALS[6].adjacency == 137 && DIAGONALS[7].adjacency == 74);
@@ -71,7 +69,7 @@ std::uint32_t calculate_adjacencies(const Neighborhood& neighborhood, const Atom
       !atom.get_var("anchored").is_truthy()) {
     return 0;
   }
-  return smoothing::adjacency_from(neighborhood, atom, BITS, flags, shares_group);
+  return smoothing::adjacency_from(neighborhood, atom, BITS_2020, flags, shares_group);
 }
 
 bool diagonal_underlay(std::vector<Sprite>& output, const quillet::objtree::ObjectTree& objtree,
@@ -82,15 +80,15 @@ bool diagonal_underlay(std::vector<Sprite>& output, const quillet::objtree::Obje
   return true;
 }
 
-bool IconSmoothing::neighborhood_appearance(const Atom& atom, const quillet::objtree::ObjectTree& objtree,
-                                            const Neighborhood& neighborhood, std::vector<Sprite>& underlays,
-                                            Arena& arena) const {
+bool IconSmoothing2020::neighborhood_appearance(const Atom& atom, const quillet::objtree::ObjectTree& objtree,
+                                                const Neighborhood& neighborhood, std::vector<Sprite>& underlays,
+                                                Arena& arena) const {
   const std::int32_t flags = smoothing::int_var(atom, "smoothing_flags") & mask_;
   if ((flags & CORNERS) != 0) {
     const std::uint32_t adjacency = calculate_adjacencies(neighborhood, atom, flags);
     const std::span<const DiagonalShape> shapes =
         (flags & DIAGONAL) != 0 ? std::span(DIAGONALS) : std::span<const DiagonalShape>();
-    smoothing::smooth_corners(underlays, objtree, neighborhood, atom, BITS, shapes, adjacency);
+    smoothing::smooth_corners(underlays, objtree, neighborhood, atom, BITS_2020, shapes, adjacency);
     return false;
   }
   if ((flags & BITMASK) == 0) return true;
@@ -116,4 +114,4 @@ bool IconSmoothing::neighborhood_appearance(const Atom& atom, const quillet::obj
   return false;
 }
 
-}  // namespace tessmap::render_passes::icon_smoothing_2020
+}  // namespace tessmap::render_passes

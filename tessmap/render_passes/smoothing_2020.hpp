@@ -15,32 +15,25 @@
 
 namespace tessmap::render_passes {
 
-namespace icon_smoothing_2020 {
-
 /// Adjacency bits of this generation: the DM direction numbers for the cardinals, then one bit a
 /// diagonal.
-inline constexpr smoothing::JunctionBits BITS{
+inline constexpr smoothing::JunctionBits BITS_2020{
     .north = 1, .south = 2, .east = 4, .west = 8, .northeast = 16, .southeast = 32, .southwest = 64, .northwest = 128};
-
-/// Whether the cell in `dir` joins the atom, for smoothing `flags`.
-bool find_type_in_direction(const Neighborhood& neighborhood, const Atom& atom, minimap::Dir dir, std::int32_t flags);
 
 /// The atom's adjacency from its neighbours; 0 for an unanchored movable that can come loose.
 std::uint32_t calculate_adjacencies(const Neighborhood& neighborhood, const Atom& atom, std::int32_t flags);
 
 /// Appends the turf that shows through an atom of a diagonal or single-neighbour adjacency, and
 /// says whether the adjacency takes one; other adjacencies append nothing.
-bool diagonal_underlay(std::vector<minimap::Sprite>& output, const quillet::objtree::ObjectTree& objtree,
+bool diagonal_underlay(std::vector<Sprite>& output, const quillet::objtree::ObjectTree& objtree,
                        const Neighborhood& neighborhood, const Atom& atom, std::uint32_t adjacency);
 
 /// The icon smoothing of 2020.
-class IconSmoothing final : public smoothing::SmoothingPass {
+class IconSmoothing2020 final : public smoothing::SmoothingPass {
  public:
   bool neighborhood_appearance(const Atom& atom, const quillet::objtree::ObjectTree& objtree,
-                               const Neighborhood& neighborhood, std::vector<minimap::Sprite>& underlays,
+                               const Neighborhood& neighborhood, std::vector<Sprite>& underlays,
                                Arena& arena) const override;
 };
-
-}  // namespace icon_smoothing_2020
 
 }  // namespace tessmap::render_passes

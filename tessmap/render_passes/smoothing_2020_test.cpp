@@ -198,7 +198,7 @@ TEST_F(Smoothing2020, TheUnderlayIsTheTurfsOwnSprite) {
       "\"c\" = (/turf/closed/wall{smoothing_flags = 6; color = \"red\"})\n"
       "\"p\" = (/turf/open/floor/grass{icon_state = \"moss\"; pixel_x = 3; layer = 1.5})\n",
       {".w.", ".c.", ".p."});
-  std::vector<minimap::Sprite> centre;
+  std::vector<Sprite> centre;
   for (const minimap::PlacedSprite& placed : sprites()) {
     if (placed.col == 1 && placed.row == 1) centre.push_back(placed.sprite);
   }
@@ -206,8 +206,8 @@ TEST_F(Smoothing2020, TheUnderlayIsTheTurfsOwnSprite) {
   EXPECT_EQ(centre[0].icon_state, "moss");
   EXPECT_EQ(centre[0].icon, "icons/turf.dmi");
   EXPECT_EQ(centre[0].ofs_x, 3);
-  EXPECT_EQ(centre[0].layer, (minimap::Layer{1, 32768}));
-  EXPECT_EQ(centre[0].color, minimap::OPAQUE_WHITE);
+  EXPECT_EQ(centre[0].layer, (Layer{1, 32768}));
+  EXPECT_EQ(centre[0].color, sprite::OPAQUE_WHITE);
   // The smoothed sprite is a copy of the wall's own.
   EXPECT_EQ(centre[1].icon_state, "wall-1-d");
   EXPECT_EQ(centre[1].color, 0xFF0000FFu);
@@ -382,8 +382,8 @@ TEST_F(Smoothing2020, PiecesCopyTheSpriteWithTheSmoothingIcon) {
     if (placed.col == 0) {
       EXPECT_EQ(placed.sprite.icon, "icons/smooth.dmi") << where;
       EXPECT_EQ(placed.sprite.ofs_x, 5) << where;
-      EXPECT_EQ(placed.sprite.dir, minimap::Dir::East) << where;
-      EXPECT_EQ(placed.sprite.layer, (minimap::Layer{3, 0})) << where;
+      EXPECT_EQ(placed.sprite.dir, Dir::East) << where;
+      EXPECT_EQ(placed.sprite.layer, (Layer{3, 0})) << where;
     } else if (placed.col == 1) {
       EXPECT_EQ(placed.sprite.icon, "icons/walls.dmi") << where;
     } else {
@@ -401,7 +401,7 @@ TEST_F(Smoothing2020, MineralTurfsSitFourPixelsSouthWest) {
   EXPECT_EQ(list[0].sprite.ofs_x, -4);
   EXPECT_EQ(list[0].sprite.ofs_y, -4);
   // The frame now covers x 0 to 27 and the bottom 28 rows of its tile.
-  const dmi::Image image = render_all();
+  const image::Image image = render_all();
   EXPECT_EQ(pixel(image, 27, 4), (Pixel{90, 60, 30, 255}));
   EXPECT_EQ(pixel(image, 28, 10), (Pixel{0, 0, 0, 0}));
   EXPECT_EQ(pixel(image, 10, 3), (Pixel{0, 0, 0, 0}));
@@ -414,7 +414,7 @@ TEST_F(Smoothing2020, ADiagonalWallIsDrawnOverTheTurfBehindIt) {
   constexpr Pixel GRASS{0, 160, 0, 255};
   constexpr Pixel WALL{120, 120, 120, 255};
   // "d-sw" fills the wall's north-eastern half; "d-sw-0" adds nothing visible.
-  dmi::Image wall(32, 32);
+  image::Image wall(32, 32);
   for (std::uint32_t y = 0; y < 32; ++y) {
     for (std::uint32_t x = 0; x < 32; ++x) {
       if (x >= y) std::copy(WALL.begin(), WALL.end(), wall.row(y).begin() + x * 4);
@@ -427,7 +427,7 @@ TEST_F(Smoothing2020, ADiagonalWallIsDrawnOverTheTurfBehindIt) {
         {"wall", Dirs::One, {flat(32, 32, WALL)}}});
   place("\"c\" = (/turf/closed/wall{smoothing_flags = 5})\n\"v\" = (/turf/closed/wall{smoothing_flags = 0})\n",
         {".v.", ".cv", "g.."});
-  const dmi::Image image = render({1, 1}, {1, 1});
+  const image::Image image = render({1, 1}, {1, 1});
   EXPECT_EQ(pixel(image, 30, 1), WALL);
   EXPECT_EQ(pixel(image, 1, 30), GRASS);
 }

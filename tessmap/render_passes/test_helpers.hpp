@@ -28,14 +28,14 @@ namespace tessmap::test {
 using Pixel = std::array<std::uint8_t, 4>;
 
 /// An image of one colour.
-inline dmi::Image flat(std::uint32_t w, std::uint32_t h, Pixel p) {
-  dmi::Image image(w, h);
+inline image::Image flat(std::uint32_t w, std::uint32_t h, Pixel p) {
+  image::Image image(w, h);
   for (std::size_t i = 0; i < image.rgba.size(); i += 4) std::copy(p.begin(), p.end(), image.rgba.begin() + i);
   return image;
 }
 
 /// The pixel at (x, y).
-inline Pixel pixel(const dmi::Image& image, std::uint32_t x, std::uint32_t y) {
+inline Pixel pixel(const image::Image& image, std::uint32_t x, std::uint32_t y) {
   const std::uint8_t* p = image.row(y).data() + std::size_t{x} * 4;
   return Pixel{p[0], p[1], p[2], p[3]};
 }
@@ -85,8 +85,8 @@ class PassFixture : public ::testing::Test {
                                   .map = *map,
                                   .level = map->level(level),
                                   .render_passes = passes,
-                                  .errors = messages,
-                                  .bump = arena,
+                                  .messages = messages,
+                                  .arena = arena,
                                   .min = min,
                                   .max = max,
                                   .map_name = "test.dmm"};
@@ -105,14 +105,14 @@ class PassFixture : public ::testing::Test {
   }
 
   /// The image of a rectangle.
-  dmi::Image render(minimap::TileXY min, minimap::TileXY max, std::uint32_t level = 0) {
+  image::Image render(minimap::TileXY min, minimap::TileXY max, std::uint32_t level = 0) {
     auto image = minimap::generate(context(min, max, level), icons);
     EXPECT_TRUE(image.has_value()) << image.error();
-    return image ? std::move(*image) : dmi::Image();
+    return image ? std::move(*image) : image::Image();
   }
 
   /// The image of a whole level.
-  dmi::Image render_all(std::uint32_t level = 0) {
+  image::Image render_all(std::uint32_t level = 0) {
     return render({0, 0}, {map->size().x - 1, map->size().y - 1}, level);
   }
 
@@ -120,7 +120,7 @@ class PassFixture : public ::testing::Test {
   quillet::objtree::ObjectTree tree;
   std::optional<dmm::Map> map;
   icon_cache::IconCache icons;
-  minimap::MessageSet messages;
+  messages::RenderMessages messages;
   std::vector<std::unique_ptr<render_passes::RenderPass>> passes;
   render_passes::Arena arena;
 };

@@ -8,10 +8,7 @@
 
 #include "tessmap/render_passes/smoothing.hpp"
 
-namespace tessmap::render_passes::transit_tube {
-
-using minimap::Dir;
-using minimap::Sprite;
+namespace tessmap::render_passes {
 
 namespace {
 
@@ -70,7 +67,7 @@ Dir dir_of(const Atom& atom) {
 Sprite connector(const Atom& atom, std::string_view state, Dir dir, std::int32_t ofs_x, std::int32_t ofs_y) {
   return Sprite{.icon = atom.sprite.icon,
                 .icon_state = state,
-                .color = minimap::OPAQUE_WHITE,
+                .color = sprite::OPAQUE_WHITE,
                 .ofs_x = ofs_x,
                 .ofs_y = ofs_y,
                 .plane = 0,
@@ -121,4 +118,4 @@ void TransitTube::overlays(const Atom& atom, const quillet::objtree::ObjectTree&
   }
 }
 
-}  // namespace tessmap::render_passes::transit_tube
+}  // namespace tessmap::render_passes

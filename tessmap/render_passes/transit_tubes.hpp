@@ -11,13 +11,10 @@
 
 namespace tessmap::render_passes {
 
-namespace transit_tube {
 /// Connects transit tubes with overlays.
 class TransitTube final : public RenderPass {
  public:
-  void overlays(const Atom& atom, const quillet::objtree::ObjectTree& objtree, std::vector<minimap::Sprite>& underlays,
-                std::vector<minimap::Sprite>& overlays, Arena& arena) const override;
+  void overlays(const Atom& atom, const quillet::objtree::ObjectTree& objtree, std::vector<Sprite>& underlays,
+                std::vector<Sprite>& overlays, Arena& arena) const override;
 };
-}  // namespace transit_tube
-
 }  // namespace tessmap::render_passes

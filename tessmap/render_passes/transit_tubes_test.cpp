@@ -15,7 +15,6 @@
 namespace tessmap::render_passes {
 namespace {
 
-using minimap::Dir;
 using quillet::dmi::Dirs;
 using test::flat;
 using test::Pixel;
@@ -67,15 +66,15 @@ class TransitTubeTest : public test::PassFixture {
   }
 
   // The sprites of a one-tile map of `prefab`: its own first, then the pieces.
-  std::vector<minimap::Sprite> drawn(std::string_view prefab) {
+  std::vector<Sprite> drawn(std::string_view prefab) {
     map_of("\"t\" = (" + std::string(prefab) + ")\n", {"t"});
-    std::vector<minimap::Sprite> list;
+    std::vector<Sprite> list;
     for (const minimap::PlacedSprite& placed : sprites()) list.push_back(placed.sprite);
     return list;
   }
 
   std::vector<Piece> pieces(std::string_view prefab) {
-    std::vector<minimap::Sprite> list = drawn(prefab);
+    std::vector<Sprite> list = drawn(prefab);
     std::vector<Piece> got;
     // The tube's own sprite comes first; the pieces share its layer and follow it.
     for (std::size_t i = 1; i < list.size(); ++i) {
@@ -135,22 +134,22 @@ TEST_F(TransitTubeTest, OpeningsByKindAndDir) {
 }
 
 TEST_F(TransitTubeTest, PiecesAreWhiteOnPlaneZeroAtTheirOwnOffsets) {
-  const std::vector<minimap::Sprite> list =
+  const std::vector<Sprite> list =
       drawn("/obj/structure/transit_tube/diagonal{dir = 1; color = \"red\"; pixel_x = 5; pixel_y = -7; plane = 0}");
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0].icon_state, "tube");
   EXPECT_EQ(list[0].color, 0xFF0000FFu);
   for (std::size_t i = 1; i < list.size(); ++i) {
     EXPECT_EQ(list[i].icon, "icons/tube.dmi") << i;
-    EXPECT_EQ(list[i].color, minimap::OPAQUE_WHITE) << i;
-    EXPECT_EQ(list[i].layer, (minimap::Layer{3, 32768})) << i;
+    EXPECT_EQ(list[i].color, sprite::OPAQUE_WHITE) << i;
+    EXPECT_EQ(list[i].layer, (Layer{3, 32768})) << i;
     EXPECT_EQ(list[i].plane, 0) << i;
   }
   EXPECT_EQ((Piece{list[1].icon_state, list[1].dir, list[1].ofs_x, list[1].ofs_y}), NE_NORTH);
   EXPECT_EQ((Piece{list[2].icon_state, list[2].dir, list[2].ofs_x, list[2].ofs_y}), NE_EAST);
 
   // A tube on another plane keeps it; its pieces go to plane 0, and sort before it.
-  const std::vector<minimap::Sprite> raised = drawn("/obj/structure/transit_tube{plane = 2}");
+  const std::vector<Sprite> raised = drawn("/obj/structure/transit_tube{plane = 2}");
   ASSERT_EQ(raised.size(), 3u);
   EXPECT_EQ(raised[0].icon_state, "decorative");
   EXPECT_EQ(raised[1].icon_state, "decorative");
@@ -168,7 +167,7 @@ TEST_F(TransitTubeTest, DiagonalPiecesAreDrawnOverTheNeighbouringTiles) {
   // Around it, tubes facing a diagonal draw only their own (clear) sprite.
   map_of("\"t\" = (/obj/structure/transit_tube/diagonal{dir = 1})\n\"e\" = (/obj/structure/transit_tube{dir = 5})\n",
          {"ee", "te"});
-  const dmi::Image image = render_all();
+  const image::Image image = render_all();
   EXPECT_EQ(pixel(image, 5, 5), (Pixel{14, 0, 0, 255}));    // north of it: the south-east frame
   EXPECT_EQ(pixel(image, 40, 40), (Pixel{17, 0, 0, 255}));  // east of it: the north-west frame
   EXPECT_EQ(pixel(image, 5, 40), (Pixel{0, 0, 0, 0}));

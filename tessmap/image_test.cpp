@@ -1,11 +1,11 @@
-#include "tessmap/dmi.hpp"
+#include "tessmap/image.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <limits>
 
-namespace tessmap::dmi {
+namespace tessmap::image {
 namespace {
 
 TEST(Image, SizesAndRows) {
@@ -24,4 +24,4 @@ TEST(Image, SizesAndRows) {
 }
 
 }  // namespace
-}  // namespace tessmap::dmi
+}  // namespace tessmap::image
