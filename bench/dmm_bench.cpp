@@ -137,7 +137,7 @@ void BM_ReadMap(benchmark::State& state) {
     auto read = tessmap::dmm::read::parse_map(map.text);
     total += Clock::now() - start;
     if (!read) {
-      state.SkipWithError(read.error().to_string().c_str());
+      state.SkipWithError(read.error().text().c_str());
       return;
     }
     benchmark::DoNotOptimize(read);

@@ -54,7 +54,7 @@ void BM_WriteLevel(benchmark::State& state) {
   tbb::task_arena arena(workers);
   const std::filesystem::path path = out_dir() / "level.png";
   for (auto _ : state) {
-    std::expected<void, support::IoError> r;
+    std::expected<void, tessmap::Error> r;
     arena.execute([&] { r = tessmap::png::write_file(image, path); });
     if (!r) {
       state.SkipWithError(r.error().text().c_str());

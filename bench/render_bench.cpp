@@ -471,7 +471,7 @@ struct Game {
     tree = std::move(*loaded);
     auto read = tessmap::dmm::Map::from_file(dir / "maps" / "station_1.dmm");
     if (!read) {
-      error = read.error().to_string();
+      error = read.error().text();
       return;
     }
     map = std::move(*read);
@@ -541,7 +541,7 @@ void BM_RenderLevel(benchmark::State& state) {
       };
       auto image = tessmap::minimap::generate(ctx, g.icons, total);
       if (!image) {
-        failure = image.error();
+        failure = image.error().text();
         return;
       }
       const auto begin = std::chrono::steady_clock::now();

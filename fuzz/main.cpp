@@ -537,7 +537,7 @@ constexpr auto DMM_DICTIONARY = std::to_array<std::string_view>({
 void run_dmm(std::string_view data) {
   auto map = tessmap::dmm::read::parse_map(data);
   if (!map) {
-    (void)map.error().to_string();
+    (void)map.error().text();
     return;
   }
   const tessmap::dmm::MapSize size = map->size();

@@ -25,6 +25,7 @@
 
 #include "support/input_file.hpp"
 #include "support/numeric.hpp"
+#include "support/try.hpp"
 #include "support/utf8.hpp"
 
 namespace quillet::config {
@@ -438,9 +439,8 @@ const std::array<Field<Folium>, 3> FOLIUM_FIELDS{{
     {"use_typepath_names", [](const toml::node& n, Folium& s) { return assign(read_bool(n), s.use_typepath_names); }},
     {"index_file",
      [](const toml::node& n, Folium& s) -> Done {
-       auto r = read_string(n);
-       if (!r) return std::unexpected(std::move(r.error()));
-       s.index_file = std::move(*r);
+       TESSMAP_ASSIGN_OR_RETURN(auto r, read_string(n));
+       s.index_file = std::move(r);
        return {};
      }},
     {"module_directories",

@@ -12,6 +12,7 @@
 #include "quillet/constants_fold.hpp"
 #include "quillet/constants_fold_detail.hpp"
 #include "support/numeric.hpp"
+#include "support/try.hpp"
 
 namespace quillet::constants {
 
@@ -120,9 +121,8 @@ std::expected<std::string, error::DMError> ConstantFolder::rgb(std::span<const a
   if (args.size() < 3 || args.size() > 5) {
     return fail(location, malformed(fmt::format("must have 3, 4, or 5 arguments and instead has {}", args.size())));
   }
-  auto folded = arguments(args);
-  if (!folded) return std::unexpected(std::move(folded.error()));
-  const Elements& elements = *folded;
+  TESSMAP_ASSIGN_OR_RETURN(auto folded, arguments(args));
+  const Elements& elements = folded;
 
   // First pass: the names, which choose the colour space.
   std::array<bool, COMPONENT_COUNT> given{};

@@ -11,6 +11,7 @@
 #include "quillet/constants_fold_detail.hpp"
 #include "quillet/context.hpp"
 #include "support/paths.hpp"
+#include "support/try.hpp"
 
 namespace quillet::constants {
 
@@ -81,30 +82,26 @@ FoldResult ConstantFolder::term(const ast::Term& t, const ast::TreePath* type_hi
 FoldResult ConstantFolder::composite_term(const ast::Term& t) {
   using ast::Term;
   if (const auto* l = t.get_if<Term::List>()) {
-    auto args = arguments(l->args);
-    if (!args) return std::unexpected(std::move(args.error()));
-    return Constant(Constant::List{std::move(*args)});
+    TESSMAP_ASSIGN_OR_RETURN(auto args, arguments(l->args));
+    return Constant(Constant::List{std::move(args)});
   }
   if (const auto* p = t.get_if<Term::Prefab>()) {
-    auto pop = prefab(*p->prefab);
-    if (!pop) return std::unexpected(std::move(pop.error()));
-    return Constant(Constant::Prefab{std::move(*pop)});
+    TESSMAP_ASSIGN_OR_RETURN(auto pop, prefab(*p->prefab));
+    return Constant(Constant::Prefab{std::move(pop)});
   }
   Constant::New value;
   const std::optional<ast::Args>* args = nullptr;
   if (const auto* n = t.get_if<Term::NewPrefab>()) {
     // The type first, then the arguments.
-    auto pop = prefab(*n->prefab);
-    if (!pop) return std::unexpected(std::move(pop.error()));
-    value.type_ = support::Box<Pop>(std::move(*pop));
+    TESSMAP_ASSIGN_OR_RETURN(auto pop, prefab(*n->prefab));
+    value.type_ = support::Box<Pop>(std::move(pop));
     args = &n->args;
   } else {
     args = &t.get_if<Term::NewImplicit>()->args;
   }
   if (*args) {
-    auto elements = arguments(**args);
-    if (!elements) return std::unexpected(std::move(elements.error()));
-    value.args = std::move(*elements);
+    TESSMAP_ASSIGN_OR_RETURN(auto elements, arguments(**args));
+    value.args = std::move(elements);
   }
   return Constant(std::move(value));
 }
@@ -154,14 +151,12 @@ FoldResult ConstantFolder::call(const ast::Term::Call& c) {
   if (name == "arcsin") return trig_op(args, arcsin_degrees);
   if (name == "arccos") return trig_op(args, arccos_degrees);
   if (name == "rgb") {
-    auto colour = rgb(args);
-    if (!colour) return std::unexpected(std::move(colour.error()));
-    return Constant::string(std::move(*colour));
+    TESSMAP_ASSIGN_OR_RETURN(auto colour, rgb(args));
+    return Constant::string(std::move(colour));
   }
   if (std::optional<ConstFn> fn = const_fn_from_name(name)) {
-    auto elements = arguments(args);
-    if (!elements) return std::unexpected(std::move(elements.error()));
-    return Constant(Constant::Call{*fn, std::move(*elements)});
+    TESSMAP_ASSIGN_OR_RETURN(auto elements, arguments(args));
+    return Constant(Constant::Call{*fn, std::move(elements)});
   }
   if (name == "nameof") {
     if (args.size() != 1) return fail(location, count_message("nameof", args.size()));
@@ -201,9 +196,8 @@ std::expected<Elements, error::DMError> ConstantFolder::arguments(std::span<cons
   for (const ast::Expression& arg : args) {
     const auto* assign = arg.get_if<ast::Expression::AssignOp>();
     if (assign != nullptr && assign->op == ast::AssignOp::Assign) {
-      auto element = named_argument(*assign);
-      if (!element) return std::unexpected(std::move(element.error()));
-      elements.push_back(std::move(*element));
+      TESSMAP_ASSIGN_OR_RETURN(auto element, named_argument(*assign));
+      elements.push_back(std::move(element));
       continue;
     }
     // Other assignment operators fail here as any assignment does.

@@ -10,6 +10,7 @@
 
 #include "quillet/context.hpp"
 #include "support/fatal.hpp"
+#include "support/try.hpp"
 #include "support/utf8.hpp"
 
 namespace quillet::lexer {
@@ -177,11 +178,10 @@ Lexer::Lexer(error::Context& context, LocationTracker tracker) : input_(std::mov
 std::expected<Lexer, DMError> Lexer::from_read(error::Context& context, error::FileId file,
                                                support::io::InputFile input) {
   auto start = std::chrono::steady_clock::now();
-  std::expected<std::string, DMError> bytes = read_source(file, input);
-  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  TESSMAP_ASSIGN_OR_RETURN(auto bytes, read_source(file, input));
   auto elapsed = std::chrono::steady_clock::now() - start;
   if (elapsed.count() > 0) context.add_io_time(elapsed);
-  return Lexer(context, file, std::move(*bytes));
+  return Lexer(context, file, std::move(bytes));
 }
 
 Lexer Lexer::with_location(error::Context& context, Location location, std::string_view bytes) {

@@ -8,6 +8,7 @@
 #include "quillet/parser.hpp"
 #include "quillet/parser_detail.hpp"
 #include "support/output.hpp"
+#include "support/try.hpp"
 
 namespace quillet::parser {
 
@@ -153,9 +154,8 @@ std::expected<void, error::DMError> Parser::apply_segment(Entry& entry, const st
       report(error::DMError(location_, "cannot have sub-blocks of `proc/` block"));
     }
   } else {
-    std::expected<NodeIndex, error::DMError> type = subtype(entry.current, segment, path_len);
-    if (!type) return std::unexpected(std::move(type.error()));
-    entry.current = *type;
+    TESSMAP_ASSIGN_OR_RETURN(auto type, subtype(entry.current, segment, path_len));
+    entry.current = type;
     if (!absolute && context_->config().code_standards.disallow_relative_type_definitions) {
       entry.relative_mark = location_;
     }

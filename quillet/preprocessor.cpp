@@ -10,6 +10,7 @@
 #include "quillet/context.hpp"
 #include "support/fatal.hpp"
 #include "support/paths.hpp"
+#include "support/try.hpp"
 #include "support/utf8.hpp"
 
 namespace quillet::preprocessor {
@@ -188,11 +189,10 @@ std::expected<Preprocessor, DMError> Preprocessor::from_environment(error::Conte
                                                                     ConditionEvaluator evaluator) {
   error::FileId file = context.file_list().register_file(env_file);
   auto start = std::chrono::steady_clock::now();
-  auto bytes = lexer::buffer_file(file, env_file);
-  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  TESSMAP_ASSIGN_OR_RETURN(auto bytes, lexer::buffer_file(file, env_file));
   auto elapsed = std::chrono::steady_clock::now() - start;
   if (elapsed.count() > 0) context.add_io_time(elapsed);
-  return Preprocessor(context, env_file, file, std::move(*bytes), std::move(evaluator));
+  return Preprocessor(context, env_file, file, std::move(bytes), std::move(evaluator));
 }
 
 void Preprocessor::set_condition_evaluator(ConditionEvaluator evaluator) {
@@ -443,9 +443,8 @@ Preprocessor::Result Preprocessor::ifndef_directive(std::string_view /*name*/) {
 
 // The block of an #ifdef (`wanted` true) or an #ifndef.
 Preprocessor::Result Preprocessor::open_defined(bool wanted) {
-  auto read = read_name_and_line_end();
-  if (!read) return std::unexpected(std::move(read.error()));
-  bool taken = is_defined(read->first) == wanted;
+  TESSMAP_ASSIGN_OR_RETURN(auto read, read_name_and_line_end());
+  bool taken = is_defined(read.first) == wanted;
   push_ifdef(Ifdef{last_input_loc_, taken, taken});
   push_output(Punctuation::Newline);
   return {};
@@ -600,9 +599,8 @@ std::expected<IncludeFile, DMError> Preprocessor::prepare_include_file(const std
             .with_errortype(error::DiagnosticId::DuplicateInclude)
             .with_note(prev->second, "previously included here"));
   }
-  auto lexer = lexer::Lexer::from_read(*context_, id, std::move(*input));
-  if (!lexer) return std::unexpected(std::move(lexer.error()));
-  const std::size_t bytes = lexer->tracker().bytes().size();
+  TESSMAP_ASSIGN_OR_RETURN(auto lexer, lexer::Lexer::from_read(*context_, id, std::move(*input)));
+  const std::size_t bytes = lexer.tracker().bytes().size();
   if (!again) {
     include_locations_.emplace(id, last_input_loc_);
     source_bytes_ += bytes;
@@ -614,7 +612,7 @@ std::expected<IncludeFile, DMError> Preprocessor::prepare_include_file(const std
   } else {
     reread_bytes_ += bytes;
   }
-  return IncludeFile{path, std::make_unique<lexer::Lexer>(std::move(*lexer))};
+  return IncludeFile{path, std::make_unique<lexer::Lexer>(std::move(lexer))};
 }
 
 void Preprocessor::report(DMError e) {

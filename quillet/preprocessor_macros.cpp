@@ -11,6 +11,7 @@
 #include "quillet/preprocessor.hpp"
 #include "support/fatal.hpp"
 #include "support/paths.hpp"
+#include "support/try.hpp"
 
 namespace quillet::preprocessor {
 
@@ -420,9 +421,8 @@ void Preprocessor::put_in_force(std::string name, Location location, Define defi
 }
 
 Preprocessor::Result Preprocessor::undef_directive(std::string_view /*name*/) {
-  auto read = read_name_and_line_end();
-  if (!read) return std::unexpected(std::move(read.error()));
-  auto& [name, location] = *read;
+  TESSMAP_ASSIGN_OR_RETURN(auto read, read_name_and_line_end());
+  auto& [name, location] = read;
   if (std::optional<LocatedDefine> popped = defines_.remove(name)) {
     Location a = std::min(popped->first, last_input_loc_);
     Location b = std::max(popped->first, last_input_loc_);
@@ -559,9 +559,8 @@ Preprocessor::Result Preprocessor::expand_function(const std::string& name, cons
     return {};
   }
   annotate_macro(name, found.first, def.docs);
-  std::expected<std::size_t, DMError> read = read_macro_arguments();
-  if (!read) return std::unexpected(std::move(read.error()));
-  const std::size_t count = fit_variadic(macro_args_, *read, def);
+  TESSMAP_ASSIGN_OR_RETURN(auto read, read_macro_arguments());
+  const std::size_t count = fit_variadic(macro_args_, read, def);
   if (count != def.params.size()) return std::unexpected(error_here("wrong number of arguments to macro call"));
 
   std::expected<Substituted, DMError> substituted =

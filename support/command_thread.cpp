@@ -1,6 +1,7 @@
 #include "support/command_thread.hpp"
 
 #include "support/io_error.hpp"
+#include "support/try.hpp"
 
 namespace support {
 
@@ -34,9 +35,8 @@ BackgroundThread::~BackgroundThread() {
 
 std::expected<int, std::string> run_on_thread(std::size_t stack_size, const std::function<int()>& body) {
   int result = 0;
-  auto thread = BackgroundThread::start(stack_size, [&] { result = body(); });
-  if (!thread) return std::unexpected(std::move(thread.error()));
-  thread->reset();
+  TESSMAP_ASSIGN_OR_RETURN(auto thread, BackgroundThread::start(stack_size, [&] { result = body(); }));
+  thread.reset();
   return result;
 }
 

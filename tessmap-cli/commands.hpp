@@ -14,6 +14,7 @@
 #include "quillet/error.hpp"
 #include "tessmap-cli/context.hpp"
 #include "tessmap-cli/options.hpp"
+#include "tessmap/error.hpp"
 #include "tessmap/render_pass.hpp"
 
 namespace tessmap {
@@ -50,18 +51,6 @@ CommandResult render_many(const Opt& opt, Context& ctx);
 /// written (the empty text is one empty name, which matches no pass).
 std::vector<std::string> split_pass_names(std::string_view text);
 
-/// The passes of a run, in table order, each created and configured: a pass named in `enable` is
-/// on; else one named in `disable` is off; else "all" in `enable` turns it on and "all" in
-/// `disable` off; else the configuration's `render_passes` entry decides; else its default.
-std::vector<std::unique_ptr<render_passes::RenderPass>> select_render_passes(
-    std::span<const std::string> enable, std::span<const std::string> disable,
-    const quillet::config::MapRenderer& config);
-
-/// The names of the table rows `select_render_passes` turns on, in table order.
-std::vector<std::string_view> selected_pass_names(std::span<const std::string> enable,
-                                                  std::span<const std::string> disable,
-                                                  const quillet::config::MapRenderer& config);
-
 /// Where a message goes.
 enum class Stream { Stdout, Stderr };
 
@@ -70,6 +59,6 @@ enum class Stream { Stdout, Stderr };
 void print_parse_error_notice(const quillet::error::Context& dm_context, Stream stream);
 
 /// Prints "Failed to load <path>:" and the error's text form on standard error.
-void print_load_failure(std::string_view path, const quillet::error::DMError& error);
+void print_load_failure(std::string_view path, const Error& error);
 
 }  // namespace tessmap

@@ -210,8 +210,8 @@ CommandResult minimap_command(const Opt& opt, const Minimap& cmd, Context& ctx) 
   print_parse_error_notice(ctx.dm_context, Stream::Stdout);
   Run run{.cmd = cmd,
           .ctx = ctx,
-          .passes = select_render_passes(split_pass_names(cmd.enable), split_pass_names(cmd.disable),
-                                         ctx.dm_context.config().map_renderer),
+          .passes = render_passes::select_render_passes(split_pass_names(cmd.enable), split_pass_names(cmd.disable),
+                                                        ctx.dm_context.config().map_renderer),
           .messages = {},
           .stop = {},
           .turns = {}};

@@ -13,6 +13,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "support/try.hpp"
 #include "support/utf8.hpp"
 #include "tessmap-cli/build_info.hpp"
 
@@ -42,11 +43,10 @@ constexpr std::size_t MIN_COORDS = 2;
 constexpr std::size_t MAX_COORDS = 3;
 
 std::expected<std::uint32_t, std::string> parse_u32(std::string_view text) {
-  std::expected<std::uint64_t, std::string> value = parse_u64(text);
-  if (!value) return std::unexpected(std::move(value.error()));
+  TESSMAP_ASSIGN_OR_RETURN(auto value, parse_u64(text));
   constexpr std::uint64_t max = std::numeric_limits<std::uint32_t>::max();
-  if (*value > max) return std::unexpected(fmt::format("out of range (0 to {})", max));
-  return static_cast<std::uint32_t>(*value);
+  if (value > max) return std::unexpected(fmt::format("out of range (0 to {})", max));
+  return static_cast<std::uint32_t>(value);
 }
 
 // The declared subcommand called `name`, or null (CLI11's own lookup throws when there is none).

@@ -163,7 +163,8 @@ CommandResult render_many(const Opt& opt, Context& ctx) {
   print_parse_error_notice(ctx.dm_context, Stream::Stderr);
   Run run{.request = *request,
           .ctx = ctx,
-          .passes = select_render_passes(request->enable, request->disable, ctx.dm_context.config().map_renderer),
+          .passes = render_passes::select_render_passes(request->enable, request->disable,
+                                                        ctx.dm_context.config().map_renderer),
           .messages = {},
           .turns = {},
           .failed = {},

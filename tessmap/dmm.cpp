@@ -19,6 +19,7 @@
 #include "quillet/lexer.hpp"
 #include "support/debug_form.hpp"
 #include "support/fatal.hpp"
+#include "support/try.hpp"
 #include "support/utf8.hpp"
 
 namespace tessmap::dmm {
@@ -163,7 +164,7 @@ class TextBuffer {
 
 class Reader {
  public:
-  std::expected<Map, DMError> read(std::string_view bytes);
+  std::expected<Map, Error> read(std::string_view bytes);
   Location location() const { return here_; }
 
  private:
@@ -182,21 +183,21 @@ class Reader {
   bool coordinate_byte(unsigned char c);
   bool text_byte(unsigned char c);
   bool place_key();
-  std::expected<Map, DMError> finish();
+  std::expected<Map, Error> finish();
   Location end_location() const;
 
   void append(unsigned char c) {
     if (buffer_.empty()) buffer_at_ = here_;
     buffer_.push(static_cast<char>(c));
   }
-  bool fail(DMError error) {
+  bool fail(Error error) {
     error_ = std::move(error);
     return false;
   }
-  bool fail(std::string message) { return fail(DMError(here_, std::move(message))); }
+  bool fail(std::string message) { return fail(Error(here_, std::move(message))); }
 
   Map map_;
-  std::optional<DMError> error_;
+  std::optional<Error> error_;
 
   // The location of the byte being read; `at_line_end_` when the byte before it was a line feed.
   Location here_{MAP_FILE_ID, 1, 0};
@@ -238,7 +239,7 @@ class Reader {
   TileStore tiles_;
 };
 
-std::expected<Map, DMError> Reader::read(std::string_view bytes) {
+std::expected<Map, Error> Reader::read(std::string_view bytes) {
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   std::size_t i = 0;
   for (; i < bytes.size() && !in_grid_; ++i) {
@@ -554,13 +555,13 @@ Location Reader::end_location() const {
   return here_;
 }
 
-std::expected<Map, DMError> Reader::finish() {
+std::expected<Map, Error> Reader::finish() {
   const std::uint32_t cols = max_x_;
   const std::uint32_t rows = std::max(max_y_, row_);
   const std::uint32_t levels = max_z_;
   const std::uint64_t tiles = std::uint64_t{cols} * rows * levels;
   if (cols > MAX_COORDINATE || rows > MAX_COORDINATE || levels > MAX_COORDINATE || tiles > MAX_TILES)
-    return std::unexpected(DMError(here_, "map too large"));
+    return std::unexpected(Error(here_, "map too large"));
 
   auto in_shape = [&](std::uint32_t c, std::uint32_t r, std::uint32_t l) {
     return c >= 1 && c <= cols && r >= 1 && r <= rows && l >= 1 && l <= levels;
@@ -575,7 +576,7 @@ std::expected<Map, DMError> Reader::finish() {
       for (std::uint32_t r = rows; r >= 1; --r) {
         for (std::uint32_t c = cols; c >= 1; --c) {
           if (!tiles_.contains(c, r, l))
-            return std::unexpected(DMError(end_location(), fmt::format("no value for tile ({}, {}, {})", c, r, l)));
+            return std::unexpected(Error(end_location(), fmt::format("no value for tile ({}, {}, {})", c, r, l)));
         }
       }
     }
@@ -611,34 +612,33 @@ bool operator==(const Prefab& a, const Prefab& b) {
   return a.path == b.path && quillet::constants::same_vars(a.vars, b.vars);
 }
 
-std::expected<Map, DMError> Map::from_file(const std::filesystem::path& path) {
-  auto bytes = quillet::lexer::buffer_file(MAP_FILE_ID, path);
-  if (!bytes) return std::unexpected(std::move(bytes.error()));
-  return read::parse_map(*bytes);
+std::expected<Map, Error> Map::from_file(const std::filesystem::path& path) {
+  TESSMAP_ASSIGN_OR_RETURN(const std::string bytes, quillet::lexer::buffer_file(MAP_FILE_ID, path));
+  return read::parse_map(bytes);
 }
 
 namespace read {
 
-std::expected<Key, DMError> advance_key(Location location, Key key, std::uint8_t letter) {
+std::expected<Key, Error> advance_key(Location location, Key key, std::uint8_t letter) {
   const std::uint8_t digit = KEY_DIGITS[letter];
   if (digit == NOT_A_DIGIT) {
     std::string message = "Not a base-52 character: ";
     support::debug::write_quoted_char(message, letter);
-    return std::unexpected(DMError(location, std::move(message)));
+    return std::unexpected(Error(location, std::move(message)));
   }
   const unsigned next = unsigned{key} * KEY_BASE + digit;
-  if (next > std::numeric_limits<Key>::max()) return std::unexpected(DMError(location, "Key overflow, max is 'ymo'"));
+  if (next > std::numeric_limits<Key>::max()) return std::unexpected(Error(location, "Key overflow, max is 'ymo'"));
   return static_cast<Key>(next);
 }
 
-std::expected<Map, DMError> parse_map(std::string_view bytes) {
+std::expected<Map, Error> parse_map(std::string_view bytes) {
   Reader reader;
   try {
     return reader.read(bytes);
   } catch (const std::bad_alloc&) {
     // The grid is bounded by MAX_TILES and everything else by the file's size, but the process
     // may still run short; that ends this read, not the program.
-    return std::unexpected(DMError(reader.location(), "out of memory reading the map"));
+    return std::unexpected(Error(reader.location(), "out of memory reading the map"));
   }
 }
 

@@ -18,7 +18,8 @@
 #include <vector>
 
 #include "quillet/constants.hpp"
-#include "quillet/error.hpp"
+#include "quillet/location.hpp"
+#include "tessmap/error.hpp"
 
 namespace tessmap::dmm {
 
@@ -131,7 +132,7 @@ class Map {
   Grid3<Key> grid;
 
   /// Reads a whole map file.
-  static std::expected<Map, quillet::error::DMError> from_file(const std::filesystem::path& path);
+  static std::expected<Map, Error> from_file(const std::filesystem::path& path);
 
   /// Columns, rows and levels.
   MapSize size() const { return MapSize{grid.cols(), grid.rows(), grid.levels()}; }
@@ -163,11 +164,10 @@ namespace read {
 /// One letter more of a key: key x 52 + the letter's digit, or "Not a base-52 character: " with
 /// the letter's character debug form, or "Key overflow, max is 'ymo'" when it does not fit 16 bits;
 /// errors are located at `location`.
-std::expected<Key, quillet::error::DMError> advance_key(quillet::error::Location location, Key key,
-                                                        std::uint8_t letter);
+std::expected<Key, Error> advance_key(quillet::error::Location location, Key key, std::uint8_t letter);
 
 /// Reads a map from the bytes of a file (a leading byte-order mark is skipped and not counted).
-std::expected<Map, quillet::error::DMError> parse_map(std::string_view bytes);
+std::expected<Map, Error> parse_map(std::string_view bytes);
 
 }  // namespace read
 

@@ -22,8 +22,8 @@ using quillet::constants::Constant;
 
 // A map in short: key length, size, the dictionary (paths quoted, vars as DM text) and the grid's
 // keys, rows split by '/' and levels by '|'; or the error's text form.
-std::string describe(const std::expected<Map, quillet::error::DMError>& r) {
-  if (!r) return r.error().to_string();
+std::string describe(const std::expected<Map, Error>& r) {
+  if (!r) return r.error().text();
   const Map& m = *r;
   std::string out = fmt::format("len {}, {}x{}x{},", m.key_length, m.size().x, m.size().y, m.size().z);
   for (const auto& [key, prefabs] : m.dictionary) {
@@ -243,9 +243,8 @@ TEST(DmmRead, Table) {
     auto r = read::parse_map(c.text);
     EXPECT_EQ(describe(r), c.expected) << c.name;
     if (!r) {
-      EXPECT_EQ(r.error().severity(), quillet::error::Severity::Error) << c.name;
-      EXPECT_FALSE(r.error().errortype().has_value()) << c.name;
-      EXPECT_EQ(r.error().location().file, MAP_FILE_ID) << c.name;
+      ASSERT_TRUE(r.error().location().has_value()) << c.name;
+      EXPECT_EQ(r.error().location()->file, MAP_FILE_ID) << c.name;
     }
   }
 }
@@ -259,8 +258,8 @@ TEST(DmmRead, BothLayoutsReadTheSameGrid) {
   const std::string dictionary = "\"ab\" = (/turf)\n\"ac\" = (/obj)\n\"ad\" = (/area)\n\"ae\" = ()\n";
   auto rows = read::parse_map(dictionary + "(1,1,1) = {\"\nabac\nadae\n\"}\n");
   auto columns = read::parse_map(dictionary + "(1,1,1) = {\"\nab\nad\n\"}\n(2,1,1) = {\"\nac\nae\n\"}\n");
-  ASSERT_TRUE(rows) << rows.error().to_string();
-  ASSERT_TRUE(columns) << columns.error().to_string();
+  ASSERT_TRUE(rows) << rows.error().text();
+  ASSERT_TRUE(columns) << columns.error().text();
   EXPECT_EQ(rows->size(), (MapSize{2, 2, 1}));
   EXPECT_EQ(columns->size(), (MapSize{2, 2, 1}));
   EXPECT_TRUE(std::ranges::equal(rows->grid.data(), columns->grid.data()));
@@ -276,10 +275,10 @@ TEST(DmmRead, FromFile) {
   const std::filesystem::path missing = dir / "missing.dmm";
   auto absent = Map::from_file(missing);
   ASSERT_FALSE(absent);
-  EXPECT_EQ(absent.error().to_string(), quillet::lexer::buffer_file(MAP_FILE_ID, missing).error().to_string());
+  EXPECT_EQ(absent.error().text(), quillet::lexer::buffer_file(MAP_FILE_ID, missing).error().to_string());
 
   auto m = Map::from_file(dir / "small.dmm");
-  ASSERT_TRUE(m) << m.error().to_string();
+  ASSERT_TRUE(m) << m.error().text();
   EXPECT_EQ(describe(m),
             "len 3, 3x3x2,"
             " aaa=(\"/turf/space\", \"/area/space\")"

@@ -10,6 +10,7 @@
 #include "quillet/dmi.hpp"
 #include "support/input_file.hpp"
 #include "support/paths.hpp"
+#include "support/try.hpp"
 #include "support/utf8.hpp"
 #include "tessmap/messages.hpp"
 #include "tessmap/png.hpp"
@@ -18,32 +19,24 @@ namespace tessmap::icon_cache {
 
 namespace {
 
-using support::IoError;
-
-std::expected<dmi::IconFile, support::IoError> read_icon(const std::filesystem::path& path,
-                                                         std::uint64_t max_sheet_bytes) {
-  auto input = support::io::InputFile::open(path);
-  if (!input) return std::unexpected(std::move(input.error()));
+std::expected<dmi::IconFile, Error> read_icon(const std::filesystem::path& path, std::uint64_t max_sheet_bytes) {
+  TESSMAP_ASSIGN_OR_RETURN(support::io::InputFile input, support::io::InputFile::open(path));
   std::string bytes;
-  if (auto read = input->read_all(bytes, MAX_ICON_FILE_BYTES); !read) return std::unexpected(std::move(read.error()));
+  TESSMAP_RETURN_IF_ERROR(input.read_all(bytes, MAX_ICON_FILE_BYTES));
   if (bytes.size() > MAX_ICON_FILE_BYTES) {
-    return std::unexpected(
-        support::IoError::custom(fmt::format("file larger than the limit of {} MiB", MAX_ICON_FILE_BYTES >> 20)));
+    return std::unexpected(Error(fmt::format("file larger than the limit of {} MiB", MAX_ICON_FILE_BYTES >> 20)));
   }
-  auto png = png::decode(bytes, max_sheet_bytes);
-  if (!png) return std::unexpected(std::move(png.error()));
+  TESSMAP_ASSIGN_OR_RETURN(png::Decoded png, png::decode(bytes, max_sheet_bytes));
 
   dmi::IconFile icon;
-  icon.image = std::move(png->image);
+  icon.image = std::move(png.image);
   auto description =
-      std::find_if(png->texts.begin(), png->texts.end(), [](const png::Text& t) { return t.keyword == "Description"; });
+      std::find_if(png.texts.begin(), png.texts.end(), [](const png::Text& t) { return t.keyword == "Description"; });
   // The chunk's bytes are taken as UTF-8 as they stand (not decoded from Latin-1, as the format
   // would have it): icon editors write UTF-8 there. Bytes that are not UTF-8 leave the icon without
   // metadata rather than failing it.
-  if (description != png->texts.end() && support::utf8::is_valid(description->text)) {
-    auto metadata = quillet::dmi::parse_metadata(description->text);
-    if (!metadata) return std::unexpected(std::move(metadata.error()));
-    icon.metadata = std::move(*metadata);
+  if (description != png.texts.end() && support::utf8::is_valid(description->text)) {
+    TESSMAP_ASSIGN_OR_RETURN(icon.metadata, quillet::dmi::parse_metadata(description->text));
   } else {
     icon.metadata.width = icon.image.width;
     icon.metadata.height = icon.image.height;
@@ -65,7 +58,7 @@ bool is_cache_key(std::string_view path) {
 }  // namespace
 
 std::shared_ptr<const dmi::IconFile> load(const std::filesystem::path& path, std::uint64_t max_sheet_bytes) {
-  std::expected<std::shared_ptr<const dmi::IconFile>, support::IoError> icon;
+  std::expected<std::shared_ptr<const dmi::IconFile>, Error> icon;
   try {
     if (auto read = read_icon(path, max_sheet_bytes)) {
       icon = std::make_shared<const dmi::IconFile>(std::move(*read));
@@ -74,7 +67,7 @@ std::shared_ptr<const dmi::IconFile> load(const std::filesystem::path& path, std
     }
   } catch (const std::bad_alloc&) {
     // A sheet within the limits may still not fit in memory; that fails the icon, not the run.
-    icon = std::unexpected(support::IoError::custom("out of memory"));
+    icon = std::unexpected(Error("out of memory"));
   }
   if (icon) return std::move(*icon);
   messages::print(messages::Kind::IconLoadFailed,

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "support/debug_form.hpp"
+#include "support/try.hpp"
 #include "tessmap/blend.hpp"
 
 namespace tessmap::minimap {
@@ -69,10 +70,10 @@ class Renderer {
  public:
   Renderer(const RenderContext& ctx, icon_cache::IconCache* icons) : ctx_(ctx), icons_(icons) {}
 
-  std::expected<void, std::string> check() const;
+  std::expected<void, Error> check() const;
   void build_atoms();
   void build_var_sprites();
-  std::expected<void, std::string> build_sprites();
+  std::expected<void, Error> build_sprites();
   void filter_and_sort();
   std::vector<PlacedSprite> sorted() const;
   std::size_t sprite_count() const { return order_.size(); }
@@ -153,11 +154,12 @@ class Renderer {
   tsl::robin_map<StateKey, const quillet::dmi::State*, StateHash> states_;
 };
 
-std::expected<void, std::string> Renderer::check() const {
+std::expected<void, Error> Renderer::check() const {
   const dmm::LevelView& level = ctx_.level;
   if (ctx_.min.x > ctx_.max.x || ctx_.min.y > ctx_.max.y || ctx_.max.x >= level.cols() || ctx_.max.y >= level.rows()) {
-    return std::unexpected(fmt::format("the rectangle ({}, {}) to ({}, {}) does not lie in a level of {} x {} tiles",
-                                       ctx_.min.x, ctx_.min.y, ctx_.max.x, ctx_.max.y, level.cols(), level.rows()));
+    return std::unexpected(
+        Error(fmt::format("the rectangle ({}, {}) to ({}, {}) does not lie in a level of {} x {} tiles", ctx_.min.x,
+                          ctx_.min.y, ctx_.max.x, ctx_.max.y, level.cols(), level.rows())));
   }
   return {};
 }
@@ -290,7 +292,7 @@ void Renderer::build_var_sprites() {
   });
 }
 
-std::expected<void, std::string> Renderer::build_sprites() {
+std::expected<void, Error> Renderer::build_sprites() {
   const auto& passes = ctx_.render_passes;
   const quillet::objtree::ObjectTree& tree = ctx_.objtree;
   const std::uint32_t rows = ctx_.level.rows();
@@ -327,7 +329,7 @@ std::expected<void, std::string> Renderer::build_sprites() {
         }
         if (keep) underlays.push_back(placed.sprite);
         if (sprites_.size() + underlays.size() + overlays.size() > MAX_RENDER_SPRITES)
-          return std::unexpected(fmt::format("the level has more than {} sprites to draw", MAX_RENDER_SPRITES));
+          return std::unexpected(Error(fmt::format("the level has more than {} sprites to draw", MAX_RENDER_SPRITES)));
         for (const Sprite& s : underlays) sprites_.push_back(PlacedSprite{col, row, s});
         for (const Sprite& s : overlays) sprites_.push_back(PlacedSprite{col, row, s});
       }
@@ -592,13 +594,13 @@ image::Image blank_image(std::uint32_t width, std::uint32_t height) {
 }
 
 // Everything up to the sorted list; the error result is the render's.
-std::expected<void, std::string> prepare(Renderer& r, RenderTimes& times) {
-  if (auto ok = r.check(); !ok) return ok;
+std::expected<void, Error> prepare(Renderer& r, RenderTimes& times) {
+  TESSMAP_RETURN_IF_ERROR(r.check());
   Clock::time_point begin = Clock::now();
   r.build_atoms();
   r.build_var_sprites();
   times.atoms += lap(begin);
-  if (auto ok = r.build_sprites(); !ok) return ok;
+  TESSMAP_RETURN_IF_ERROR(r.build_sprites());
   times.tiles += lap(begin);
   r.filter_and_sort();
   times.sort += lap(begin);
@@ -608,30 +610,30 @@ std::expected<void, std::string> prepare(Renderer& r, RenderTimes& times) {
 
 }  // namespace
 
-std::expected<std::vector<PlacedSprite>, std::string> render_list(const RenderContext& ctx) {
+std::expected<std::vector<PlacedSprite>, Error> render_list(const RenderContext& ctx) {
   Renderer r(ctx, nullptr);
   RenderTimes times;
-  if (auto ok = prepare(r, times); !ok) return std::unexpected(ok.error());
+  TESSMAP_RETURN_IF_ERROR(prepare(r, times));
   return r.sorted();
 }
 
-std::expected<image::Image, std::string> generate(const RenderContext& ctx, icon_cache::IconCache& icons) {
+std::expected<image::Image, Error> generate(const RenderContext& ctx, icon_cache::IconCache& icons) {
   RenderTimes times;
   return generate(ctx, icons, times);
 }
 
-std::expected<image::Image, std::string> generate(const RenderContext& ctx, icon_cache::IconCache& icons,
-                                                  RenderTimes& times) {
+std::expected<image::Image, Error> generate(const RenderContext& ctx, icon_cache::IconCache& icons,
+                                            RenderTimes& times) {
   Renderer r(ctx, &icons);
-  if (auto ok = r.check(); !ok) return std::unexpected(ok.error());
+  TESSMAP_RETURN_IF_ERROR(r.check());
   // Checked before anything is allocated: the limit stands for what the machine can hold.
   const std::uint64_t width = std::uint64_t{ctx.max.x - ctx.min.x + 1} * TILE_SIZE;
   const std::uint64_t height = std::uint64_t{ctx.max.y - ctx.min.y + 1} * TILE_SIZE;
   if (width > std::numeric_limits<std::uint32_t>::max() || height > std::numeric_limits<std::uint32_t>::max() ||
       image::Image::byte_size(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)) >
           image::MAX_IMAGE_BYTES) {
-    return std::unexpected(fmt::format("an image of {} x {} pixels is larger than the limit of {} bytes", width, height,
-                                       image::MAX_IMAGE_BYTES));
+    return std::unexpected(Error(fmt::format("an image of {} x {} pixels is larger than the limit of {} bytes", width,
+                                             height, image::MAX_IMAGE_BYTES)));
   }
   // A worker zeroes the image's pages while the list is made: a level's 266 MB take a tenth of a
   // second, and the list is made on one thread.

@@ -18,6 +18,7 @@
 
 #include "quillet/objtree.hpp"
 #include "tessmap/dmm.hpp"
+#include "tessmap/error.hpp"
 #include "tessmap/icon_cache.hpp"
 #include "tessmap/image.hpp"
 #include "tessmap/messages.hpp"
@@ -62,12 +63,12 @@ struct PlacedSprite {
 
 /// The sorted render list of a render, as it is drawn: for tests and tools that look at what a
 /// render is made of.
-std::expected<std::vector<PlacedSprite>, std::string> render_list(const RenderContext& ctx);
+std::expected<std::vector<PlacedSprite>, Error> render_list(const RenderContext& ctx);
 
 /// Renders the rectangle. Problems with prefabs, atoms and icons are reported and the piece is
 /// skipped; the error result is only for a rectangle that is empty, leaves the level or makes an
 /// image beyond the size limit.
-std::expected<image::Image, std::string> generate(const RenderContext& ctx, icon_cache::IconCache& icons);
+std::expected<image::Image, Error> generate(const RenderContext& ctx, icon_cache::IconCache& icons);
 
 /// Where one render spent its time, phase by phase, for the benchmarks.
 struct RenderTimes {
@@ -87,7 +88,6 @@ struct RenderTimes {
 };
 
 /// `generate`, also giving where the time went.
-std::expected<image::Image, std::string> generate(const RenderContext& ctx, icon_cache::IconCache& icons,
-                                                  RenderTimes& times);
+std::expected<image::Image, Error> generate(const RenderContext& ctx, icon_cache::IconCache& icons, RenderTimes& times);
 
 }  // namespace tessmap::minimap

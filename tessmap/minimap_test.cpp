@@ -116,7 +116,7 @@ TEST_F(Render, SortedByPlaneAndLayerThenNorthernTilesThenAtomOrder) {
   // layer goes first of all.
   map_of("\"a\" = (/obj/red,/obj/white)\n\"b\" = (/obj/half,/obj/low)\n", {"b", "a"});
   auto list = render_list(context({0, 0}, {0, 1}));
-  ASSERT_TRUE(list.has_value()) << list.error();
+  ASSERT_TRUE(list.has_value()) << list.error().text();
   std::vector<std::pair<std::uint32_t, std::string_view>> got;
   for (const PlacedSprite& p : *list) got.emplace_back(p.row, p.sprite.icon_state);
   EXPECT_EQ(got, (std::vector<std::pair<std::uint32_t, std::string_view>>{

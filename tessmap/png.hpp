@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/io_error.hpp"
+#include "tessmap/error.hpp"
 #include "tessmap/image.hpp"
 
 namespace tessmap::png {
@@ -58,7 +58,7 @@ struct Decoded {
 /// Decodes PNG bytes to 8-bit RGBA (no gamma correction). Fails on anything the decoder refuses,
 /// and before decoding when the image would take more than `max_image_bytes` as RGBA. Throws only
 /// `std::bad_alloc`.
-std::expected<Decoded, support::IoError> decode(std::string_view bytes, std::uint64_t max_image_bytes);
+std::expected<Decoded, Error> decode(std::string_view bytes, std::uint64_t max_image_bytes);
 
 /// The row filter applied to every row before deflating.
 enum class Filter : std::uint8_t { None = 0, Sub = 1, Up = 2, Average = 3, Paeth = 4, Adaptive = 5 };
@@ -102,12 +102,12 @@ struct EncodeOptions {
 
 /// The PNG file of an image: signature, IHDR (8-bit RGBA, not interlaced), the given text chunks,
 /// IDAT and IEND. Runs the bands on the calling thread's task arena. Fails on an empty image.
-std::expected<std::string, support::IoError> encode(const image::Image& image, std::span<const Text> texts = {},
-                                                    const EncodeOptions& options = {});
+std::expected<std::string, Error> encode(const image::Image& image, std::span<const Text> texts = {},
+                                         const EncodeOptions& options = {});
 
 /// Writes the PNG file of an image (as `encode`) to `path`, created or truncated with mode 0666
 /// less the umask. Every write and the close are checked.
-std::expected<void, support::IoError> write_file(const image::Image& image, const std::filesystem::path& path,
-                                                 std::span<const Text> texts = {}, const EncodeOptions& options = {});
+std::expected<void, Error> write_file(const image::Image& image, const std::filesystem::path& path,
+                                      std::span<const Text> texts = {}, const EncodeOptions& options = {});
 
 }  // namespace tessmap::png

@@ -12,8 +12,6 @@ namespace tessmap::png {
 
 namespace {
 
-using support::IoError;
-
 // The most the decoder keeps of the chunks beside the image data (text and the other ancillary
 // chunks, zTXt counted decompressed), which is also the largest such chunk: without it a hostile
 // file could make it allocate without bound. Real icons have one text chunk of well under a
@@ -31,9 +29,7 @@ struct ContextDeleter {
 };
 using Context = std::unique_ptr<spng_ctx, ContextDeleter>;
 
-support::IoError spng_error(int code) {
-  return support::IoError::custom(fmt::format("bad PNG: {}", spng_strerror(code)));
-}
+Error spng_error(int code) { return Error(fmt::format("bad PNG: {}", spng_strerror(code))); }
 
 std::uint64_t bits_per_pixel(const spng_ihdr& ihdr) {
   std::uint64_t channels = 1;
@@ -48,7 +44,7 @@ std::uint64_t bits_per_pixel(const spng_ihdr& ihdr) {
 
 }  // namespace
 
-std::expected<Decoded, support::IoError> decode(std::string_view bytes, std::uint64_t max_image_bytes) {
+std::expected<Decoded, Error> decode(std::string_view bytes, std::uint64_t max_image_bytes) {
   Context ctx(spng_ctx_new(0));
   if (!ctx) throw std::bad_alloc();
   if (int r = spng_set_chunk_limits(ctx.get(), MAX_ANCILLARY_BYTES, MAX_ANCILLARY_BYTES); r != 0) {
@@ -60,19 +56,19 @@ std::expected<Decoded, support::IoError> decode(std::string_view bytes, std::uin
   if (int r = spng_get_ihdr(ctx.get(), &ihdr); r != 0) return std::unexpected(spng_error(r));
   const std::uint64_t image_bytes = image::Image::byte_size(ihdr.width, ihdr.height);
   if (image_bytes > max_image_bytes) {
-    return std::unexpected(support::IoError::custom(fmt::format(
-        "image of {} x {} pixels is larger than the limit of {} MiB", ihdr.width, ihdr.height, max_image_bytes >> 20)));
+    return std::unexpected(Error(fmt::format("image of {} x {} pixels is larger than the limit of {} MiB", ihdr.width,
+                                             ihdr.height, max_image_bytes >> 20)));
   }
   // A lower bound of the filtered bytes over the ratio, without overflow: the pixels are below 2^62.
   const std::uint64_t pixels = std::uint64_t{ihdr.width} * ihdr.height;
   if (pixels / (8 * MAX_DEFLATE_RATIO) * bits_per_pixel(ihdr) > bytes.size()) {
-    return std::unexpected(support::IoError::custom(
-        fmt::format("file too short for an image of {} x {} pixels", ihdr.width, ihdr.height)));
+    return std::unexpected(
+        Error(fmt::format("file too short for an image of {} x {} pixels", ihdr.width, ihdr.height)));
   }
 
   std::size_t size = 0;
   if (int r = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size); r != 0) return std::unexpected(spng_error(r));
-  if (size != image_bytes) return std::unexpected(support::IoError::custom("not RGBA"));
+  if (size != image_bytes) return std::unexpected(Error("not RGBA"));
 
   Decoded out;
   out.image = image::Image(ihdr.width, ihdr.height);

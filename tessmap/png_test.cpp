@@ -282,7 +282,7 @@ TEST(PngEncode, OneWorkerGivesTheSameFile) {
   image::Image image = test_image(300, 700);
   EncodeOptions options{.band_bytes = 5000};
   auto many = encode(image, {}, options);
-  std::expected<std::string, support::IoError> one;
+  std::expected<std::string, Error> one;
   tbb::task_arena(1).execute([&] { one = encode(image, {}, options); });
   ASSERT_TRUE(many.has_value() && one.has_value());
   EXPECT_TRUE(*many == *one);

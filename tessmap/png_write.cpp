@@ -26,14 +26,13 @@
 #include <new>
 #include <optional>
 
+#include "support/try.hpp"
 #include "tessmap/deflate.hpp"
 #include "tessmap/png.hpp"
 
 namespace tessmap::png {
 
 namespace {
-
-using support::IoError;
 
 // The image data is split into IDAT chunks of at most this much (a band's data usually fits one):
 // far below the format's limit of 2^31 - 1, and small enough for readers that hold a chunk whole.
@@ -331,18 +330,18 @@ struct Encoded {
   }
 };
 
-std::expected<Encoded, support::IoError> encode_parts(const image::Image& image, std::span<const Text> texts,
-                                                      const EncodeOptions& options) {
+std::expected<Encoded, Error> encode_parts(const image::Image& image, std::span<const Text> texts,
+                                           const EncodeOptions& options) {
   // The format's own bounds on the size.
   constexpr std::uint32_t MAX_SIDE = 0x7FFFFFFF;
   if (image.width == 0 || image.height == 0) {
-    return std::unexpected(support::IoError::custom("an image without pixels cannot be written as PNG"));
+    return std::unexpected(Error("an image without pixels cannot be written as PNG"));
   }
   if (image.width > MAX_SIDE || image.height > MAX_SIDE) {
-    return std::unexpected(support::IoError::custom("a PNG image is at most 2147483647 pixels wide and high"));
+    return std::unexpected(Error("a PNG image is at most 2147483647 pixels wide and high"));
   }
   if (image.rgba.size() != image::Image::byte_size(image.width, image.height)) {
-    return std::unexpected(support::IoError::custom("the image's pixels do not match its size"));
+    return std::unexpected(Error("the image's pixels do not match its size"));
   }
   const std::size_t row_bytes = image.stride() + 1;
   const std::size_t rows_per_band = std::max<std::size_t>(1, options.band_bytes / row_bytes);
@@ -367,10 +366,10 @@ std::expected<Encoded, support::IoError> encode_parts(const image::Image& image,
                         });
     }
   } catch (const std::bad_alloc&) {
-    return std::unexpected(support::IoError::custom("out of memory compressing the image"));
+    return std::unexpected(Error("out of memory compressing the image"));
   }
   if (std::any_of(out.bands.begin(), out.bands.end(), [](const Band& b) { return b.failed; })) {
-    return std::unexpected(support::IoError::custom("zlib failed to compress the image"));
+    return std::unexpected(Error("zlib failed to compress the image"));
   }
 
   uLong adler = out.bands[0].adler;
@@ -471,31 +470,30 @@ void append_text_chunk(std::string& out, const Text& text) {
   }
 }
 
-std::expected<std::string, support::IoError> encode(const image::Image& image, std::span<const Text> texts,
-                                                    const EncodeOptions& options) {
-  auto parts = encode_parts(image, texts, options);
-  if (!parts) return std::unexpected(std::move(parts.error()));
+std::expected<std::string, Error> encode(const image::Image& image, std::span<const Text> texts,
+                                         const EncodeOptions& options) {
+  TESSMAP_ASSIGN_OR_RETURN(const Encoded parts, encode_parts(image, texts, options));
   std::string out;
-  for (std::span<const std::uint8_t> s : parts->spans()) out.append(reinterpret_cast<const char*>(s.data()), s.size());
+  for (std::span<const std::uint8_t> s : parts.spans()) out.append(reinterpret_cast<const char*>(s.data()), s.size());
   return out;
 }
 
-std::expected<void, support::IoError> write_file(const image::Image& image, const std::filesystem::path& path,
-                                                 std::span<const Text> texts, const EncodeOptions& options) {
+std::expected<void, Error> write_file(const image::Image& image, const std::filesystem::path& path,
+                                      std::span<const Text> texts, const EncodeOptions& options) {
   // The C library would silently open the shorter path before a NUL byte.
-  if (path.native().find('\0') != std::string::npos) return std::unexpected(support::IoError::from_errno(EINVAL));
-  auto parts = encode_parts(image, texts, options);
-  if (!parts) return std::unexpected(std::move(parts.error()));
+  if (path.native().find('\0') != std::string::npos)
+    return std::unexpected(Error(support::IoError::from_errno(EINVAL)));
+  TESSMAP_ASSIGN_OR_RETURN(const Encoded parts, encode_parts(image, texts, options));
   int fd;
   do {
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return std::unexpected(support::IoError::from_errno(errno));
-  int code = write_spans(fd, parts->spans());
+  if (fd < 0) return std::unexpected(Error(support::IoError::from_errno(errno)));
+  int code = write_spans(fd, parts.spans());
   // A failed close can be the first report of a failed write (a full disk on a network file
   // system), so it is an error too.
   if (::close(fd) != 0 && code == 0) code = errno;
-  if (code != 0) return std::unexpected(support::IoError::from_errno(code));
+  if (code != 0) return std::unexpected(Error(support::IoError::from_errno(code)));
   return {};
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <memory_resource>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -89,5 +90,17 @@ struct RenderPassEntry {
 
 /// Every pass, in application order: each operation is called on the chosen passes in this order.
 extern const std::span<const RenderPassEntry> RENDER_PASS_TABLE;
+
+/// The passes of a run, in table order, each created and configured: a pass named in `enable` is
+/// on; else one named in `disable` is off; else "all" in `enable` turns it on and "all" in
+/// `disable` off; else the configuration's `render_passes` entry decides; else its default.
+std::vector<std::unique_ptr<RenderPass>> select_render_passes(std::span<const std::string> enable,
+                                                              std::span<const std::string> disable,
+                                                              const quillet::config::MapRenderer& config);
+
+/// The names of the table rows `select_render_passes` turns on, in table order.
+std::vector<std::string_view> selected_pass_names(std::span<const std::string> enable,
+                                                  std::span<const std::string> disable,
+                                                  const quillet::config::MapRenderer& config);
 
 }  // namespace tessmap::render_passes

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "support/debug_form.hpp"
@@ -19,86 +20,41 @@ namespace {
 
 using quillet::constants::Constant;
 
-TEST(Subpath, Table) {
-  struct Case {
-    std::string_view path;
-    std::string_view parent;
-    bool expected;
-  };
-  constexpr Case cases[] = {
-      {.path = "/obj/structure/cable", .parent = "/obj/structure/cable/", .expected = true},
-      {.path = "/obj/structure/cable/yellow", .parent = "/obj/structure/cable/", .expected = true},
-      {.path = "/obj/structure/cables", .parent = "/obj/structure/cable/", .expected = false},
-      {.path = "/obj/structure/cable/yellow", .parent = "/obj/structure/cable", .expected = true},
-      {.path = "/obj/structure", .parent = "/obj/structure/cable/", .expected = false},
-      {.path = "/area", .parent = "/area/", .expected = true},
-      {.path = "/area", .parent = "/area//", .expected = true},
-      {.path = "/areas", .parent = "/area/", .expected = false},
-      // A parent of '/' characters alone holds for the empty path and every path from the root.
-      {.path = "", .parent = "/", .expected = true},
-      {.path = "/anything", .parent = "///", .expected = true},
-      {.path = "relative", .parent = "/", .expected = false},
-      {.path = "", .parent = "", .expected = true},
-      {.path = "/obj", .parent = "", .expected = true},
-      // Exact and case-sensitive.
-      {.path = "/Obj/thing", .parent = "/obj/", .expected = false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(subpath(c.path, c.parent), c.expected) << c.path << " under " << c.parent;
+using Names = std::vector<std::string_view>;
+
+const Names DEFAULTS = {"hide-space",  "hide-areas",   "hide-invisible", "random",
+                        "pretty",      "spawners",     "overlays",       "transit-tube",
+                        "gravity-gen", "fancy-layers", "icon-smoothing", "smart-cables"};
+
+Names with(Names names, std::string_view added) {
+  // In table order: find where the added pass stands among the table's rows.
+  Names out;
+  for (const auto& entry : RENDER_PASS_TABLE) {
+    if (entry.name == added || std::find(names.begin(), names.end(), entry.name) != names.end())
+      out.push_back(entry.name);
+  }
+  return out;
 }
 
-class GetVar : public ::testing::Test {
- protected:
-  static constexpr std::string_view CODE =
-      "/obj/parent\n"
-      "\tvar/shade = \"parent\"\n"
-      "\tvar/depth = 1\n"
-      "\tvar/list/typed_list\n"
-      "/obj/parent/child\n"
-      "\tshade = \"child\"\n"
-      "\tvar/gone = \"child value\"\n"
-      "/obj/parent/child/grandchild\n";
-
-  quillet::objtree::ObjectTree tree = test::tree_from_dm(CODE);
-
-  quillet::objtree::TypeRef type(std::string_view path) { return *tree.find_type(path); }
-  static std::string debug(const Constant& c) { return support::debug::to_debug(c); }
-};
-
-TEST_F(GetVar, PrefabThenOwnTypeThenParents) {
-  quillet::constants::PopVars vars;
-  vars.insert({"shade", Constant::string("prefab")});
-  Atom with_prefab(&vars, type("/obj/parent/child/grandchild"));
-  Atom without_prefab(type("/obj/parent/child/grandchild"));
-
-  EXPECT_EQ(debug(with_prefab.get_var("shade")), "String(\"prefab\")");
-  EXPECT_EQ(debug(without_prefab.get_var("shade")), "String(\"child\")");
-  EXPECT_EQ(debug(without_prefab.get_var("depth")), "Float(1.0)");
-  // A built-in var, from the root of the chain.
-  EXPECT_EQ(debug(without_prefab.get_var("dir")), "Float(2.0)");
-  // A var no type holds, and one the prefab sets that no type declares.
-  EXPECT_EQ(debug(without_prefab.get_var("nowhere")), "Null(None)");
-  vars.insert({"extra", Constant::number(3)});
-  EXPECT_EQ(debug(with_prefab.get_var("extra")), "Float(3.0)");
-  // A typed var declared without a value gives the null of its type.
-  EXPECT_EQ(debug(without_prefab.get_var("typed_list")), "Null(Some([\"list\"]))");
+Names without(Names names, std::string_view removed) {
+  std::erase(names, removed);
+  return names;
 }
 
-TEST_F(GetVar, TheFirstTypeHoldingTheNameDecidesEvenWithoutAConstant) {
-  // The child's own value did not fold: the lookup stops there with null rather than going on to
-  // the parent's value.
-  quillet::objtree::NodeIndex child = type("/obj/parent/child").index();
-  tree[child].vars.find("shade").value().value.constant.reset();
-  EXPECT_EQ(debug(get_var(type("/obj/parent/child/grandchild"), "shade")), "Null(None)");
-  EXPECT_EQ(debug(get_var(type("/obj/parent"), "shade")), "String(\"parent\")");
+Names all_passes() {
+  Names out;
+  for (const auto& entry : RENDER_PASS_TABLE) out.push_back(entry.name);
+  return out;
 }
 
-TEST(NeighborhoodTest, EveryCellStartsAsTheSharedEmptyList) {
-  Neighborhood n;
-  for (std::size_t r = 0; r < 3; ++r) {
-    for (std::size_t c = 0; c < 3; ++c) {
-      EXPECT_EQ(&n.at(r, c), &Neighborhood::empty_cell());
-      EXPECT_TRUE(n.at(r, c).empty());
-    }
+// The names of a comma-separated list, each exactly as written, as the command line gives them.
+std::vector<std::string> pass_names(std::string_view text) {
+  std::vector<std::string> names;
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = text.find(',', start);
+    names.emplace_back(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+    if (comma == std::string_view::npos) return names;
+    start = comma + 1;
   }
 }
 
@@ -125,6 +81,84 @@ TEST(RenderPassTable, EveryPassIsCreatedAndConfigured) {
     std::unique_ptr<RenderPass> pass = e.create();
     ASSERT_NE(pass, nullptr) << e.name;
     pass->configure(config);
+  }
+}
+
+TEST(SelectRenderPasses, Table) {
+  quillet::config::MapRenderer none;
+  quillet::config::MapRenderer config;
+  config.render_passes["hide-space"] = false;
+  config.render_passes["only-powernet"] = true;
+  struct Case {
+    const char* name;
+    const char* enable;
+    const char* disable;
+    const quillet::config::MapRenderer* config;
+    Names expected;
+  };
+  const Case cases[] = {
+      {.name = "nothing given", .enable = "", .disable = "", .config = &none, .expected = DEFAULTS},
+      {.name = "one more, in table order",
+       .enable = "icon-smoothing-2016",
+       .disable = "",
+       .config = &none,
+       .expected = with(DEFAULTS, "icon-smoothing-2016")},
+      {.name = "all off but two, in table order",
+       .enable = "overlays,random",
+       .disable = "all",
+       .config = &none,
+       .expected = {"random", "overlays"}},
+      {.name = "names are exact", .enable = "Overlays, overlays", .disable = "all", .config = &none, .expected = {}},
+      {.name = "a name in both lists is on",
+       .enable = "nanomaps",
+       .disable = "nanomaps",
+       .config = &none,
+       .expected = with(DEFAULTS, "nanomaps")},
+      {.name = "all in both lists", .enable = "all", .disable = "all", .config = &none, .expected = all_passes()},
+      {.name = "a disabled default",
+       .enable = "",
+       .disable = "hide-space",
+       .config = &none,
+       .expected = without(DEFAULTS, "hide-space")},
+      {.name = "unknown names are ignored",
+       .enable = "no-such-pass",
+       .disable = "",
+       .config = &none,
+       .expected = DEFAULTS},
+      {.name = "the configuration",
+       .enable = "",
+       .disable = "",
+       .config = &config,
+       .expected = with(without(DEFAULTS, "hide-space"), "only-powernet")},
+      {.name = "the command line over the configuration",
+       .enable = "hide-space",
+       .disable = "only-powernet",
+       .config = &config,
+       .expected = DEFAULTS},
+      {.name = "enable all over the configuration",
+       .enable = "all",
+       .disable = "",
+       .config = &config,
+       .expected = all_passes()},
+      {.name = "disable all over the configuration, a name over both",
+       .enable = "hide-space",
+       .disable = "all",
+       .config = &config,
+       .expected = {"hide-space"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> enable = pass_names(c.enable);
+    std::vector<std::string> disable = pass_names(c.disable);
+    EXPECT_EQ(selected_pass_names(enable, disable, *c.config), c.expected) << c.name;
+
+    // The passes themselves: one of each chosen row's type, in the same order.
+    auto passes = select_render_passes(enable, disable, *c.config);
+    ASSERT_EQ(passes.size(), c.expected.size()) << c.name;
+    for (std::size_t i = 0; i < passes.size(); ++i) {
+      auto row = std::find_if(RENDER_PASS_TABLE.begin(), RENDER_PASS_TABLE.end(),
+                              [&](const auto& e) { return e.name == c.expected[i]; });
+      EXPECT_EQ(typeid(*passes[i]), typeid(*row->create())) << c.name << " #" << i;
+    }
   }
 }
 

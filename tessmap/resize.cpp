@@ -24,13 +24,13 @@ Span span_of(std::uint32_t t, std::uint32_t n, std::uint32_t m) {
 
 }  // namespace
 
-std::expected<image::Image, std::string> resize(const image::Image& image, std::uint32_t width, std::uint32_t height) {
+std::expected<image::Image, Error> resize(const image::Image& image, std::uint32_t width, std::uint32_t height) {
   if (width == 0 || height == 0 || image.width == 0 || image.height == 0)
     return std::unexpected(
-        fmt::format("cannot resize a {}x{} image to {}x{}", image.width, image.height, width, height));
+        Error(fmt::format("cannot resize a {}x{} image to {}x{}", image.width, image.height, width, height)));
   if (image::Image::byte_size(width, height) > image::MAX_IMAGE_BYTES)
-    return std::unexpected(fmt::format("an image of {} x {} pixels is larger than the limit of {} bytes", width, height,
-                                       image::MAX_IMAGE_BYTES));
+    return std::unexpected(Error(fmt::format("an image of {} x {} pixels is larger than the limit of {} bytes", width,
+                                             height, image::MAX_IMAGE_BYTES)));
   image::Image out(width, height);
   // Nothing is kept per target column: a target as wide as the size limit allows must not need
   // more memory than itself.

@@ -6,7 +6,8 @@
 #include <expected>
 #include <string>
 
-#include "tessmap/dmi.hpp"
+#include "tessmap/error.hpp"
+#include "tessmap/image.hpp"
 
 namespace tessmap {
 
@@ -14,6 +15,6 @@ namespace tessmap {
 /// source pixels that falls on it (weighted by alpha, so that transparent pixels leave no dark
 /// fringe), or the one source pixel that covers it when enlarging. The aspect ratio is not kept.
 /// Fails only when the target is empty or beyond the image size limit.
-std::expected<image::Image, std::string> resize(const image::Image& image, std::uint32_t width, std::uint32_t height);
+std::expected<image::Image, Error> resize(const image::Image& image, std::uint32_t width, std::uint32_t height);
 
 }  // namespace tessmap

@@ -51,8 +51,8 @@ tessmap::image::Image sheet_of(std::uint32_t width, std::uint32_t height, std::s
   return sheet;
 }
 
-std::expected<void, support::IoError> write_icon(const std::filesystem::path& path, std::uint32_t width,
-                                                 std::uint32_t height, std::span<const StateImages> states) {
+std::expected<void, tessmap::Error> write_icon(const std::filesystem::path& path, std::uint32_t width,
+                                               std::uint32_t height, std::span<const StateImages> states) {
   const tessmap::png::Text description{tessmap::png::TextKind::Compressed, "Description",
                                        describe_states(width, height, states)};
   return tessmap::png::write_file(sheet_of(width, height, states), path, std::span(&description, 1));

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "quillet/dmi.hpp"
-#include "support/io_error.hpp"
 #include "tessmap/dmi.hpp"
+#include "tessmap/error.hpp"
 
 namespace test_support {
 
@@ -32,7 +32,7 @@ std::string describe_states(std::uint32_t width, std::uint32_t height, std::span
 tessmap::image::Image sheet_of(std::uint32_t width, std::uint32_t height, std::span<const StateImages> states);
 
 /// Writes an icon file: the sheet with its Description.
-std::expected<void, support::IoError> write_icon(const std::filesystem::path& path, std::uint32_t width,
-                                                 std::uint32_t height, std::span<const StateImages> states);
+std::expected<void, tessmap::Error> write_icon(const std::filesystem::path& path, std::uint32_t width,
+                                               std::uint32_t height, std::span<const StateImages> states);
 
 }  // namespace test_support

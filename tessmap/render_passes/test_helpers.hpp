@@ -58,7 +58,7 @@ class PassFixture : public ::testing::Test {
   void map_text(const std::string& text) {
     auto read = dmm::read::parse_map(text);
     // A map that does not read fails the test, and leaves an empty map for the steps after.
-    EXPECT_TRUE(read.has_value()) << read.error().to_string();
+    EXPECT_TRUE(read.has_value()) << read.error().text();
     map = read ? std::move(*read) : dmm::Map();
   }
 
@@ -71,12 +71,9 @@ class PassFixture : public ::testing::Test {
 
   /// The passes of the table with these names, in table order, created and configured.
   void use_passes(std::initializer_list<std::string_view> names, const quillet::config::MapRenderer& config = {}) {
-    passes.clear();
-    for (const render_passes::RenderPassEntry& entry : render_passes::RENDER_PASS_TABLE) {
-      if (std::find(names.begin(), names.end(), entry.name) == names.end()) continue;
-      passes.push_back(entry.create());
-      passes.back()->configure(config);
-    }
+    const std::vector<std::string> enable(names.begin(), names.end());
+    const std::vector<std::string> disable{"all"};
+    passes = render_passes::select_render_passes(enable, disable, config);
   }
 
   /// The context of a render of a rectangle of a level.
@@ -100,14 +97,14 @@ class PassFixture : public ::testing::Test {
   /// The sorted render list of a whole level.
   std::vector<minimap::PlacedSprite> sprites(std::uint32_t level = 0) {
     auto list = minimap::render_list(whole(level));
-    EXPECT_TRUE(list.has_value()) << list.error();
+    EXPECT_TRUE(list.has_value()) << list.error().text();
     return list ? std::move(*list) : std::vector<minimap::PlacedSprite>{};
   }
 
   /// The image of a rectangle.
   image::Image render(minimap::TileXY min, minimap::TileXY max, std::uint32_t level = 0) {
     auto image = minimap::generate(context(min, max, level), icons);
-    EXPECT_TRUE(image.has_value()) << image.error();
+    EXPECT_TRUE(image.has_value()) << image.error().text();
     return image ? std::move(*image) : image::Image();
   }
 
