@@ -31,8 +31,8 @@ struct ResizeCase {
 };
 
 // The image of `pixels`, which holds `width` x `height` of them.
-dmi::Image image_of(std::uint32_t width, std::uint32_t height, const std::vector<Pixel>& pixels) {
-  dmi::Image image(width, height);
+image::Image image_of(std::uint32_t width, std::uint32_t height, const std::vector<Pixel>& pixels) {
+  image::Image image(width, height);
   for (std::size_t i = 0; i < pixels.size(); ++i) {
     const auto x = static_cast<std::uint32_t>(i % width);
     const auto y = static_cast<std::uint32_t>(i / width);
@@ -46,7 +46,7 @@ void check(const ResizeCase& tc) {
   ASSERT_EQ(tc.pixels.size(), std::size_t{tc.width} * tc.height) << tc.name;
   ASSERT_EQ(tc.want.size(), std::size_t{tc.target_width} * tc.target_height) << tc.name;
   auto out = resize(image_of(tc.width, tc.height, tc.pixels), tc.target_width, tc.target_height);
-  ASSERT_TRUE(out.has_value()) << tc.name << ": " << out.error();
+  ASSERT_TRUE(out.has_value()) << tc.name << ": " << out.error().text();
   ASSERT_EQ(out->width, tc.target_width) << tc.name;
   ASSERT_EQ(out->height, tc.target_height) << tc.name;
   for (std::uint32_t y = 0; y < tc.target_height; ++y) {
@@ -259,11 +259,11 @@ TEST(Resize, RefusedSizes) {
       {.name = "widest row", .width = 0xFFFFFFFFu, .height = 1, .mentions = "4294967296 bytes"},
       {.name = "largest both ways", .width = 0xFFFFFFFFu, .height = 0xFFFFFFFFu, .mentions = "4294967296 bytes"},
   };
-  const dmi::Image source = test::flat(2, 2, WHITE);
+  const image::Image source = test::flat(2, 2, WHITE);
   for (const RefusedCase& tc : cases) {
     auto out = resize(source, tc.width, tc.height);
     ASSERT_FALSE(out.has_value()) << tc.name;
-    EXPECT_NE(out.error().find(tc.mentions), std::string::npos) << tc.name << ": " << out.error();
+    EXPECT_NE(out.error().text().find(tc.mentions), std::string::npos) << tc.name << ": " << out.error().text();
   }
 }
 
