@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "quillet/constants_fold.hpp"
+#include "quillet/folder/constants_fold.hpp"
 #include "tessmap/dmm.hpp"
 
 namespace {

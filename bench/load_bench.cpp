@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "bench/stages.hpp"
-#include "quillet/context.hpp"
-#include "quillet/environment.hpp"
+#include "quillet/base/context.hpp"
+#include "quillet/environment/environment.hpp"
 #include "testing/generated_env.hpp"
 
 namespace {

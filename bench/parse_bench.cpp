@@ -14,13 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "quillet/builtins.hpp"
-#include "quillet/completion.hpp"
-#include "quillet/environment.hpp"
-#include "quillet/error.hpp"
-#include "quillet/indents.hpp"
-#include "quillet/parser.hpp"
-#include "quillet/preprocessor.hpp"
+#include "quillet/base/context.hpp"
+#include "quillet/base/diagnostic.hpp"
+#include "quillet/base/location.hpp"
+#include "quillet/builtins/builtins.hpp"
+#include "quillet/completion/completion.hpp"
+#include "quillet/environment/environment.hpp"
+#include "quillet/indents/indents.hpp"
+#include "quillet/parser/parser.hpp"
+#include "quillet/preprocessor/preprocessor.hpp"
 #include "testing/generated_env.hpp"
 
 namespace {

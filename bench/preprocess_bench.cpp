@@ -14,10 +14,12 @@
 #include <random>
 #include <string>
 
-#include "quillet/environment.hpp"
-#include "quillet/error.hpp"
-#include "quillet/indents.hpp"
-#include "quillet/preprocessor.hpp"
+#include "quillet/base/context.hpp"
+#include "quillet/base/diagnostic.hpp"
+#include "quillet/base/location.hpp"
+#include "quillet/environment/environment.hpp"
+#include "quillet/indents/indents.hpp"
+#include "quillet/preprocessor/preprocessor.hpp"
 #include "testing/generated_env.hpp"
 
 namespace {

@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "bench/map_image.hpp"
-#include "quillet/environment.hpp"
+#include "quillet/environment/environment.hpp"
 #include "tessmap/dmm.hpp"
 #include "tessmap/icon_cache.hpp"
 #include "tessmap/minimap.hpp"

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "quillet/context.hpp"
-#include "quillet/environment.hpp"
-#include "quillet/indents.hpp"
-#include "quillet/lexer.hpp"
-#include "quillet/preprocessor.hpp"
+#include "quillet/base/context.hpp"
+#include "quillet/environment/environment.hpp"
+#include "quillet/indents/indents.hpp"
+#include "quillet/lexer/lexer.hpp"
+#include "quillet/preprocessor/preprocessor.hpp"
 #include "support/input_file.hpp"
 
 namespace bench_stages {

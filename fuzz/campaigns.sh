@@ -24,14 +24,14 @@ for target in "${targets[@]}"; do
   limits=()
   case "$target" in
     eval | eval-threads | expr)
-      seeds=(--seed-lines quillet/testdata/eval/cases.txt --seed-lines quillet/testdata/expressions/cases.txt) ;;
+      seeds=(--seed-lines quillet/folder/testdata/eval/cases.txt --seed-lines quillet/parser/testdata/expressions/cases.txt) ;;
     load | load-stages | annotate | bodies | lex)
-      mapfile -t seeds < <(find quillet/testdata demo -type f \( -name '*.dm' -o -name '*.dme' \) -printf '--seeds\n%p\n')
+      mapfile -t seeds < <(find quillet -path '*/testdata/*' -type f \( -name '*.dm' -o -name '*.dme' \) -printf '--seeds\n%p\n'; find demo -type f \( -name '*.dm' -o -name '*.dme' \) -printf '--seeds\n%p\n')
       # A load may spend a macro use's whole budget, up to half a second in a release build and
       # some eight times that with the sanitizers.
       [ "$target" = lex ] || limits=(--timeout-ms 10000) ;;
     config)
-      mapfile -t seeds < <(find quillet/testdata/config -type f -name '*.toml' -printf '--seeds\n%p\n') ;;
+      mapfile -t seeds < <(find quillet/config/testdata/config -type f -name '*.toml' -printf '--seeds\n%p\n') ;;
     dmm)
       seeds=(--seeds tessmap/testdata/dmm --seed-lines fuzz/dmm_seeds.txt) ;;
     cli)
@@ -40,7 +40,7 @@ for target in "${targets[@]}"; do
       seeds=(--seed-lines fuzz/request_seeds.txt) ;;
     # --- Icon targets (dmi, png) ---
     dmi)
-      mapfile -t seeds < <(find quillet/testdata/dmi -type f -printf '--seeds\n%p\n') ;;
+      mapfile -t seeds < <(find quillet/dmi/testdata/dmi -type f -printf '--seeds\n%p\n') ;;
     png)
       cmake --build "$build" --target tessmap-fuzz-png-seeds >/dev/null
       "$build/fuzz/tessmap-fuzz-png-seeds" "$out/png-seeds"

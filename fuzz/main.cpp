@@ -27,12 +27,14 @@
 #include <vector>
 
 #include "fuzz/engine.hpp"
-#include "quillet/config.hpp"
-#include "quillet/constants_fold.hpp"
+#include "quillet/base/context.hpp"
+#include "quillet/base/diagnostic.hpp"
+#include "quillet/base/location.hpp"
+#include "quillet/config/config.hpp"
 #include "quillet/dump/modes.hpp"
-#include "quillet/environment.hpp"
-#include "quillet/error.hpp"
-#include "quillet/lexer.hpp"
+#include "quillet/environment/environment.hpp"
+#include "quillet/folder/constants_fold.hpp"
+#include "quillet/lexer/lexer.hpp"
 #include "support/debug_form.hpp"
 #include "support/utf8.hpp"
 #include "tessmap-cli/options.hpp"
@@ -42,7 +44,7 @@
 // --- Icon targets (dmi, png): includes ---
 #include <unistd.h>
 
-#include "quillet/dmi.hpp"
+#include "quillet/dmi/dmi.hpp"
 #include "tessmap/icon_cache.hpp"
 // --- end of icon targets: includes ---
 

@@ -1,80 +1,110 @@
-# The module graph of the front end (quillet/) must go one way. Every file belongs to one module;
-# a file's #include "quillet/..." lines make its module depend on the modules of those headers.
-# The check fails on a cycle between modules (and names it), on an include that reaches a module
-# listed later than its own (the order below is the one the README's layout section draws), and
-# on a file that no module claims. error.hpp gathers the base for code outside the front end; no
-# file inside it includes that.
+# The include graph goes one way, between components and between the modules inside each.
+#
+# Components stand one above another: support, interval_tree, quillet, tessmap, tessmap-cli. A
+# file includes headers of its own component and of the components below it, never above; the
+# test support (testing/) stands beside them for the tests only, and the benchmarks, the fuzzer
+# and the demo stand above everything.
+#
+# Inside a component every file belongs to one module, and the modules stand in levels, lowest
+# first: a module includes modules of lower levels only, so modules of one level (the render pass
+# families, say) never include each other. A file's module comes from its path: for quillet/ its
+# folder, elsewhere the lists below (a module is its own name unless listed). Tests, test helpers
+# and the tools above a component's library may include anything of it.
+#
+# The check fails on an include that reaches up or sideways, on a cycle, and on a file that no
+# module claims, naming the include that does it.
 #
 #   cmake -DSOURCE_DIR=<repository> -P scripts/check_include_graph.cmake
 #
-# ctest runs it (the test `include_graph`). A new file is added to its module's list below; a
-# new module goes where its dependencies put it.
+# ctest runs it (the test `include_graph`). A new file of quillet/ goes in its module's folder; a
+# new file elsewhere is its own module or joins one below; a new module goes in the level its
+# dependencies put it in.
 
 cmake_minimum_required(VERSION 3.25)
-
-# Lowest first: each module may include those before it, never one after it.
-set(MODULES
-  config        # the configuration records and the reader of Vantrel.toml
-  docs          # doc comments
-  base          # locations and source files, diagnostics, the front-end context
-  config_load   # the configuration beside an environment, loaded into the context
-  dmi           # icon metadata
-  lexer         # tokens, DM literal text, source bytes, the lexer
-  ast           # the syntax tree
-  annotation    # source-range annotations, which the preprocessor and the parser record
-  preprocessor
-  indents
-  constants     # folded values
-  objtree       # the object tree and its builder
-  parser
-  builtins
-  folder        # the constant folder
-  completion    # tree completion
-  environment   # the environment load
-  dump          # quillet-dump, the developer tool
-  test_support
-  tests)
-
-# Files by module: the names under quillet/ without their extension. The dump tool, the test
-# support and the tests are claimed by their folder or their name.
-set(config_FILES config)
-set(docs_FILES docs)
-set(base_FILES location diagnostic diagnostic_ids context error)
-set(config_load_FILES config_load)
-set(dmi_FILES dmi)
-set(lexer_FILES lexer lexer_literal lexer_source lexer_token punctuation)
-set(ast_FILES ast ast_debug ast_statement operators)
-set(annotation_FILES annotation)
-set(preprocessor_FILES preprocessor preprocessor_macros)
-set(indents_FILES indents)
-set(constants_FILES constants)
-set(objtree_FILES objtree)
-set(parser_FILES parser parser_core parser_detail parser_expr parser_proc parser_simple parser_statement parser_term
-    parser_tree)
-set(builtins_FILES builtins builtins_table)
-set(folder_FILES constants_fold constants_fold_detail constants_fold_eval constants_fold_lookup constants_fold_rgb
-    constants_fold_term)
-set(completion_FILES completion)
-set(environment_FILES environment environment_pipeline)
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "usage: cmake -DSOURCE_DIR=<repository> -P scripts/check_include_graph.cmake")
 endif()
+get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 
-# The module of a path relative to the repository ("quillet/lexer.hpp"), or "" for none.
-function(module_of path out)
+# Lowest first. Product components never include what comes after "testing".
+set(COMPONENTS support interval_tree quillet tessmap tessmap-cli testing bench fuzz demo)
+set(PRODUCT support interval_tree quillet tessmap tessmap-cli)
+
+# --- Modules by level, lowest first (one quoted string a level). -------------------------------
+
+set(support_LEVELS
+  "numeric try io_error utf8"
+  "streams paths debug_form input_file command_thread"  # streams: the fatal stop, stdout and stderr
+  "box")
+set(support_streams_FILES fatal output)
+
+set(interval_tree_LEVELS "tree")
+set(interval_tree_tree_FILES node tree)
+
+# The front end: one module a folder, in the order of the README's module table.
+set(quillet_LEVELS
+  "config" "docs" "base" "config_load" "dmi" "lexer" "ast" "annotation" "preprocessor" "indents" "constants"
+  "objtree" "parser" "builtins" "folder" "completion" "environment" "dump")
+
+set(tessmap_LEVELS
+  "deflate image error messages"
+  "dmi png"
+  "dmm icon_cache sprite resize"
+  "atom blend"
+  "render_pass"
+  "smoothing common"
+  # The pass families: none includes another, nor the renderer.
+  "filters random overlays pretty fancy_layers smoothing_2016 smoothing_2020 cables transit_tubes"
+  "registry minimap")
+set(tessmap_png_FILES png png_read png_write)
+
+set(tessmap-cli_LEVELS
+  "options path_turns render_many_request"
+  "context minimap_files"
+  "commands"
+  "subcommands"
+  "entry")
+# The build's commit and date, a header written at build time that only the options read.
+set(tessmap-cli_options_FILES options build_info)
+set(tessmap-cli_subcommands_FILES diff_maps list_passes map_info minimap_command render_many)
+
+# --- Membership -------------------------------------------------------------------------------
+
+# The component of a path relative to the repository, or "".
+function(component_of path out)
+  set(found "")
+  foreach(c IN LISTS COMPONENTS)
+    if(path MATCHES "^${c}/")
+      set(found ${c})
+    endif()
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+# The module of a path inside its component: "tests" for tests and test helpers, "" for a file
+# that no module claims.
+function(module_of component path out)
   set(module "")
-  get_filename_component(name "${path}" NAME_WE)
-  get_filename_component(dir "${path}" DIRECTORY)
-  if(name MATCHES "_test$")
+  string(REGEX REPLACE "^${component}/" "" rest "${path}")
+  get_filename_component(name "${rest}" NAME_WE)
+  get_filename_component(dir "${rest}" DIRECTORY)
+  if(name MATCHES "_test$" OR name MATCHES "test_helpers$" OR name STREQUAL "main")
     set(module tests)
-  elseif(dir STREQUAL "quillet/dump")
-    set(module dump)
-  elseif(dir STREQUAL "quillet/test_support")
-    set(module test_support)
-  elseif(dir STREQUAL "quillet")
-    foreach(m IN LISTS MODULES)
-      if(name IN_LIST ${m}_FILES)
+  elseif(component STREQUAL "quillet")
+    # The folder is the module.
+    string(REGEX REPLACE "/.*$" "" top "${dir}")
+    if(top IN_LIST all_modules_quillet)
+      set(module ${top})
+    endif()
+  else()
+    # render_passes/ is a folder of modules of tessmap/ like any other file.
+    foreach(m IN LISTS all_modules_${component})
+      set(files ${m})
+      if(DEFINED ${component}_${m}_FILES)
+        set(files ${${component}_${m}_FILES})
+      endif()
+      if(name IN_LIST files)
         set(module ${m})
       endif()
     endforeach()
@@ -82,107 +112,91 @@ function(module_of path out)
   set(${out} "${module}" PARENT_SCOPE)
 endfunction()
 
-file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/quillet/*.hpp" "${SOURCE_DIR}/quillet/*.cpp")
-list(SORT files)
+# Every module of each component, with its level.
+foreach(c IN LISTS PRODUCT)
+  set(all_modules_${c} "")
+  set(level 0)
+  foreach(row IN LISTS ${c}_LEVELS)
+    separate_arguments(mods UNIX_COMMAND "${row}")
+    foreach(m IN LISTS mods)
+      list(APPEND all_modules_${c} ${m})
+      set(level_${c}_${m} ${level})
+    endforeach()
+    math(EXPR level "${level} + 1")
+  endforeach()
+  # Tests include what they test; nothing includes them.
+  set(level_${c}_tests ${level})
+endforeach()
+
+# --- The walk ---------------------------------------------------------------------------------
+
 set(failures "")
-foreach(m IN LISTS MODULES)
-  set(deps_${m} "")
-endforeach()
-
-foreach(file IN LISTS files)
-  module_of("${file}" from)
-  if(from STREQUAL "")
-    list(APPEND failures "${file} belongs to no module: add it to one in scripts/check_include_graph.cmake")
-    continue()
-  endif()
-  file(STRINGS "${SOURCE_DIR}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"quillet/")
-  foreach(line IN LISTS lines)
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" header "${line}")
-    module_of("${header}" to)
-    if(header STREQUAL "quillet/error.hpp")
-      list(APPEND failures "${file} includes quillet/error.hpp, which is for code outside quillet/: include the header it needs")
-    elseif(to STREQUAL "")
-      list(APPEND failures "${file} includes ${header}, which belongs to no module")
-    elseif(NOT to STREQUAL from)
-      list(APPEND deps_${from} ${to})
-      # Why the edge is there, for the messages below.
-      list(APPEND why_${from}_${to} "${file} includes ${header}")
+set(edges "")
+foreach(c IN LISTS COMPONENTS)
+  file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${c}/*.hpp" "${SOURCE_DIR}/${c}/*.cpp"
+       "${SOURCE_DIR}/${c}/*.def")
+  list(SORT files)
+  list(FIND COMPONENTS ${c} c_at)
+  foreach(file IN LISTS files)
+    set(from "")
+    if(c IN_LIST PRODUCT)
+      module_of(${c} "${file}" from)
+      if(from STREQUAL "")
+        list(APPEND failures "${file} belongs to no module: add it to one in scripts/check_include_graph.cmake")
+        continue()
+      endif()
     endif()
-  endforeach()
-endforeach()
-
-# Cycles: take away every module whose dependencies are all taken away, until none is left. What
-# remains lies on a cycle or leads to one; following dependencies within it from any of them
-# comes back to a module already met.
-set(remaining ${MODULES})
-set(changed TRUE)
-while(changed)
-  set(changed FALSE)
-  foreach(m IN LISTS remaining)
-    set(open FALSE)
-    foreach(d IN LISTS deps_${m})
-      if(d IN_LIST remaining)
-        set(open TRUE)
+    file(STRINGS "${SOURCE_DIR}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" header "${line}")
+      component_of("${header}" to_c)
+      if(to_c STREQUAL "")
+        continue()  # a header of the same folder's own kind (the build's generated header)
+      endif()
+      list(FIND COMPONENTS ${to_c} to_at)
+      if(c IN_LIST PRODUCT AND NOT to_c IN_LIST PRODUCT AND NOT from STREQUAL "tests")
+        list(APPEND failures "${file} includes ${header}: the product never includes ${to_c}/")
+        continue()
+      endif()
+      if(to_at GREATER c_at AND NOT (from STREQUAL "tests" AND to_c STREQUAL "testing"))
+        list(APPEND failures "${file} includes ${header}, of ${to_c}/, which stands above ${c}/")
+        continue()
+      endif()
+      if(NOT to_c STREQUAL c OR from STREQUAL "")
+        continue()
+      endif()
+      module_of(${c} "${header}" to)
+      if(to STREQUAL "")
+        list(APPEND failures "${file} includes ${header}, which belongs to no module")
+      elseif(to STREQUAL "tests" AND NOT from STREQUAL "tests")
+        list(APPEND failures "${file} includes ${header}, a test helper")
+      elseif(NOT to STREQUAL from AND NOT from STREQUAL "tests")
+        if(NOT level_${c}_${to} LESS level_${c}_${from})
+          list(APPEND failures "${c}/: ${from} includes ${to}, which is not below it: ${file} includes ${header}")
+        endif()
+        list(APPEND edges "${c}:${from}:${to}")
       endif()
     endforeach()
-    if(NOT open)
-      list(REMOVE_ITEM remaining ${m})
-      set(changed TRUE)
-    endif()
-  endforeach()
-endwhile()
-if(remaining)
-  list(GET remaining 0 at)
-  set(walk ${at})
-  while(TRUE)
-    foreach(d IN LISTS deps_${at})
-      if(d IN_LIST remaining)
-        set(next ${d})
-        break()
-      endif()
-    endforeach()
-    list(FIND walk ${next} seen)
-    if(NOT seen EQUAL -1)
-      list(SUBLIST walk ${seen} -1 loop)
-      list(APPEND loop ${next})
-      string(JOIN " -> " text ${loop})
-      list(APPEND failures "cycle between modules: ${text}")
-      list(LENGTH loop n)
-      math(EXPR last "${n} - 2")
-      foreach(i RANGE 0 ${last})
-        math(EXPR j "${i} + 1")
-        list(GET loop ${i} a)
-        list(GET loop ${j} b)
-        list(GET why_${a}_${b} 0 reason)
-        list(APPEND failures "  ${a} -> ${b}: ${reason}")
-      endforeach()
-      break()
-    endif()
-    list(APPEND walk ${next})
-    set(at ${next})
-  endwhile()
-endif()
-
-# The order: an include of a module listed later reaches up.
-foreach(m IN LISTS MODULES)
-  list(FIND MODULES ${m} at)
-  list(REMOVE_DUPLICATES deps_${m})
-  foreach(d IN LISTS deps_${m})
-    list(FIND MODULES ${d} to)
-    if(to GREATER at)
-      list(GET why_${m}_${d} 0 reason)
-      list(APPEND failures "${m} reaches up to ${d}, listed after it: ${reason}")
-    endif()
   endforeach()
 endforeach()
 
 if(failures)
+  list(REMOVE_DUPLICATES failures)
   string(JOIN "\n" text ${failures})
-  message(FATAL_ERROR "include graph of quillet/:\n${text}")
+  message(FATAL_ERROR "include graph:\n${text}")
 endif()
 
 # The graph itself, lowest first, for the README's layout section.
-foreach(m IN LISTS MODULES)
-  string(JOIN ", " text ${deps_${m}})
-  message(STATUS "${m} -> ${text}")
+list(REMOVE_DUPLICATES edges)
+foreach(c IN LISTS PRODUCT)
+  foreach(m IN LISTS all_modules_${c})
+    set(deps "")
+    foreach(e IN LISTS edges)
+      if(e MATCHES "^${c}:${m}:(.*)$")
+        list(APPEND deps ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+    string(JOIN ", " text ${deps})
+    message(STATUS "${c}/${m} -> ${text}")
+  endforeach()
 endforeach()

@@ -10,8 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "quillet/config.hpp"
-#include "quillet/error.hpp"
+#include "quillet/base/context.hpp"
+#include "quillet/base/diagnostic.hpp"
+#include "quillet/base/location.hpp"
+#include "quillet/config/config.hpp"
 #include "tessmap-cli/context.hpp"
 #include "tessmap-cli/options.hpp"
 #include "tessmap/error.hpp"

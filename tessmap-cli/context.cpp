@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "quillet/environment.hpp"
+#include "quillet/environment/environment.hpp"
 #include "support/output.hpp"
 #include "support/paths.hpp"
 

@@ -8,8 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "quillet/error.hpp"
-#include "quillet/objtree.hpp"
+#include "quillet/base/context.hpp"
+#include "quillet/base/diagnostic.hpp"
+#include "quillet/base/location.hpp"
+#include "quillet/objtree/objtree.hpp"
 #include "tessmap-cli/options.hpp"
 #include "tessmap/icon_cache.hpp"
 

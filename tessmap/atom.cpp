@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "quillet/constants.hpp"
-#include "quillet/objtree.hpp"
+#include "quillet/constants/constants.hpp"
+#include "quillet/objtree/objtree.hpp"
 #include "support/debug_form.hpp"
 #include "support/numeric.hpp"
 #include "tessmap/messages.hpp"

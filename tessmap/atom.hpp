@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "quillet/constants.hpp"
-#include "quillet/objtree.hpp"
+#include "quillet/constants/constants.hpp"
+#include "quillet/objtree/objtree.hpp"
 #include "tessmap/sprite.hpp"
 
 namespace tessmap::atom {

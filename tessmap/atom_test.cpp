@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "quillet/constants.hpp"
+#include "quillet/constants/constants.hpp"
 #include "tessmap/test_helpers.hpp"
 
 namespace tessmap::atom {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "quillet/dmi.hpp"
+#include "quillet/dmi/dmi.hpp"
 #include "tessmap/image.hpp"
 
 namespace tessmap::dmi {

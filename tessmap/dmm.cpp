@@ -15,8 +15,8 @@
 #include <optional>
 #include <utility>
 
-#include "quillet/constants_fold.hpp"
-#include "quillet/lexer.hpp"
+#include "quillet/folder/constants_fold.hpp"
+#include "quillet/lexer/lexer.hpp"
 #include "support/debug_form.hpp"
 #include "support/fatal.hpp"
 #include "support/try.hpp"

@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "quillet/constants.hpp"
-#include "quillet/location.hpp"
+#include "quillet/base/location.hpp"
+#include "quillet/constants/constants.hpp"
 #include "tessmap/error.hpp"
 
 namespace tessmap::dmm {

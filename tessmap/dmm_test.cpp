@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "quillet/lexer.hpp"
+#include "quillet/lexer/lexer.hpp"
 #include "support/debug_form.hpp"
 #include "support/fatal.hpp"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "quillet/diagnostic.hpp"
-#include "quillet/location.hpp"
+#include "quillet/base/diagnostic.hpp"
+#include "quillet/base/location.hpp"
 #include "support/io_error.hpp"
 
 namespace tessmap {

@@ -7,7 +7,7 @@
 #include <new>
 #include <utility>
 
-#include "quillet/dmi.hpp"
+#include "quillet/dmi/dmi.hpp"
 #include "support/input_file.hpp"
 #include "support/paths.hpp"
 #include "support/try.hpp"

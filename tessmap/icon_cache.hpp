@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "quillet/constants.hpp"
+#include "quillet/constants/constants.hpp"
 #include "tessmap/dmi.hpp"
 
 namespace tessmap::icon_cache {

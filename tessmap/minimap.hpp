@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "quillet/objtree.hpp"
+#include "quillet/objtree/objtree.hpp"
 #include "tessmap/dmm.hpp"
 #include "tessmap/error.hpp"
 #include "tessmap/icon_cache.hpp"

@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "quillet/config.hpp"
-#include "quillet/constants.hpp"
-#include "quillet/objtree.hpp"
+#include "quillet/config/config.hpp"
+#include "quillet/constants/constants.hpp"
+#include "quillet/objtree/objtree.hpp"
 #include "tessmap/atom.hpp"
 #include "tessmap/sprite.hpp"
 

@@ -8,9 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "quillet/environment.hpp"
-#include "quillet/error.hpp"
-#include "quillet/objtree.hpp"
+#include "quillet/base/context.hpp"
+#include "quillet/base/diagnostic.hpp"
+#include "quillet/base/location.hpp"
+#include "quillet/environment/environment.hpp"
+#include "quillet/objtree/objtree.hpp"
 #include "testing/scratch_dir.hpp"
 
 namespace tessmap::test {

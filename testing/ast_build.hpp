@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "quillet/ast.hpp"
-#include "quillet/objtree.hpp"
+#include "quillet/ast/ast.hpp"
+#include "quillet/objtree/objtree.hpp"
 
 namespace test_support {
 

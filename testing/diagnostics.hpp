@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "quillet/context.hpp"
-#include "quillet/diagnostic.hpp"
+#include "quillet/base/context.hpp"
+#include "quillet/base/diagnostic.hpp"
 
 namespace test_support {
 

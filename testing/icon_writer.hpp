@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "quillet/dmi.hpp"
+#include "quillet/dmi/dmi.hpp"
 #include "tessmap/dmi.hpp"
 #include "tessmap/error.hpp"
 

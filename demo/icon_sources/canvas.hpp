@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "quillet/dmi.hpp"
+#include "quillet/dmi/dmi.hpp"
 #include "tessmap/dmi.hpp"
 
 namespace marrowick_icons {

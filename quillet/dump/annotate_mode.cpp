@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "quillet/annotation.hpp"
-#include "quillet/context.hpp"
+#include "quillet/annotation/annotation.hpp"
+#include "quillet/base/context.hpp"
 #include "quillet/dump/modes.hpp"
 #include "support/debug_form.hpp"
 

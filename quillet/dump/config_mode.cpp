@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <string>
 
-#include "quillet/config.hpp"
-#include "quillet/config_load.hpp"
-#include "quillet/context.hpp"
+#include "quillet/base/context.hpp"
+#include "quillet/config/config.hpp"
+#include "quillet/config_load/config_load.hpp"
 #include "quillet/dump/modes.hpp"
 
 namespace quillet::dump {

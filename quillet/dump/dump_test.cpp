@@ -18,7 +18,7 @@ ProcessResult dump(const std::string& args, const std::filesystem::path& dir) {
 }
 
 TEST(QuilletDump, ConfigPrintsTheConfigurationAndItsDiagnostics) {
-  auto dir = test_support::source_dir() / "quillet/testdata/config";
+  auto dir = test_support::source_dir() / "quillet/config/testdata/config";
   ProcessResult ok = dump("config every_section/env.dme", dir);
   EXPECT_EQ(ok.status, 0);
   EXPECT_EQ(ok.err, "");
@@ -73,7 +73,7 @@ TEST(QuilletDump, NestingBelowTheDepthLimitLoads) {
 }
 
 TEST(QuilletDump, AnnotatePrintsWhatTheTreeCollected) {
-  auto dir = test_support::source_dir() / "quillet/testdata/annotate/macro_use";
+  auto dir = test_support::source_dir() / "quillet/annotation/testdata/annotate/macro_use";
   ProcessResult ok = dump("annotate env.dme", dir);
   EXPECT_EQ(ok.status, 0);
   EXPECT_EQ(ok.err, "");

@@ -3,8 +3,8 @@
 
 #include <fmt/format.h>
 
-#include "quillet/constants_fold.hpp"
 #include "quillet/dump/modes.hpp"
+#include "quillet/folder/constants_fold.hpp"
 
 namespace quillet::dump {
 

@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "quillet/dump/modes.hpp"
-#include "quillet/environment.hpp"
+#include "quillet/environment/environment.hpp"
 #include "support/output.hpp"
 #include "support/paths.hpp"
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "quillet/annotation.hpp"
-#include "quillet/context.hpp"
-#include "quillet/objtree.hpp"
-#include "quillet/parser.hpp"
+#include "quillet/annotation/annotation.hpp"
+#include "quillet/base/context.hpp"
+#include "quillet/objtree/objtree.hpp"
+#include "quillet/parser/parser.hpp"
 
 namespace quillet::dump {
 

@@ -15,18 +15,18 @@
 #include <memory>
 #include <string>
 
-#include "quillet/ast.hpp"
-#include "quillet/builtins.hpp"
-#include "quillet/config_load.hpp"
-#include "quillet/context.hpp"
+#include "quillet/ast/ast.hpp"
+#include "quillet/base/context.hpp"
+#include "quillet/builtins/builtins.hpp"
+#include "quillet/config_load/config_load.hpp"
 #include "quillet/dump/modes.hpp"
 #include "quillet/dump/statement_text.hpp"
-#include "quillet/environment.hpp"
-#include "quillet/indents.hpp"
-#include "quillet/lexer.hpp"
-#include "quillet/objtree.hpp"
-#include "quillet/parser.hpp"
-#include "quillet/preprocessor.hpp"
+#include "quillet/environment/environment.hpp"
+#include "quillet/indents/indents.hpp"
+#include "quillet/lexer/lexer.hpp"
+#include "quillet/objtree/objtree.hpp"
+#include "quillet/parser/parser.hpp"
+#include "quillet/preprocessor/preprocessor.hpp"
 #include "support/debug_form.hpp"
 #include "support/output.hpp"
 

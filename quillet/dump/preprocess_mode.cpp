@@ -6,12 +6,12 @@
 #include <memory>
 #include <string>
 
-#include "quillet/config_load.hpp"
-#include "quillet/context.hpp"
+#include "quillet/base/context.hpp"
+#include "quillet/config_load/config_load.hpp"
 #include "quillet/dump/modes.hpp"
-#include "quillet/environment.hpp"
-#include "quillet/indents.hpp"
-#include "quillet/preprocessor.hpp"
+#include "quillet/environment/environment.hpp"
+#include "quillet/indents/indents.hpp"
+#include "quillet/preprocessor/preprocessor.hpp"
 
 namespace quillet::dump {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "quillet/lexer_token.hpp"
+#include "quillet/lexer/lexer_token.hpp"
 #include "support/debug_form.hpp"
 
 namespace quillet::dump {
@@ -204,7 +204,7 @@ void write_base(std::string& out, const Expression::Base& base) {
 std::string_view assign_text(ast::AssignOp op) {
   constexpr auto TOKENS = std::to_array<lexer::Punctuation>({
 #define QUILLET_ASSIGN_OP(op, token) lexer::Punctuation::token,
-#include "quillet/operators.def"
+#include "quillet/ast/operators.def"
   });
   return lexer::spelling(TOKENS[static_cast<std::size_t>(op)]);
 }

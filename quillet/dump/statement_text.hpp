@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "quillet/ast.hpp"
-#include "quillet/ast_statement.hpp"
-#include "quillet/location.hpp"
+#include "quillet/ast/ast.hpp"
+#include "quillet/ast/ast_statement.hpp"
+#include "quillet/base/location.hpp"
 
 namespace quillet::dump {
 

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <string>
 
-#include "quillet/context.hpp"
+#include "quillet/base/context.hpp"
 #include "quillet/dump/modes.hpp"
-#include "quillet/lexer.hpp"
+#include "quillet/lexer/lexer.hpp"
 
 namespace quillet::dump {
 

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "quillet/config.hpp"
-#include "quillet/constants.hpp"
+#include "quillet/config/config.hpp"
+#include "quillet/constants/constants.hpp"
 #include "tessmap/render_passes/test_helpers.hpp"
 
 namespace tessmap::render_passes {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "quillet/constants.hpp"
+#include "quillet/constants/constants.hpp"
 
 namespace tessmap::render_passes {
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "quillet/constants.hpp"
+#include "quillet/constants/constants.hpp"
 #include "tessmap/render_passes/test_helpers.hpp"
 
 namespace tessmap::render_passes {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "quillet/constants.hpp"
+#include "quillet/constants/constants.hpp"
 #include "support/numeric.hpp"
 #include "tessmap/render_passes/common.hpp"
 

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <thread>
 
-#include "quillet/ast.hpp"
-#include "quillet/constants.hpp"
+#include "quillet/ast/ast.hpp"
+#include "quillet/constants/constants.hpp"
 #include "support/numeric.hpp"
 
 namespace tessmap::render_passes {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "quillet/constants.hpp"
+#include "quillet/constants/constants.hpp"
 #include "support/numeric.hpp"
 
 namespace tessmap::render_passes::smoothing {

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "quillet/constants.hpp"
+#include "quillet/constants/constants.hpp"
 
 namespace tessmap::render_passes {
 

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <span>
 
-#include "quillet/constants.hpp"
+#include "quillet/constants/constants.hpp"
 
 namespace tessmap::render_passes {
 

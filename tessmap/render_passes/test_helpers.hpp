@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "quillet/config.hpp"
+#include "quillet/config/config.hpp"
 #include "tessmap/minimap.hpp"
 #include "tessmap/render_pass.hpp"
 #include "tessmap/test_helpers.hpp"
