@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
-#include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
 #include <array>
@@ -12,6 +11,7 @@
 #include "quillet/base/context.hpp"
 #include "quillet/folder/constants_fold.hpp"
 #include "quillet/folder/constants_fold_detail.hpp"
+#include "support/parallel.hpp"
 
 namespace quillet::completion {
 
@@ -342,7 +342,7 @@ ObjectTree finish(objtree::ObjectTreeBuilder&& builder, error::Context& context,
 }
 
 void precompute_constants(ObjectTree& tree, error::Context& context) {
-  if (tbb::this_task_arena::max_concurrency() > 1) {
+  if (support::pool_is_parallel()) {
     precompute_in_rounds(tree, context);
   } else {
     precompute_in_order(tree, context);

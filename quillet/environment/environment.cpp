@@ -16,6 +16,7 @@
 #include "quillet/indents/indents.hpp"
 #include "quillet/parser/parser.hpp"
 #include "quillet/preprocessor/preprocessor.hpp"
+#include "support/parallel.hpp"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -94,7 +95,7 @@ std::expected<objtree::ObjectTree, error::DMError> load_environment(error::Conte
   // a thread of their own ahead of the parser, registering on a staging context whose files and
   // diagnostics reach the load's context as the parser reads the stream.
   std::unique_ptr<StagingContext> staging;
-  if (pipeline_pays()) staging = std::make_unique<StagingContext>(context);
+  if (support::pool_is_parallel()) staging = std::make_unique<StagingContext>(context);
   error::Context& stages = staging ? staging->context() : context;
   auto preprocessor = preprocessor::Preprocessor::from_environment(stages, environment, evaluate_condition);
   if (staging) {

@@ -2,7 +2,6 @@
 
 #include "quillet/environment/environment_pipeline.hpp"
 
-#include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
 
 #include <algorithm>
@@ -43,8 +42,6 @@ void StagingContext::replay(error::Context& load, Staged&& staged) {
     load.add_io_time(std::get<std::chrono::steady_clock::duration>(staged));
   }
 }
-
-bool pipeline_pays() { return tbb::this_task_arena::max_concurrency() > 1; }
 
 namespace {
 

@@ -60,10 +60,6 @@ class StagingContext {
   std::chrono::steady_clock::duration io_time_{0};
 };
 
-/// True when the stages gain from a thread of their own: not when the pool has a single thread,
-/// where they would only take turns with the parser on it.
-bool pipeline_pays();
-
 /// The token stream of `inner`, produced on a thread of its own and read here. `inner` registers
 /// on `staging`'s context only; what it registers reaches `load` as the stream is read. When no
 /// thread can be started, the stream is read through `inner` here, with the same result.
