@@ -304,7 +304,7 @@ std::uint16_t zlib_header(int level, int strategy) {
   return static_cast<std::uint16_t>(header);
 }
 
-constexpr std::array<std::uint8_t, 12> IEND_CHUNK = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+constexpr auto IEND_CHUNK = std::to_array<std::uint8_t>({0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82});
 
 // A PNG file as the pieces it is written from, in order.
 struct Encoded {

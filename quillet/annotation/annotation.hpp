@@ -35,7 +35,7 @@ using Segments = std::vector<std::string>;
 /// A type path that keeps its separators.
 using OperatorPath = std::vector<std::pair<ast::PathOp, std::string>>;
 
-/// One annotation: 23 kinds, numbered 0 to 22 in declaration order.
+/// One annotation: one of its kinds, numbered from 0 in declaration order.
 struct Annotation {
   /// The type whose block is declared.
   struct TreeBlock {
@@ -154,7 +154,7 @@ struct Annotation {
   const A* get_if() const {
     return std::get_if<A>(&value);
   }
-  /// The kind's number, 0 to 22.
+  /// The kind's number: its place in the declaration order, from 0.
   std::size_t tag() const { return value.index(); }
 };
 

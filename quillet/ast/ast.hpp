@@ -273,7 +273,7 @@ struct Follow {
   A* get_if() {
     return std::get_if<A>(&value);
   }
-  /// The alternative's number, 0 to 5.
+  /// The alternative's number: its place in the declaration order, from 0.
   std::size_t tag() const { return value.index(); }
 };
 
@@ -417,7 +417,7 @@ struct Term {
   A* get_if() {
     return std::get_if<A>(&value);
   }
-  /// The alternative's number, 0 to 26.
+  /// The alternative's number: its place in the declaration order, from 0.
   std::size_t tag() const { return value.index(); }
 };
 
@@ -503,7 +503,7 @@ struct Expression {
   A* get_if() {
     return std::get_if<A>(&value);
   }
-  /// The alternative's number, 0 to 3.
+  /// The alternative's number: its place in the declaration order, from 0.
   std::size_t tag() const { return value.index(); }
 };
 

@@ -223,7 +223,7 @@ struct Statement {
   A* get_if() {
     return std::get_if<A>(&value);
   }
-  /// The alternative's number, 0 to 22.
+  /// The alternative's number: its place in the declaration order, from 0.
   std::size_t tag() const { return value.index(); }
 };
 

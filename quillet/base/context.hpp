@@ -39,7 +39,7 @@ class Context {
   /// Adds to the time spent reading files; an overflow is a fatal stop.
   void add_io_time(std::chrono::steady_clock::duration d);
 
-  std::optional<Severity> print_severity() const { return print_severity_; }
+  /// Diagnostics at least this grave are printed as they are registered; none, none are printed.
   void set_print_severity(std::optional<Severity> s) { print_severity_ = s; }
 
   /// The one road by which a diagnostic enters the system: re-levelled or dropped by its id,

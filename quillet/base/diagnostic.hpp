@@ -34,14 +34,12 @@ void debug_fmt(support::debug::Writer& w, Severity s);
 enum class DiagnosticId : std::uint8_t {
 #define QUILLET_DIAGNOSTIC_ID(id, text) id,
 #include "quillet/base/diagnostic_ids.def"
-#undef QUILLET_DIAGNOSTIC_ID
 };
 
 /// Every id's text, indexed by the id.
 inline constexpr std::string_view DIAGNOSTIC_ID_TEXTS[] = {
 #define QUILLET_DIAGNOSTIC_ID(id, text) text,
 #include "quillet/base/diagnostic_ids.def"
-#undef QUILLET_DIAGNOSTIC_ID
 };
 
 /// The id's text, by which a configuration names it ("macro_redefined").

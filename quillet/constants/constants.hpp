@@ -141,7 +141,7 @@ class Constant {
   bool is() const {
     return std::holds_alternative<A>(value);
   }
-  /// The variant's number, 0 to 7.
+  /// The variant's number: its place in the declaration order, from 0.
   std::size_t tag() const { return value.index(); }
 
   /// Equal variants with equal contents: typed and untyped nulls differ, NaN equals NaN, 0

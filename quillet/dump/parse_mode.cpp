@@ -52,7 +52,15 @@ std::optional<parser::EnvironmentParse> parse_environment(error::Context& contex
   pp->set_annotations(options.annotations);
   auto tokens =
       std::make_unique<indents::IndentProcessor>(context, std::make_unique<preprocessor::Preprocessor>(std::move(*pp)));
-  return parser::Parser::parse_environment(context, std::move(tokens), builtins::environment_builder(), options);
+  parser::EnvironmentParse parsed =
+      parser::Parser::parse_environment(context, std::move(tokens), builtins::environment_builder(), options);
+  // How much of the proc-body mode's work was lost, when any was.
+  if (const std::uint64_t failed = parsed.proc_bodies_failed; failed != 0) {
+    const std::uint64_t total = parsed.proc_bodies_parsed + failed;
+    support::write_stderr(fmt::format("parsed {}/{} proc bodies ({}%)\n", parsed.proc_bodies_parsed, total,
+                                      parsed.proc_bodies_parsed * 100 / total));
+  }
+  return parsed;
 }
 
 namespace {

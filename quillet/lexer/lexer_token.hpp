@@ -29,7 +29,6 @@ namespace quillet::lexer {
 enum class Punctuation : std::uint8_t {
 #define QUILLET_PUNCTUATION(kind, text) kind,
 #include "quillet/lexer/punctuation.def"
-#undef QUILLET_PUNCTUATION
 };
 
 /// One row of PUNCTUATION_ROWS: a kind's name, its spelling and the spelling between single quotes.
@@ -43,7 +42,6 @@ struct PunctuationRow {
 inline constexpr PunctuationRow PUNCTUATION_ROWS[] = {
 #define QUILLET_PUNCTUATION(kind, text) {#kind, text, "'" text "'"},
 #include "quillet/lexer/punctuation.def"
-#undef QUILLET_PUNCTUATION
 };
 
 /// The number of punctuation kinds.

@@ -372,7 +372,8 @@ class Parser {
   error::Location location() const { return location_; }
   /// True once the token source has reported its end.
   bool eof_seen() const { return eof_seen_; }
-  /// File-level doc comments ("//!" at the top level) with their lines, by file.
+  /// File-level doc comments ("//!" at the top level) with their lines, by file. No reader in the
+  /// tool yet: kept for a documentation generator and a language service.
   const std::map<error::FileId, std::vector<std::pair<std::uint32_t, docs::DocComment>>>& module_docs() const {
     return module_docs_;
   }

@@ -7,7 +7,6 @@
 #include "quillet/base/context.hpp"
 #include "quillet/parser/parser.hpp"
 #include "quillet/parser/parser_detail.hpp"
-#include "support/output.hpp"
 #include "support/try.hpp"
 
 namespace quillet::parser {
@@ -44,13 +43,8 @@ EnvironmentParse Parser::parse_environment(error::Context& context, std::unique_
     fatal_error = true;
     context.register_error(std::move(e));
   }
-  const std::uint64_t parsed = parser.proc_bodies_parsed_;
-  const std::uint64_t failed = parser.proc_bodies_failed_;
-  if (failed != 0) {
-    const std::uint64_t total = parsed + failed;
-    support::write_stderr(fmt::format("parsed {}/{} proc bodies ({}%)\n", parsed, total, parsed * 100 / total));
-  }
-  return EnvironmentParse{std::move(parser.builder_), fatal_error, parsed, failed};
+  return EnvironmentParse{std::move(parser.builder_), fatal_error, parser.proc_bodies_parsed_,
+                          parser.proc_bodies_failed_};
 }
 
 ParseOutcome<Unit> Parser::tree_entries(NodeIndex parent, std::optional<ast::ProcDeclBuilder> proc_builder,

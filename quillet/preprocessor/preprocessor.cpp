@@ -195,10 +195,6 @@ std::expected<Preprocessor, DMError> Preprocessor::from_environment(error::Conte
   return Preprocessor(context, env_file, file, std::move(bytes), std::move(evaluator));
 }
 
-void Preprocessor::set_condition_evaluator(ConditionEvaluator evaluator) {
-  evaluator_ = required(std::move(evaluator));
-}
-
 bool Preprocessor::in_environment() const {
   const IncludeFile* f = include_stack_.innermost_file();
   return f != nullptr && support::paths::equal(f->path.native(), env_file_.native());

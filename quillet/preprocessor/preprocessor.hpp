@@ -347,9 +347,6 @@ class Preprocessor final : public lexer::TokenSource, public error::HasLocation 
   [[nodiscard]] static std::expected<Preprocessor, error::DMError> from_environment(
       error::Context& context, const std::filesystem::path& env_file, ConditionEvaluator evaluator);
 
-  /// Supplies another evaluator of `#if` and `#elif` conditions (an empty one is a fatal stop).
-  void set_condition_evaluator(ConditionEvaluator evaluator);
-
   /// Records the macros used and defined and the files included into `tree` (which must outlive
   /// the preprocessor) from now on; null records nothing, as a load has it.
   void set_annotations(annotation::AnnotationTree* tree) { annotations_ = tree; }
@@ -377,7 +374,9 @@ class Preprocessor final : public lexer::TokenSource, public error::HasLocation 
   const std::vector<std::filesystem::path>& interface() const { return interface_; }
   /// `.dms` files named by `#include`.
   const std::vector<std::filesystem::path>& scripts() const { return scripts_; }
-  /// Every closed conditional branch with whether it was read.
+  /// Every closed conditional branch with whether it was read. This and `define_history` have no
+  /// reader in the tool: they are kept for a language service, which shows a reader where code
+  /// was left out and what a macro meant at a place.
   const interval_tree::tree::IntervalTree<error::Location, bool>& ifdef_history() const { return ifdef_history_; }
   /// Every definition removed by `#undef`, over the range in which it was in force.
   const interval_tree::tree::IntervalTree<error::Location, std::pair<std::string, Define>>& define_history() const {

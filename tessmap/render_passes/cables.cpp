@@ -24,7 +24,8 @@ struct Side {
   Dir dir;
   std::string_view text;
 };
-constexpr std::array<Side, 4> SIDES{{{Dir::North, "-1"}, {Dir::South, "-2"}, {Dir::East, "-4"}, {Dir::West, "-8"}}};
+constexpr auto SIDES =
+    std::to_array<Side>({{Dir::North, "-1"}, {Dir::South, "-2"}, {Dir::East, "-4"}, {Dir::West, "-8"}});
 
 // The longest suffix of a state: all four sides and a node, or no connection.
 constexpr std::size_t MAX_SUFFIX = 16;

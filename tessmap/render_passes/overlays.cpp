@@ -20,7 +20,7 @@ constexpr std::string_view APC = "/obj/machinery/power/apc/";
 constexpr std::string_view TERMINAL = "/obj/machinery/power/terminal";
 
 // The APC's indicator lights, drawn over it in this order.
-constexpr std::array<std::string_view, 5> APC_LIGHTS{"apcox-1", "apco3-2", "apco0-3", "apco1-3", "apco2-3"};
+constexpr auto APC_LIGHTS = std::to_array<std::string_view>({"apcox-1", "apco3-2", "apco0-3", "apco1-3", "apco2-3"});
 
 // `head` followed by `tail`, in the render's arena: sprites made during a render borrow from it
 // until the render ends.

@@ -17,8 +17,9 @@ using quillet::objtree::ObjectTree;
 namespace {
 
 // A dispenser shows at most four oxygen tanks but five plasma tanks, as the game draws them.
-constexpr std::array<std::string_view, 4> OXYGEN_TANKS{"oxygen-1", "oxygen-2", "oxygen-3", "oxygen-4"};
-constexpr std::array<std::string_view, 5> PLASMA_TANKS{"plasma-1", "plasma-2", "plasma-3", "plasma-4", "plasma-5"};
+constexpr auto OXYGEN_TANKS = std::to_array<std::string_view>({"oxygen-1", "oxygen-2", "oxygen-3", "oxygen-4"});
+constexpr auto PLASMA_TANKS =
+    std::to_array<std::string_view>({"plasma-1", "plasma-2", "plasma-3", "plasma-4", "plasma-5"});
 
 // The state of `count` tanks, the last one standing for any more; none for a count below one or
 // a var that is not a number.
@@ -46,7 +47,7 @@ struct GravityPiece {
 constexpr Layer GRAVITY_TOP{4, 16384};  // 4.25
 
 // Every piece but the main one (the bottom middle, "on_8"), in drawing order.
-constexpr std::array<GravityPiece, 8> GRAVITY_PIECES{{
+constexpr auto GRAVITY_PIECES = std::to_array<GravityPiece>({
     {"on_1", 1, 2, GRAVITY_TOP},
     {"on_2", 0, 2, GRAVITY_TOP},
     {"on_3", -1, 2, GRAVITY_TOP},
@@ -55,7 +56,7 @@ constexpr std::array<GravityPiece, 8> GRAVITY_PIECES{{
     {"on_6", -1, 1, std::nullopt},
     {"on_7", 1, 0, std::nullopt},
     {"on_9", -1, 0, std::nullopt},
-}};
+});
 
 // An offset moved by whole tiles; the sum wraps in 32 bits as the game's arithmetic does.
 std::int32_t shifted(std::int32_t ofs, std::int32_t tiles) {

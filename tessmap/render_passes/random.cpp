@@ -144,13 +144,20 @@ void append_loot(const Atom& atom, const ObjectTree& tree, std::vector<Atom>& ou
   }
 }
 
-constexpr std::array<std::string_view, 9> RELIC_STATES = {
-    "shock_kit",   "armor-igniter-analyzer", "infra-igniter0",     "infra-igniter1", "radio-multitool", "prox-radio1",
-    "radio-radio", "timer-multitool0",       "radio-igniter-tank",
-};
+constexpr auto RELIC_STATES = std::to_array<std::string_view>({
+    "shock_kit",
+    "armor-igniter-analyzer",
+    "infra-igniter0",
+    "infra-igniter1",
+    "radio-multitool",
+    "prox-radio1",
+    "radio-radio",
+    "timer-multitool0",
+    "radio-igniter-tank",
+});
 
-constexpr std::array<std::string_view, 5> TAPE_STATES = {"tape_white", "tape_blue", "tape_red", "tape_yellow",
-                                                         "tape_purple"};
+constexpr auto TAPE_STATES =
+    std::to_array<std::string_view>({"tape_white", "tape_blue", "tape_red", "tape_yellow", "tape_purple"});
 
 constexpr std::int64_t CONTRABAND_POSTERS = 44;
 constexpr std::int64_t OFFICIAL_POSTERS = 35;

@@ -74,12 +74,12 @@ struct Corner {
   std::array<std::string_view, 5> states;
 };
 
-constexpr std::array<Corner, 4> CORNERS{{
+constexpr auto CORNERS = std::to_array<Corner>({
     {&JunctionBits::north, &JunctionBits::west, &JunctionBits::northwest, {"1-i", "1-n", "1-w", "1-nw", "1-f"}},
     {&JunctionBits::north, &JunctionBits::east, &JunctionBits::northeast, {"2-i", "2-n", "2-e", "2-ne", "2-f"}},
     {&JunctionBits::south, &JunctionBits::west, &JunctionBits::southwest, {"3-i", "3-s", "3-w", "3-sw", "3-f"}},
     {&JunctionBits::south, &JunctionBits::east, &JunctionBits::southeast, {"4-i", "4-s", "4-e", "4-se", "4-f"}},
-}};
+});
 
 }  // namespace
 

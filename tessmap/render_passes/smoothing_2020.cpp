@@ -32,12 +32,12 @@ struct SingleSide {
   std::array<Dir, 3> cells;
 };
 
-constexpr std::array<SingleSide, 4> SINGLE_SIDES{{
+constexpr auto SINGLE_SIDES = std::to_array<SingleSide>({
     {1, {Dir::South, Dir::Southeast, Dir::Southwest}},
     {2, {Dir::North, Dir::Northwest, Dir::Northeast}},
     {4, {Dir::West, Dir::Southwest, Dir::Northwest}},
     {8, {Dir::East, Dir::Northeast, Dir::Southeast}},
-}};
+});
 
 // The cells searched for the underlay of an adjacency; null when it takes none.
 const std::array<Dir, 3>* underlay_cells(std::uint32_t adjacency) {

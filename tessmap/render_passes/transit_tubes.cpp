@@ -38,7 +38,7 @@ constexpr Dir NW = Dir::Northwest;
 constexpr Dir SW = Dir::Southwest;
 
 // The first kind a tube is under decides; subtypes come before the kinds they refine.
-constexpr std::array<Kind, 8> KINDS{{
+constexpr auto KINDS = std::to_array<Kind>({
     {"/obj/structure/transit_tube/station/reverse/", {{{E}, {W}, {S}, {N}}}},
     {"/obj/structure/transit_tube/station/", {{{E, W}, {E, W}, {N, S}, {N, S}}}},
     {"/obj/structure/transit_tube/junction/flipped/", {{{N, SW, SE}, {S, NE, NW}, {E, NW, SW}, {W, SE, NE}}}},
@@ -47,7 +47,7 @@ constexpr std::array<Kind, 8> KINDS{{
     {"/obj/structure/transit_tube/curved/", {{{N, SW}, {S, NE}, {E, NW}, {SE, W}}}},
     {"/obj/structure/transit_tube/diagonal/", {{{NE, SW}, {NE, SW}, {NW, SE}, {NW, SE}}}},
     {"/obj/structure/transit_tube/", {{{N, S}, {N, S}, {E, W}, {E, W}}}},
-}};
+});
 
 // The tube's dir: a number that is one of the eight directions, else south.
 Dir dir_of(const Atom& atom) {
