@@ -27,6 +27,9 @@
 #include <string>
 #include <system_error>
 
+#include "support/command_thread.hpp"
+#include "testing/scratch_dir.hpp"
+
 extern "C" {
 // Leaks are not looked for (children end with _exit); every report stops the process.
 const char* __asan_default_options() { return "detect_leaks=0:handle_abort=1:allocator_may_return_null=0"; }
@@ -67,23 +70,19 @@ constexpr unsigned KEEP_PER_KIND = 20;
 
 std::filesystem::path scratch;
 
-// Makes the scratch directory, and removes it with everything in it when it goes out of scope.
-class ScratchDir {
+// The scratch directory of one command, on a memory file system when there is one, removed with
+// everything in it when the command ends. Only the supervisor's frame holds it: a child forked
+// from there ends with _exit, a sanitizer's report or the fatal stop, none of which unwinds that
+// frame, so no child removes the directory its supervisor and the next children still use.
+class ScratchGuard {
  public:
-  ScratchDir() {
-    std::error_code ec;
-    std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
-                                     ? std::filesystem::path("/dev/shm")
-                                     : std::filesystem::temp_directory_path(ec);
-    scratch = base / fmt::format("tessmap-fuzz-{}", ::getpid());
-    std::filesystem::create_directories(scratch, ec);
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(scratch, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
+  ScratchGuard() { scratch = dir_.path(); }
+  ~ScratchGuard() { scratch.clear(); }
+  ScratchGuard(const ScratchGuard&) = delete;
+  ScratchGuard& operator=(const ScratchGuard&) = delete;
+
+ private:
+  test_support::ScratchDir dir_{test_support::ScratchDir::Where::Memory};
 };
 
 // --- Heap accounting: the live bytes, their peak, and the hard limit. ---
@@ -172,18 +171,12 @@ void prepare_runner(const std::filesystem::path& log, const Limits& limits) {
 
 std::size_t stack_size = 0;
 
-void run_on_stack(std::size_t stack_kib, const std::function<void()>& fn) {
+// Runs `fn` on a thread with a stack of `stack_kib` KiB and waits for it.
+void run_on_stack(std::size_t stack_kib, std::function<void()> fn) {
   stack_size = stack_kib << 10;
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, stack_size);
-  pthread_t thread;
-  auto trampoline = [](void* arg) -> void* {
-    (*static_cast<const std::function<void()>*>(arg))();
-    return nullptr;
-  };
-  if (pthread_create(&thread, &attr, trampoline, const_cast<std::function<void()>*>(&fn)) != 0) {
-    std::fputs("cannot start the input thread\n", stderr);
+  auto thread = support::BackgroundThread::start(stack_size, std::move(fn));
+  if (!thread) {
+    fmt::print(stderr, "the input thread: {}\n", thread.error());
     std::_Exit(1);
   }
   // The time limit's signal goes to the thread running the input, so that the hang's report
@@ -192,9 +185,8 @@ void run_on_stack(std::size_t stack_kib, const std::function<void()>& fn) {
   sigemptyset(&alarm);
   sigaddset(&alarm, SIGALRM);
   pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
-  pthread_join(thread, nullptr);
+  thread->reset();
   pthread_sigmask(SIG_UNBLOCK, &alarm, nullptr);
-  pthread_attr_destroy(&attr);
 }
 
 // What running one input cost.
@@ -544,7 +536,7 @@ const std::filesystem::path& scratch_dir() { return scratch; }
 std::size_t input_stack_size() { return stack_size; }
 
 int run_campaign(const Target& target, const CampaignOptions& options) {
-  ScratchDir scratch_guard;
+  ScratchGuard scratch_guard;
   std::error_code ec;
   std::filesystem::create_directories(options.out_dir / "corpus", ec);
   std::filesystem::create_directories(options.out_dir / "findings", ec);
@@ -668,7 +660,7 @@ Outcome run_forked(const Target& target, std::string_view data, const Limits& li
 
 int reduce(const Target& target, const std::filesystem::path& input, const std::filesystem::path& out,
            const Limits& limits) {
-  ScratchDir scratch_guard;
+  ScratchGuard scratch_guard;
   std::string data = read_file(input);
   std::filesystem::path log = out.string() + ".log";
   Outcome want = run_forked(target, data, limits, log);
@@ -701,7 +693,7 @@ int reduce(const Target& target, const std::filesystem::path& input, const std::
 }
 
 int run_files(const Target& target, std::span<const std::filesystem::path> files, const Limits& limits) {
-  ScratchDir scratch_guard;
+  ScratchGuard scratch_guard;
   install_heap_hooks(INT64_MAX);
   run_on_stack(limits.stack_kib, [&] {
     target.setup();

@@ -1,7 +1,9 @@
 #pragma once
 
-// A small coverage-guided fuzzer for the front end. The library is compiled with
-// -fsanitize-coverage=trace-pc plus the sanitizers; coverage.cpp counts the edges it runs into a
+// A small coverage-guided fuzzer for the code that reads what a user hands the tool: the front
+// end, maps, icon metadata and PNG files, the PNG writer's deflater, the command line and
+// render-many requests (the targets of fuzz/registry.hpp). The libraries are compiled with
+// -fsanitize-coverage=trace-pc plus the sanitizers; coverage.cpp counts the edges they run into a
 // bitmap, and the engine mutates a corpus of inputs, keeping those that reach a new hit-count
 // bucket of some edge. The inputs run in a child process, so that a sanitizer report, a fatal
 // stop, a hang or an allocation beyond the limit ends only the child: the supervisor saves the

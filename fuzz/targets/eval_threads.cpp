@@ -1,19 +1,20 @@
 // The eval-threads target: one map value folded on several threads at once.
 
 #include <fmt/format.h>
-#include <pthread.h>
 
 #include <array>
 #include <barrier>
-#include <cstdint>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "fuzz/engine.hpp"
 #include "fuzz/registry.hpp"
 #include "fuzz/targets/common.hpp"
+#include "support/command_thread.hpp"
 
 namespace fuzz::targets {
 
@@ -23,34 +24,43 @@ namespace {
 // are evaluated in parallel, so shared mutable state would show as a race or a mismatch here.
 constexpr int THREADS = 8;
 
+// The workers and what they share. The workers are told to stop and joined when it goes, which
+// in a replay is at the process's end (a campaign's children end without it).
 struct ThreadedEval {
   std::barrier<> start{THREADS + 1};
   std::barrier<> done{THREADS + 1};
   std::string_view data;
+  bool stop = false;
   std::array<std::string, THREADS> results;
+  std::array<std::unique_ptr<support::BackgroundThread>, THREADS> workers;
+
+  ~ThreadedEval() {
+    // The barrier orders the flag before the workers' look at it.
+    stop = true;
+    start.arrive_and_wait();
+    for (auto& w : workers) w.reset();
+  }
 };
 
 std::unique_ptr<ThreadedEval> threaded;
 
 void setup_threads() {
   threaded = std::make_unique<ThreadedEval>();
-  for (int i = 0; i < THREADS; ++i) {
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, input_stack_size());
-    pthread_t thread;
-    auto worker = [](void* arg) -> void* {
-      auto slot = reinterpret_cast<std::intptr_t>(arg);
+  ThreadedEval* shared = threaded.get();
+  for (std::size_t slot = 0; slot < THREADS; ++slot) {
+    auto worker = support::BackgroundThread::start(input_stack_size(), [shared, slot] {
       for (;;) {
-        threaded->start.arrive_and_wait();
-        threaded->results[static_cast<std::size_t>(slot)] = eval_text(EVAL_LOCATIONS[0], threaded->data);
-        threaded->done.arrive_and_wait();
+        shared->start.arrive_and_wait();
+        if (shared->stop) return;
+        shared->results[slot] = eval_text(EVAL_LOCATIONS[0], shared->data);
+        shared->done.arrive_and_wait();
       }
-      return nullptr;
-    };
-    pthread_create(&thread, &attr, worker, reinterpret_cast<void*>(static_cast<std::intptr_t>(i)));
-    pthread_detach(thread);
-    pthread_attr_destroy(&attr);
+    });
+    if (!worker) {
+      fmt::print(stderr, "eval-threads: {}\n", worker.error());
+      std::abort();
+    }
+    shared->workers[slot] = std::move(*worker);
   }
 }
 
