@@ -1,10 +1,12 @@
 // tessmap-fuzz: the command that runs the fuzz targets (fuzz/registry.hpp lists them; each has
 // its file in fuzz/targets/).
 //
-//   tessmap-fuzz TARGET campaign OUT_DIR [--seconds N] [--seeds PATH]... [--seed-lines FILE]...
-//                                [--max-len N] [--timeout-ms N] [--stack-kib N] [--rng-seed N]
+//   tessmap-fuzz TARGET campaign OUT_DIR [SEEDS] [--seconds N] [--max-len N] [--timeout-ms N]
+//                                [--stack-kib N] [--rng-seed N]
 //   tessmap-fuzz TARGET reduce INPUT [OUTPUT] [--timeout-ms N] [--stack-kib N]
-//   tessmap-fuzz TARGET run FILE... [--stack-kib N]
+//   tessmap-fuzz TARGET run [FILE...] [SEEDS] [--stack-kib N]
+//   tessmap-fuzz --list
+//   SEEDS: [--seeds PATH]... [--seed-lines FILE]... [--target-seeds] [--written-seeds DIR]
 
 #include <fmt/format.h>
 
@@ -25,10 +27,14 @@ namespace {
 
 int usage() {
   std::string text =
-      "usage: tessmap-fuzz TARGET campaign OUT_DIR [--seconds N] [--seeds PATH]... [--seed-lines FILE]...\n"
-      "                           [--max-len N] [--timeout-ms N] [--stack-kib N] [--rng-seed N]\n"
+      "usage: tessmap-fuzz TARGET campaign OUT_DIR [SEEDS] [--seconds N] [--max-len N] [--timeout-ms N]\n"
+      "                           [--stack-kib N] [--rng-seed N]\n"
       "       tessmap-fuzz TARGET reduce INPUT [OUTPUT] [--timeout-ms N] [--stack-kib N]\n"
-      "       tessmap-fuzz TARGET run FILE... [--stack-kib N]\n"
+      "       tessmap-fuzz TARGET run [FILE...] [SEEDS] [--stack-kib N]\n"
+      "       tessmap-fuzz --list\n"
+      "SEEDS: [--seeds PATH]... [--seed-lines FILE]... [--target-seeds] [--written-seeds DIR]\n"
+      "  --target-seeds adds the target's own, the ones campaigns start from; --written-seeds names\n"
+      "  the directory that holds those a program writes (tessmap-fuzz-png-seeds DIR/png-seeds)\n"
       "targets:\n";
   for (const Target* t : registered_targets()) text += fmt::format("  {:<14}{}\n", t->name, t->description);
   std::fputs(text.c_str(), stderr);
@@ -47,12 +53,19 @@ bool parse_number(std::string_view text, T& out) {
 
 int main(int argc, char** argv) {
   using namespace fuzz;
+  if (argc == 2 && std::string_view(argv[1]) == "--list") {
+    // For fuzz/campaigns.sh, which runs every target unless told otherwise.
+    for (const Target* t : registered_targets()) fmt::print("{}\n", t->name);
+    return 0;
+  }
   if (argc < 4) return usage();
   const Target* target = find_target(argv[1]);
   if (target == nullptr) return usage();
   std::string_view mode = argv[2];
   std::vector<std::filesystem::path> positional;
   CampaignOptions options;
+  bool target_seeds = false;
+  std::filesystem::path written_seeds;
   for (int i = 3; i < argc; ++i) {
     std::string_view arg = argv[i];
     bool has_value = i + 1 < argc;
@@ -61,9 +74,14 @@ int main(int argc, char** argv) {
     if (arg == "--seconds" && has_value) {
       ok = parse_number(value, options.seconds);
     } else if (arg == "--seeds" && has_value) {
-      options.seed_files.emplace_back(value);
+      options.seeds.files.emplace_back(value);
     } else if (arg == "--seed-lines" && has_value) {
-      options.seed_lines.emplace_back(value);
+      options.seeds.lines.emplace_back(value);
+    } else if (arg == "--target-seeds") {
+      target_seeds = true;
+      continue;
+    } else if (arg == "--written-seeds" && has_value) {
+      written_seeds = value;
     } else if (arg == "--max-len" && has_value) {
       ok = parse_number(value, options.max_len);
     } else if (arg == "--timeout-ms" && has_value) {
@@ -81,6 +99,12 @@ int main(int argc, char** argv) {
     if (!ok) return usage();
     ++i;
   }
+  if (target_seeds) {
+    if (auto added = add_target_seeds(*target, written_seeds, options.seeds); !added) {
+      fmt::print(stderr, "{}\n", added.error());
+      return 1;
+    }
+  }
   if (mode == "campaign" && positional.size() == 1) {
     options.out_dir = positional[0];
     return run_campaign(*target, options);
@@ -90,6 +114,6 @@ int main(int argc, char** argv) {
         positional.size() == 2 ? positional[1] : std::filesystem::path(positional[0].string() + ".min");
     return reduce(*target, positional[0], out, options.limits);
   }
-  if (mode == "run" && !positional.empty()) return run_files(*target, positional, options.limits);
+  if (mode == "run") return run_inputs(*target, positional, options.seeds, options.limits);
   return usage();
 }

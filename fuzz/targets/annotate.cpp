@@ -28,6 +28,7 @@ constinit const Target ANNOTATE{
     .run = run_annotate,
     .dictionary = DM_DICTIONARY,
     .max_len = 8192,
+    .seeds = SOURCE_SEEDS,
 };
 
 }  // namespace fuzz::targets

@@ -30,6 +30,7 @@ constinit const Target BODIES{
     .run = run_bodies,
     .dictionary = DM_DICTIONARY,
     .max_len = 8192,
+    .seeds = SOURCE_SEEDS,
 };
 
 }  // namespace fuzz::targets

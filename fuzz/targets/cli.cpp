@@ -102,6 +102,9 @@ void run_cli(std::string_view data) {
   }
 }
 
+// One command line a line.
+constexpr std::array<SeedSource, 1> SEEDS{{{SeedSource::Kind::Lines, "fuzz/cli_seeds.txt"}}};
+
 }  // namespace
 
 constinit const Target CLI{
@@ -111,6 +114,7 @@ constinit const Target CLI{
     .run = run_cli,
     .dictionary = CLI_DICTIONARY,
     .max_len = 1024,
+    .seeds = SEEDS,
 };
 
 }  // namespace fuzz::targets

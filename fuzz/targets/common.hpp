@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/engine.hpp"
 #include "quillet/error.hpp"
 #include "quillet/lexer.hpp"
 
@@ -195,6 +196,22 @@ inline constexpr auto DM_DICTIONARY = [] {
   for (const auto& p : quillet::lexer::PUNCTUATION_TABLE) out[i++] = p.text;
   return out;
 }();
+
+/// The seeds of the targets that read map values or expressions: the texts of the evaluation's
+/// and the expression parser's tests.
+inline constexpr std::array<SeedSource, 2> VALUE_SEEDS{{
+    {SeedSource::Kind::Lines, "quillet/testdata/eval/cases.txt"},
+    {SeedSource::Kind::Lines, "quillet/testdata/expressions/cases.txt"},
+}};
+
+inline constexpr std::array<std::string_view, 2> DM_SUFFIXES{".dm", ".dme"};
+
+/// The seeds of the targets that read DM source files: every code and environment file of the
+/// front end's tests and of the demo game.
+inline constexpr std::array<SeedSource, 2> SOURCE_SEEDS{{
+    {SeedSource::Kind::Files, "quillet/testdata", DM_SUFFIXES},
+    {SeedSource::Kind::Files, "demo", DM_SUFFIXES},
+}};
 
 /// The setup of a target that needs none.
 void no_setup();

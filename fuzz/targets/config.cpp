@@ -74,6 +74,11 @@ void run_config(std::string_view data) {
   }
 }
 
+constexpr std::array<std::string_view, 1> TOML_SUFFIXES{".toml"};
+
+// The configuration reader's test files.
+constexpr std::array<SeedSource, 1> SEEDS{{{SeedSource::Kind::Files, "quillet/testdata/config", TOML_SUFFIXES}}};
+
 }  // namespace
 
 constinit const Target CONFIG{
@@ -83,6 +88,7 @@ constinit const Target CONFIG{
     .run = run_config,
     .dictionary = TOML_DICTIONARY,
     .max_len = 4096,
+    .seeds = SEEDS,
 };
 
 }  // namespace fuzz::targets

@@ -57,6 +57,12 @@ constexpr auto DEFLATE_DICTIONARY = std::to_array<std::string_view>({
     "abcdabcdabcd",
 });
 
+// Map text repeats as rendered rows do; icon files are already compressed, nearly random.
+constexpr std::array<SeedSource, 2> SEEDS{{
+    {SeedSource::Kind::Files, "tessmap/testdata/dmm"},
+    {SeedSource::Kind::Files, "demo/maps"},
+}};
+
 }  // namespace
 
 constinit const Target DEFLATE{
@@ -66,6 +72,7 @@ constinit const Target DEFLATE{
     .run = run_deflate,
     .dictionary = DEFLATE_DICTIONARY,
     .max_len = 65536,
+    .seeds = SEEDS,
 };
 
 }  // namespace fuzz::targets

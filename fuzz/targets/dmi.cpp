@@ -103,6 +103,9 @@ void run_dmi(std::string_view data) {
   (void)m->state_by_name("");
 }
 
+// The metadata reader's test files.
+constexpr std::array<SeedSource, 1> SEEDS{{{SeedSource::Kind::Files, "quillet/testdata/dmi"}}};
+
 }  // namespace
 
 constinit const Target DMI{
@@ -112,6 +115,7 @@ constinit const Target DMI{
     .run = run_dmi,
     .dictionary = DMI_DICTIONARY,
     .max_len = 4096,
+    .seeds = SEEDS,
 };
 
 }  // namespace fuzz::targets

@@ -107,6 +107,12 @@ void run_dmm(std::string_view data) {
   }
 }
 
+// The map reader's test maps, and one-line map texts.
+constexpr std::array<SeedSource, 2> SEEDS{{
+    {SeedSource::Kind::Files, "tessmap/testdata/dmm"},
+    {SeedSource::Kind::Lines, "fuzz/dmm_seeds.txt"},
+}};
+
 }  // namespace
 
 constinit const Target DMM{
@@ -116,6 +122,7 @@ constinit const Target DMM{
     .run = run_dmm,
     .dictionary = DMM_DICTIONARY,
     .max_len = 8192,
+    .seeds = SEEDS,
 };
 
 }  // namespace fuzz::targets

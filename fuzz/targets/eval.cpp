@@ -21,6 +21,7 @@ constinit const Target EVAL{
     .run = run_eval,
     .dictionary = DM_DICTIONARY,
     .max_len = 4096,
+    .seeds = VALUE_SEEDS,
 };
 
 }  // namespace fuzz::targets

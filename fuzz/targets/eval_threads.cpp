@@ -85,6 +85,7 @@ constinit const Target EVAL_THREADS{
     .run = run_eval_threads,
     .dictionary = DM_DICTIONARY,
     .max_len = 4096,
+    .seeds = VALUE_SEEDS,
 };
 
 }  // namespace fuzz::targets

@@ -19,6 +19,7 @@ constinit const Target EXPR{
     .run = run_expr,
     .dictionary = DM_DICTIONARY,
     .max_len = 4096,
+    .seeds = VALUE_SEEDS,
 };
 
 }  // namespace fuzz::targets

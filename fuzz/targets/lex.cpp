@@ -33,6 +33,7 @@ constinit const Target LEX{
     .run = run_lex,
     .dictionary = DM_DICTIONARY,
     .max_len = 8192,
+    .seeds = SOURCE_SEEDS,
 };
 
 }  // namespace fuzz::targets

@@ -18,6 +18,7 @@ constinit const Target LOAD{
     .run = run_load,
     .dictionary = DM_DICTIONARY,
     .max_len = 8192,
+    .seeds = SOURCE_SEEDS,
 };
 
 }  // namespace fuzz::targets

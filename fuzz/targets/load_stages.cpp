@@ -37,6 +37,7 @@ constinit const Target LOAD_STAGES{
     .run = run_load_stages,
     .dictionary = DM_DICTIONARY,
     .max_len = 8192,
+    .seeds = SOURCE_SEEDS,
 };
 
 }  // namespace fuzz::targets

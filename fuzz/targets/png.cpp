@@ -96,6 +96,10 @@ void run_png(std::string_view data) {
   (void)sink;
 }
 
+// Icon files of every kind the decoder takes, which tessmap-fuzz-png-seeds (fuzz/png_seeds.cpp)
+// writes.
+constexpr std::array<SeedSource, 1> SEEDS{{{SeedSource::Kind::Written, "png-seeds"}}};
+
 }  // namespace
 
 constinit const Target PNG{
@@ -105,6 +109,7 @@ constinit const Target PNG{
     .run = run_png,
     .dictionary = PNG_DICTIONARY,
     .max_len = 16384,
+    .seeds = SEEDS,
 };
 
 }  // namespace fuzz::targets

@@ -75,6 +75,9 @@ void run_request(std::string_view data) {
   }
 }
 
+// One request a line.
+constexpr std::array<SeedSource, 1> SEEDS{{{SeedSource::Kind::Lines, "fuzz/request_seeds.txt"}}};
+
 }  // namespace
 
 constinit const Target REQUEST{
@@ -84,6 +87,7 @@ constinit const Target REQUEST{
     .run = run_request,
     .dictionary = REQUEST_DICTIONARY,
     .max_len = 4096,
+    .seeds = SEEDS,
 };
 
 }  // namespace fuzz::targets
