@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     for (const Target* t : registered_targets()) fmt::print("{}\n", t->name);
     return 0;
   }
-  if (argc < 4) return usage();
+  if (argc < 3) return usage();
   const Target* target = find_target(argv[1]);
   if (target == nullptr) return usage();
   std::string_view mode = argv[2];
