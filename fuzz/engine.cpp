@@ -20,12 +20,17 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <string>
 #include <system_error>
+
+#include "support/command_thread.hpp"
+#include "support/input_file.hpp"
+#include "testing/scratch_dir.hpp"
 
 extern "C" {
 // Leaks are not looked for (children end with _exit); every report stops the process.
@@ -67,23 +72,19 @@ constexpr unsigned KEEP_PER_KIND = 20;
 
 std::filesystem::path scratch;
 
-// Makes the scratch directory, and removes it with everything in it when it goes out of scope.
-class ScratchDir {
+// The scratch directory of one command, on a memory file system when there is one, removed with
+// everything in it when the command ends. Only the supervisor's frame holds it: a child forked
+// from there ends with _exit, a sanitizer's report or the fatal stop, none of which unwinds that
+// frame, so no child removes the directory its supervisor and the next children still use.
+class ScratchGuard {
  public:
-  ScratchDir() {
-    std::error_code ec;
-    std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
-                                     ? std::filesystem::path("/dev/shm")
-                                     : std::filesystem::temp_directory_path(ec);
-    scratch = base / fmt::format("tessmap-fuzz-{}", ::getpid());
-    std::filesystem::create_directories(scratch, ec);
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(scratch, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
+  ScratchGuard() { scratch = dir_.path(); }
+  ~ScratchGuard() { scratch.clear(); }
+  ScratchGuard(const ScratchGuard&) = delete;
+  ScratchGuard& operator=(const ScratchGuard&) = delete;
+
+ private:
+  test_support::ScratchDir dir_{test_support::ScratchDir::Where::Memory};
 };
 
 // --- Heap accounting: the live bytes, their peak, and the hard limit. ---
@@ -172,18 +173,12 @@ void prepare_runner(const std::filesystem::path& log, const Limits& limits) {
 
 std::size_t stack_size = 0;
 
-void run_on_stack(std::size_t stack_kib, const std::function<void()>& fn) {
+// Runs `fn` on a thread with a stack of `stack_kib` KiB and waits for it.
+void run_on_stack(std::size_t stack_kib, std::function<void()> fn) {
   stack_size = stack_kib << 10;
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, stack_size);
-  pthread_t thread;
-  auto trampoline = [](void* arg) -> void* {
-    (*static_cast<const std::function<void()>*>(arg))();
-    return nullptr;
-  };
-  if (pthread_create(&thread, &attr, trampoline, const_cast<std::function<void()>*>(&fn)) != 0) {
-    std::fputs("cannot start the input thread\n", stderr);
+  auto thread = support::BackgroundThread::start(stack_size, std::move(fn));
+  if (!thread) {
+    fmt::print(stderr, "the input thread: {}\n", thread.error());
     std::_Exit(1);
   }
   // The time limit's signal goes to the thread running the input, so that the hang's report
@@ -192,9 +187,8 @@ void run_on_stack(std::size_t stack_kib, const std::function<void()>& fn) {
   sigemptyset(&alarm);
   sigaddset(&alarm, SIGALRM);
   pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
-  pthread_join(thread, nullptr);
+  thread->reset();
   pthread_sigmask(SIG_UNBLOCK, &alarm, nullptr);
-  pthread_attr_destroy(&attr);
 }
 
 // What running one input cost.
@@ -273,26 +267,67 @@ std::string hash_name(std::string_view data) {
   return fmt::format("{:016x}", h);
 }
 
-std::vector<std::string> gather_seeds(const CampaignOptions& options) {
+// One seed, and what the replay calls it.
+struct Seed {
+  std::string name;
+  std::string data;
+};
+
+std::expected<std::string, std::string> read_seed(const std::filesystem::path& path) {
+  std::string data;
+  auto file = support::io::InputFile::open(path);
+  if (!file) return std::unexpected(fmt::format("{}: {}", path.string(), file.error().text()));
+  if (auto read = file->read_all(data); !read)
+    return std::unexpected(fmt::format("{}: {}", path.string(), read.error().text()));
+  return data;
+}
+
+// The file `path`, or every regular file below the directory `path` whose name ends in one of
+// `suffixes` (any when there are none).
+std::expected<std::vector<std::filesystem::path>, std::string> files_below(
+    const std::filesystem::path& path, std::span<const std::string_view> suffixes = {}) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(path, ec)) {
+    if (!std::filesystem::exists(path, ec)) return std::unexpected(fmt::format("{}: no such seed", path.string()));
+    return std::vector<std::filesystem::path>{path};
+  }
   std::vector<std::filesystem::path> files;
-  for (const auto& p : options.seed_files) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(p, ec)) {
-      for (auto it = std::filesystem::recursive_directory_iterator(p, ec); !ec && it != decltype(it){};
-           it.increment(ec)) {
-        if (it->is_regular_file(ec)) files.push_back(it->path());
-      }
-    } else {
-      files.push_back(p);
-    }
+  for (auto it = std::filesystem::recursive_directory_iterator(path, ec); !ec && it != decltype(it){};
+       it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    const std::string name = it->path().filename().string();
+    if (suffixes.empty() ||
+        std::any_of(suffixes.begin(), suffixes.end(), [&](std::string_view s) { return name.ends_with(s); }))
+      files.push_back(it->path());
+  }
+  if (ec) return std::unexpected(fmt::format("{}: {}", path.string(), ec.message()));
+  return files;
+}
+
+// Every seed: the files sorted by path (a campaign's first children run them in an order that
+// does not depend on the file system's), then the lines of each line file.
+std::expected<std::vector<Seed>, std::string> gather_seeds(const Seeds& given) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& p : given.files) {
+    auto found = files_below(p);
+    if (!found) return std::unexpected(std::move(found.error()));
+    files.insert(files.end(), found->begin(), found->end());
   }
   std::sort(files.begin(), files.end());
-  std::vector<std::string> seeds;
-  for (const auto& f : files) seeds.push_back(read_file(f));
-  for (const auto& f : options.seed_lines) {
-    std::istringstream lines(read_file(f));
+  std::vector<Seed> seeds;
+  for (const auto& f : files) {
+    auto data = read_seed(f);
+    if (!data) return std::unexpected(std::move(data.error()));
+    seeds.push_back({f.string(), std::move(*data)});
+  }
+  for (const auto& f : given.lines) {
+    auto text = read_seed(f);
+    if (!text) return std::unexpected(std::move(text.error()));
+    std::istringstream lines(*text);
+    std::size_t number = 0;
     for (std::string line; std::getline(lines, line);) {
-      if (!line.empty() && line[0] != '#') seeds.push_back(line);
+      ++number;
+      if (!line.empty() && line[0] != '#') seeds.push_back({fmt::format("{}:{}", f.string(), number), line});
     }
   }
   return seeds;
@@ -481,8 +516,8 @@ void save_soft_finding(const CampaignOptions& options, std::string_view kind, st
 
 // The child: loads the corpus (or runs the seeds the first time), then mutates and runs inputs
 // until told to stop.
-[[noreturn]] void child_main(const Target& target, const CampaignOptions& options, Shared& shared,
-                             std::uint64_t generation) {
+[[noreturn]] void child_main(const Target& target, const CampaignOptions& options, std::span<const Seed> seeds,
+                             Shared& shared, std::uint64_t generation) {
   prepare_runner(options.out_dir / "child.log", options.limits);
   const std::size_t max_len = std::min(options.max_len != 0 ? options.max_len : target.max_len, INPUT_CAPACITY);
   std::filesystem::path corpus_dir = options.out_dir / "corpus";
@@ -518,10 +553,9 @@ void save_soft_finding(const CampaignOptions& options, std::string_view kind, st
     shared.corpus.store(corpus.size());
 
     // Seeds run once per campaign; one that stops the child is not run again.
-    std::vector<std::string> seeds = gather_seeds(options);
     for (std::uint64_t i = shared.seeds_started.load(); i < seeds.size(); i = shared.seeds_started.load()) {
       shared.seeds_started.store(i + 1);
-      std::string seed = seeds[i].substr(0, max_len);
+      std::string seed = seeds[i].data.substr(0, max_len);
       run_one(seed);
     }
     if (corpus.empty()) run_one("");
@@ -539,12 +573,45 @@ void save_soft_finding(const CampaignOptions& options, std::string_view kind, st
 
 }  // namespace
 
+std::expected<void, std::string> add_target_seeds(const Target& target, const std::filesystem::path& written_dir,
+                                                  Seeds& seeds) {
+  // A source that is gone or empty is an error, not no seeds: a fixture moved away must fail the
+  // seed test instead of leaving it nothing to run.
+  for (const SeedSource& source : target.seeds) {
+    if (source.kind == SeedSource::Kind::Lines) {
+      std::error_code ec;
+      if (!std::filesystem::is_regular_file(source.path, ec))
+        return std::unexpected(fmt::format("{}: no such seed file", source.path));
+      seeds.lines.emplace_back(source.path);
+      continue;
+    }
+    if (source.kind == SeedSource::Kind::Written && written_dir.empty()) {
+      return std::unexpected(
+          fmt::format("the {} target's seeds are written by a program into DIR/{}: name DIR with --written-seeds",
+                      target.name, source.path));
+    }
+    const std::filesystem::path where =
+        source.kind == SeedSource::Kind::Written ? written_dir / source.path : std::filesystem::path(source.path);
+    auto found = files_below(where, source.suffixes);
+    if (!found) return std::unexpected(std::move(found.error()));
+    if (found->empty()) return std::unexpected(fmt::format("{}: no seed file", where.string()));
+    seeds.files.insert(seeds.files.end(), found->begin(), found->end());
+  }
+  return {};
+}
+
 const std::filesystem::path& scratch_dir() { return scratch; }
 
 std::size_t input_stack_size() { return stack_size; }
 
 int run_campaign(const Target& target, const CampaignOptions& options) {
-  ScratchDir scratch_guard;
+  // Read once, here: every child inherits them.
+  const auto seeds = gather_seeds(options.seeds);
+  if (!seeds) {
+    fmt::print(stderr, "{}\n", seeds.error());
+    return 1;
+  }
+  ScratchGuard scratch_guard;
   std::error_code ec;
   std::filesystem::create_directories(options.out_dir / "corpus", ec);
   std::filesystem::create_directories(options.out_dir / "findings", ec);
@@ -584,7 +651,7 @@ int run_campaign(const Target& target, const CampaignOptions& options) {
       std::perror("fork");
       return 1;
     }
-    if (pid == 0) child_main(target, options, shared, generation);
+    if (pid == 0) child_main(target, options, *seeds, shared, generation);
     int status = 0;
     bool told_to_stop = false;
     Clock::time_point stop_time{};
@@ -668,7 +735,7 @@ Outcome run_forked(const Target& target, std::string_view data, const Limits& li
 
 int reduce(const Target& target, const std::filesystem::path& input, const std::filesystem::path& out,
            const Limits& limits) {
-  ScratchDir scratch_guard;
+  ScratchGuard scratch_guard;
   std::string data = read_file(input);
   std::filesystem::path log = out.string() + ".log";
   Outcome want = run_forked(target, data, limits, log);
@@ -700,19 +767,38 @@ int reduce(const Target& target, const std::filesystem::path& input, const std::
   return 0;
 }
 
-int run_files(const Target& target, std::span<const std::filesystem::path> files, const Limits& limits) {
-  ScratchDir scratch_guard;
+int run_inputs(const Target& target, std::span<const std::filesystem::path> files, const Seeds& seeds,
+               const Limits& limits) {
+  std::vector<Seed> inputs;
+  for (const auto& f : files) {
+    auto data = read_seed(f);
+    if (!data) {
+      fmt::print(stderr, "{}\n", data.error());
+      return 1;
+    }
+    inputs.push_back({f.string(), std::move(*data)});
+  }
+  auto gathered = gather_seeds(seeds);
+  if (!gathered) {
+    fmt::print(stderr, "{}\n", gathered.error());
+    return 1;
+  }
+  std::move(gathered->begin(), gathered->end(), std::back_inserter(inputs));
+  if (inputs.empty()) {
+    fmt::print(stderr, "no input to run\n");
+    return 1;
+  }
+  ScratchGuard scratch_guard;
   install_heap_hooks(INT64_MAX);
   run_on_stack(limits.stack_kib, [&] {
     target.setup();
-    for (const auto& f : files) {
-      std::string data = read_file(f);
-      Cost cost = execute(target, data, 0);
+    for (const Seed& input : inputs) {
+      Cost cost = execute(target, input.data, 0);
       std::string heap;
 #if defined(__SANITIZE_ADDRESS__)
       heap = fmt::format(", peak heap {} KiB", cost.peak_heap >> 10);
 #endif
-      fmt::print("{}: {} bytes, {} ms{}\n", f.string(), data.size(),
+      fmt::print("{}: {} bytes, {} ms{}\n", input.name, input.data.size(),
                  std::chrono::duration_cast<std::chrono::milliseconds>(cost.elapsed).count(), heap);
       std::fflush(stdout);
     }

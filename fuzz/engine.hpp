@@ -1,7 +1,9 @@
 #pragma once
 
-// A small coverage-guided fuzzer for the front end. The library is compiled with
-// -fsanitize-coverage=trace-pc plus the sanitizers; coverage.cpp counts the edges it runs into a
+// A small coverage-guided fuzzer for the code that reads what a user hands the tool: the front
+// end, maps, icon metadata and PNG files, the PNG writer's deflater, the command line and
+// render-many requests (the targets of fuzz/registry.hpp). The libraries are compiled with
+// -fsanitize-coverage=trace-pc plus the sanitizers; coverage.cpp counts the edges they run into a
 // bitmap, and the engine mutates a corpus of inputs, keeping those that reach a new hit-count
 // bucket of some edge. The inputs run in a child process, so that a sanitizer report, a fatal
 // stop, a hang or an allocation beyond the limit ends only the child: the supervisor saves the
@@ -9,8 +11,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +29,24 @@ extern std::uint8_t coverage_map[MAP_SIZE];
 /// Clears the hit counts and the calling thread's previous location.
 void reset_coverage();
 
+/// Where some of a target's seeds come from. Paths are taken from the working directory, the
+/// repository's root where fuzz/campaigns.sh and the seed tests run.
+struct SeedSource {
+  enum class Kind {
+    /// Every file below the directory `path` whose name ends in one of `suffixes` (any name when
+    /// there are none), or the file `path` itself: one seed a file.
+    Files,
+    /// The file `path`, one seed a line but empty lines and "#" comments.
+    Lines,
+    /// Every file below `path` in the directory that `--written-seeds` names, where a program
+    /// wrote them (tessmap-fuzz-png-seeds writes the png target's).
+    Written,
+  };
+  Kind kind;
+  std::string_view path;
+  std::span<const std::string_view> suffixes = {};
+};
+
 /// One fuzz target: a function of the input bytes that must end without a sanitizer report, a
 /// fatal stop, a hang or unbounded memory, whatever the bytes.
 struct Target {
@@ -38,7 +60,22 @@ struct Target {
   std::span<const std::string_view> dictionary;
   /// Default upper bound on an input's size.
   std::size_t max_len;
+  /// The seeds a campaign starts from and the seed test replays (`--target-seeds`).
+  std::span<const SeedSource> seeds;
 };
+
+/// Seeds named on the command line.
+struct Seeds {
+  /// Files, or directories searched recursively, whose contents are one seed each.
+  std::vector<std::filesystem::path> files;
+  /// Files each of whose lines (but empty ones and "#" comments) is one seed.
+  std::vector<std::filesystem::path> lines;
+};
+
+/// Adds the target's own seeds to `seeds`, the written ones from below `written_dir`; what is
+/// wrong when a source is missing or gives no seed.
+[[nodiscard]] std::expected<void, std::string> add_target_seeds(const Target& target,
+                                                                const std::filesystem::path& written_dir, Seeds& seeds);
 
 /// A directory of this fuzzing process's own (on a memory file system when there is one), for
 /// targets that need files; made before the first input runs and removed at the end.
@@ -70,10 +107,8 @@ struct Limits {
 struct CampaignOptions {
   /// Receives corpus/, findings/ and summary.txt; a corpus already there is resumed.
   std::filesystem::path out_dir;
-  /// Files, or directories searched recursively, whose contents seed the corpus.
-  std::vector<std::filesystem::path> seed_files;
-  /// Files each of whose lines (but empty ones and "#" comments) is one seed.
-  std::vector<std::filesystem::path> seed_lines;
+  /// What seeds the corpus.
+  Seeds seeds;
   double seconds = 60;
   /// Upper bound on an input's size; 0 takes the target's.
   std::size_t max_len = 0;
@@ -88,8 +123,9 @@ int run_campaign(const Target& target, const CampaignOptions& options);
 int reduce(const Target& target, const std::filesystem::path& input, const std::filesystem::path& out,
            const Limits& limits);
 
-/// Runs each file once in this process (a failure shows its report directly) and prints its
-/// time and peak heap.
-int run_files(const Target& target, std::span<const std::filesystem::path> files, const Limits& limits);
+/// Runs each file, then each seed, once in this process (a failure shows its report directly)
+/// and prints its time and peak heap.
+int run_inputs(const Target& target, std::span<const std::filesystem::path> files, const Seeds& seeds,
+               const Limits& limits);
 
 }  // namespace fuzz
