@@ -7,18 +7,34 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <string>
 
 namespace support::io {
+
+IoError file_too_large(std::size_t limit) {
+  constexpr std::size_t MIB = std::size_t{1} << 20;
+  if (limit % MIB == 0) return IoError::custom("file larger than the limit of " + std::to_string(limit / MIB) + " MiB");
+  return IoError::custom("file larger than the limit of " + std::to_string(limit) + " bytes");
+}
 
 std::expected<InputFile, IoError> InputFile::open(const std::filesystem::path& path) {
   // The C library would silently open the shorter path before a NUL byte.
   if (path.native().find('\0') != std::string::npos) return std::unexpected(IoError::from_errno(ENOENT));
   int fd;
+  // Without blocking: opening a FIFO that nobody writes to would wait for ever.
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return std::unexpected(IoError::from_errno(errno));
-  return InputFile(fd);
+  InputFile file(fd);
+  // A device, a FIFO or a directory has no end to read to, or none that is a file's: what the
+  // tool reads whole is only ever a regular file (a link is followed to what it names).
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return std::unexpected(IoError::from_errno(errno));
+  if (!S_ISREG(st.st_mode)) return std::unexpected(IoError::custom(std::string(NOT_A_REGULAR_FILE)));
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return std::unexpected(IoError::from_errno(errno));
+  return file;
 }
 
 InputFile& InputFile::operator=(InputFile&& other) noexcept {

@@ -9,16 +9,26 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "support/io_error.hpp"
 
 namespace support::io {
 
+/// What opening anything but a regular file gives.
+inline constexpr std::string_view NOT_A_REGULAR_FILE = "not a regular file";
+
+/// What reading a file of more than `limit` bytes gives: "file larger than the limit of N MiB"
+/// (N in bytes for a limit that is no whole number of MiB).
+IoError file_too_large(std::size_t limit);
+
 /// A file opened for reading; closed when dropped.
 class InputFile {
  public:
-  /// Opens a file; the operating system's error on failure. A path holding a NUL byte is refused.
+  /// Opens a regular file; the operating system's error on failure, NOT_A_REGULAR_FILE for
+  /// anything else (a device, a FIFO, a socket, a directory), whose reading could block or never
+  /// end. A path holding a NUL byte is refused.
   [[nodiscard]] static std::expected<InputFile, IoError> open(const std::filesystem::path& path);
   InputFile(InputFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   InputFile& operator=(InputFile&& other) noexcept;

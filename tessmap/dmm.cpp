@@ -174,6 +174,10 @@ class Reader {
 
   bool step(unsigned char c);
   bool dictionary_byte(unsigned char c);
+  bool top_byte(unsigned char c);
+  bool list_byte(unsigned char c);
+  bool vars_byte(unsigned char c);
+  bool quoted_byte(unsigned char c);
   bool key_letter(unsigned char c);
   bool close_key();
   void end_prefab();
@@ -185,6 +189,9 @@ class Reader {
   bool place_key();
   std::expected<Map, Error> finish();
   Location end_location() const;
+  std::optional<std::string_view> dictionary_open() const;
+  std::optional<std::string_view> grid_open() const;
+  std::expected<void, Error> check_closed(std::optional<std::string_view> open) const;
 
   void append(unsigned char c) {
     if (buffer_.empty()) buffer_at_ = here_;
@@ -246,12 +253,48 @@ std::expected<Map, Error> Reader::read(std::string_view bytes) {
     const auto c = static_cast<unsigned char>(bytes[i]);
     if (!step(c) || !dictionary_byte(c)) return std::unexpected(std::move(*error_));
   }
-  if (!in_grid_) return std::move(map_);
+  if (!in_grid_) {
+    TESSMAP_RETURN_IF_ERROR(check_closed(dictionary_open()));
+    return std::move(map_);
+  }
   for (; i < bytes.size(); ++i) {
     const auto c = static_cast<unsigned char>(bytes[i]);
     if (!step(c) || !grid_byte(c)) return std::unexpected(std::move(*error_));
   }
+  TESSMAP_RETURN_IF_ERROR(check_closed(grid_open()));
   return finish();
+}
+
+// What of the dictionary the text left open: a file cut short (a copy that stopped, a disk that
+// filled) must not read as the map it began, nor as an empty one.
+std::optional<std::string_view> Reader::dictionary_open() const {
+  switch (part_) {
+    case Part::Top: break;
+    case Part::Key: return "a dictionary key";
+    case Part::List: return "a prefab list";
+    case Part::Vars: return "a var list";
+    case Part::Quoted: return "a string";
+  }
+  // A key whose list has not begun.
+  if (key_letters_ != 0) return "a dictionary entry";
+  return std::nullopt;
+}
+
+// What of the grid the text left open.
+std::optional<std::string_view> Reader::grid_open() const {
+  switch (grid_) {
+    case Grid::Outside: return std::nullopt;
+    case Grid::X:
+    case Grid::Y:
+    case Grid::Z: return "map coordinates";
+    case Grid::Text: return "a grid text";
+  }
+  return std::nullopt;
+}
+
+std::expected<void, Error> Reader::check_closed(std::optional<std::string_view> open) const {
+  if (!open) return {};
+  return std::unexpected(Error(end_location(), fmt::format("unexpected end of file inside {}", *open)));
 }
 
 // Moves the location onto the next byte. A file that passes the last line or column a location
@@ -299,88 +342,99 @@ bool Reader::dictionary_byte(unsigned char c) {
   }
 
   switch (part_) {
-    case Part::Top:
-      if (c == '"') {
-        part_ = Part::Key;
-        entry_completed_ = false;
-      } else if (c == '(') {
-        if (entry_completed_) {
-          // The first group of coordinates after a whole entry starts the grid.
-          in_grid_ = true;
-          grid_ = Grid::X;
-          accumulator_ = 0;
-        } else {
-          // A list without a key: its notes point at the list.
-          if (key_letters_ == 0) key_at_ = here_;
-          part_ = Part::List;
-        }
-      }
-      return true;
-
+    case Part::Top: return top_byte(c);
     case Part::Key: return c == '"' ? close_key() : key_letter(c);
+    case Part::List: return list_byte(c);
+    case Part::Vars: return vars_byte(c);
+    case Part::Quoted: return quoted_byte(c);
+  }
+  return true;
+}
 
-    case Part::List:
-      switch (c) {
-        case '{':
-          prefab_.path = support::utf8::from_utf8_or_latin1(buffer_.text());
-          buffer_.clear();
-          part_ = Part::Vars;
-          return true;
-        case ',': end_prefab(); return true;
-        case ')':
-          end_prefab();
-          map_.dictionary.insert_or_assign(key_, std::move(prefabs_));
-          prefabs_.clear();
-          key_ = 0;
-          key_letters_ = 0;
-          entry_completed_ = true;
-          part_ = Part::Top;
-          return true;
-        default: append(c); return true;
-      }
-
-    case Part::Vars: {
-      const bool skip = std::exchange(skip_blank_, false);
-      switch (c) {
-        case ' ':
-          if (!skip) append(c);
-          return true;
-        case '"':
-          append(c);
-          escape_ = false;
-          part_ = Part::Quoted;
-          return true;
-        case '=':
-          if (name_pending_) {
-            append(c);
-          } else {
-            take_name();
-            skip_blank_ = true;
-          }
-          return true;
-        case ';':
-          // A value without a name is folded all the same, so a stray ';' is an empty value.
-          if (!evaluate()) return false;
-          skip_blank_ = true;
-          return true;
-        case '}':
-          if (name_pending_ && !evaluate()) return false;
-          part_ = Part::List;
-          return true;
-        default: append(c); return true;
-      }
+// Outside any entry: a key or a list opens, or the grid begins; everything else passes.
+bool Reader::top_byte(unsigned char c) {
+  if (c == '"') {
+    part_ = Part::Key;
+    entry_completed_ = false;
+  } else if (c == '(') {
+    if (entry_completed_) {
+      // The first group of coordinates after a whole entry starts the grid.
+      in_grid_ = true;
+      grid_ = Grid::X;
+      accumulator_ = 0;
+    } else {
+      // A list without a key: its notes point at the list.
+      if (key_letters_ == 0) key_at_ = here_;
+      part_ = Part::List;
     }
+  }
+  return true;
+}
 
-    case Part::Quoted:
+// Between an entry's '(' and ')', outside braces: paths, and the prefabs they end.
+bool Reader::list_byte(unsigned char c) {
+  switch (c) {
+    case '{':
+      prefab_.path = support::utf8::from_utf8_or_latin1(buffer_.text());
+      buffer_.clear();
+      part_ = Part::Vars;
+      return true;
+    case ',': end_prefab(); return true;
+    case ')':
+      end_prefab();
+      map_.dictionary.insert_or_assign(key_, std::move(prefabs_));
+      prefabs_.clear();
+      key_ = 0;
+      key_letters_ = 0;
+      entry_completed_ = true;
+      part_ = Part::Top;
+      return true;
+    default: append(c); return true;
+  }
+}
+
+// Between a prefab's braces, outside quotes: names, values and their separators.
+bool Reader::vars_byte(unsigned char c) {
+  const bool skip = std::exchange(skip_blank_, false);
+  switch (c) {
+    case ' ':
+      if (!skip) append(c);
+      return true;
+    case '"':
       append(c);
-      if (escape_) {
-        escape_ = false;
-      } else if (c == '\\') {
-        escape_ = true;
-      } else if (c == '"') {
-        part_ = Part::Vars;
+      escape_ = false;
+      part_ = Part::Quoted;
+      return true;
+    case '=':
+      if (name_pending_) {
+        append(c);
+      } else {
+        take_name();
+        skip_blank_ = true;
       }
       return true;
+    case ';':
+      // A value without a name is folded all the same, so a stray ';' is an empty value.
+      if (!evaluate()) return false;
+      skip_blank_ = true;
+      return true;
+    case '}':
+      if (name_pending_ && !evaluate()) return false;
+      part_ = Part::List;
+      return true;
+    default: append(c); return true;
+  }
+}
+
+// Inside a quoted value: everything is text, and a backslash escapes the byte after it.
+bool Reader::quoted_byte(unsigned char c) {
+  append(c);
+  if (escape_) {
+    escape_ = false;
+  } else if (c == '\\') {
+    escape_ = true;
+  } else if (c == '"') {
+    part_ = Part::Vars;
   }
   return true;
 }
@@ -613,7 +667,13 @@ bool operator==(const Prefab& a, const Prefab& b) {
 }
 
 std::expected<Map, Error> Map::from_file(const std::filesystem::path& path) {
-  TESSMAP_ASSIGN_OR_RETURN(const std::string bytes, quillet::lexer::buffer_file(MAP_FILE_ID, path));
+  // The file's bytes may not fit in memory, though within the limit.
+  std::string bytes;
+  try {
+    TESSMAP_ASSIGN_OR_RETURN(bytes, quillet::lexer::buffer_file(MAP_FILE_ID, path, MAX_MAP_FILE_BYTES));
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(Error(Location{MAP_FILE_ID, 1, 1}, "out of memory reading the map"));
+  }
   return read::parse_map(bytes);
 }
 

@@ -131,7 +131,8 @@ class Map {
   /// The key of every tile.
   Grid3<Key> grid;
 
-  /// Reads a whole map file.
+  /// Reads a whole map file: a regular file of at most MAX_MAP_FILE_BYTES. Running out of memory
+  /// is this map's error, not the program's end.
   static std::expected<Map, Error> from_file(const std::filesystem::path& path);
 
   /// Columns, rows and levels.
@@ -155,6 +156,11 @@ inline constexpr std::uint64_t MAX_COORDINATE = 65535;
 /// The most tiles a map's grid may hold (about 30 times the largest real map): beyond it a
 /// hostile file could ask for gigabytes from a few bytes.
 inline constexpr std::uint64_t MAX_TILES = std::uint64_t{1} << 24;
+
+/// The largest map file read: 256 MiB, some fifteen times the largest real map and room for the
+/// grid of MAX_TILES tiles. It keeps a path that names something endless (a link to a device)
+/// from taking all memory.
+inline constexpr std::size_t MAX_MAP_FILE_BYTES = std::size_t{256} << 20;
 
 /// The most letters a key may have: its letter count is kept in 8 bits.
 inline constexpr std::size_t MAX_KEY_LETTERS = 255;

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -14,6 +15,7 @@
 #include "quillet/lexer/lexer.hpp"
 #include "support/debug_form.hpp"
 #include "support/fatal.hpp"
+#include "testing/scratch_dir.hpp"
 
 namespace tessmap::dmm {
 namespace {
@@ -79,8 +81,9 @@ const MapCase MAP_CASES[] = {
     {.name = "dictionary only",
      .text = "\"aa\" = (/obj,/turf)\n\"ab\" = (/area)\n",
      .expected = "len 2, 0x0x0, aa=(\"/obj\", \"/turf\") ab=(\"/area\") grid:"},
-    {.name = "an unfinished entry at the end is dropped",
-     .text = "\"a\" = (/obj)\n\"b\" = (/turf",
+    {.name = "an empty file", .text = "", .expected = "len 0, 0x0x0, grid:"},
+    {.name = "a comment at the end of a dictionary",
+     .text = "\"a\" = (/obj)\n// the end",
      .expected = "len 1, 0x0x0, a=(\"/obj\") grid:"},
     {.name = "a key met twice keeps its second list",
      .text = "\"a\" = (/obj,/turf)\n\"a\" = (/area)\n",
@@ -150,6 +153,34 @@ const MapCase MAP_CASES[] = {
      .expected = "5:2: error: no value for tile (1, 1, 1)"},
 
     // --- Errors ---
+    // A text cut short inside something it opened: never the map it began, nor an empty one.
+    {.name = "cut inside a key",
+     .text = "\"a\" = (/obj)\n\"b",
+     .expected = "2:2: error: unexpected end of file inside a dictionary key"},
+    {.name = "cut between a key and its list",
+     .text = "\"a\" = (/obj)\n\"b\" = ",
+     .expected = "2:6: error: unexpected end of file inside a dictionary entry"},
+    {.name = "cut inside a list",
+     .text = "\"a\" = (/obj)\n\"b\" = (/turf",
+     .expected = "2:12: error: unexpected end of file inside a prefab list"},
+    {.name = "cut inside a comment inside a list",
+     .text = "\"a\" = (/obj, // more\n",
+     .expected = "2:0: error: unexpected end of file inside a prefab list"},
+    {.name = "cut inside a var list",
+     .text = "\"a\" = (/obj{dir = 4",
+     .expected = "1:19: error: unexpected end of file inside a var list"},
+    {.name = "cut inside a string",
+     .text = "\"a\" = (/obj{name = \"x\\\"",
+     .expected = "1:23: error: unexpected end of file inside a string"},
+    {.name = "cut inside a coordinate group",
+     .text = "\"a\" = (/obj)\n(1,1",
+     .expected = "2:4: error: unexpected end of file inside map coordinates"},
+    {.name = "cut right after the grid's first parenthesis",
+     .text = "\"a\" = (/obj)\n(",
+     .expected = "2:1: error: unexpected end of file inside map coordinates"},
+    {.name = "cut inside a grid text",
+     .text = "\"a\" = (/obj)\n(1,1,1) = {\"\naa\n",
+     .expected = "4:0: error: unexpected end of file inside a grid text"},
     {.name = "a blank in grid text",
      .text = "\"a\" = (/obj)\n(1,1,1) = {\"\na a\n\"}",
      .expected = "3:2: error: Not a base-52 character: ' '"},
@@ -276,6 +307,16 @@ TEST(DmmRead, FromFile) {
   auto absent = Map::from_file(missing);
   ASSERT_FALSE(absent);
   EXPECT_EQ(absent.error().text(), quillet::lexer::buffer_file(MAP_FILE_ID, missing).error().to_string());
+
+  // Only a regular file is read: a FIFO would block the run, a link to a device never end.
+  test_support::ScratchDir scratch;
+  ASSERT_EQ(::mkfifo((scratch.path() / "fifo.dmm").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", scratch.path() / "zero.dmm");
+  for (const char* name : {"fifo.dmm", "zero.dmm"}) {
+    auto refused = Map::from_file(scratch.path() / name);
+    ASSERT_FALSE(refused) << name;
+    EXPECT_EQ(refused.error().text(), "1:1: error: i/o error opening file\n- not a regular file") << name;
+  }
 
   auto m = Map::from_file(dir / "small.dmm");
   ASSERT_TRUE(m) << m.error().text();

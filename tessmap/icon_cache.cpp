@@ -24,7 +24,7 @@ std::expected<dmi::IconFile, Error> read_icon(const std::filesystem::path& path,
   std::string bytes;
   TESSMAP_RETURN_IF_ERROR(input.read_all(bytes, MAX_ICON_FILE_BYTES));
   if (bytes.size() > MAX_ICON_FILE_BYTES) {
-    return std::unexpected(Error(fmt::format("file larger than the limit of {} MiB", MAX_ICON_FILE_BYTES >> 20)));
+    return std::unexpected(Error(support::io::file_too_large(MAX_ICON_FILE_BYTES)));
   }
   TESSMAP_ASSIGN_OR_RETURN(png::Decoded png, png::decode(bytes, max_sheet_bytes));
 

@@ -540,7 +540,10 @@ std::expected<Config, Error> Config::read_file(const std::filesystem::path& path
   auto input = support::io::InputFile::open(path);
   if (!input) return std::unexpected(Error(std::move(input.error())));
   std::string bytes;
-  if (auto r = input->read_all(bytes); !r) return std::unexpected(Error(std::move(r.error())));
+  if (auto r = input->read_all(bytes, MAX_CONFIG_FILE_BYTES); !r) return std::unexpected(Error(std::move(r.error())));
+  if (bytes.size() > MAX_CONFIG_FILE_BYTES) {
+    return std::unexpected(Error(support::io::file_too_large(MAX_CONFIG_FILE_BYTES)));
+  }
   if (!support::utf8::is_valid(bytes)) {
     return std::unexpected(Error(support::IoError::custom("stream did not contain valid UTF-8")));
   }

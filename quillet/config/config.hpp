@@ -2,6 +2,7 @@
 
 // The configuration read from "Vantrel.toml" beside the environment file, with its defaults.
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -64,6 +65,10 @@ struct MapRenderer {
 };
 
 class Error;
+
+/// The largest configuration file read: 1 MiB, hundreds of times a real one. It keeps a
+/// configuration that names something endless (a link to a device) from taking all memory.
+inline constexpr std::size_t MAX_CONFIG_FILE_BYTES = std::size_t{1} << 20;
 
 /// The whole configuration.
 struct Config {

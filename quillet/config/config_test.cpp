@@ -1,6 +1,7 @@
 #include "quillet/config/config.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "quillet/config_load/config_load.hpp"
 #include "testing/diagnostics.hpp"
 #include "testing/golden.hpp"
+#include "testing/scratch_dir.hpp"
 
 namespace quillet::config {
 namespace {
@@ -118,6 +120,35 @@ TEST(ConfigFile, HostileTextIsAnError) {
     auto r = Config::read_text(tc.text);
     ASSERT_FALSE(r.has_value()) << tc.text;
     EXPECT_EQ(r.error().text(), tc.error) << tc.text;
+  }
+}
+
+// What a configuration names must be a regular file of a bounded size: a link to a device would
+// be read for ever, a FIFO would block the load.
+TEST(ConfigFile, OnlyARegularFileWithinTheLimitIsRead) {
+  test_support::ScratchDir dir;
+  std::filesystem::create_symlink("/dev/zero", dir.path() / "zero.toml");
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo.toml").c_str(), 0600), 0);
+  dir.write("large.toml", "# " + std::string(MAX_CONFIG_FILE_BYTES, 'x') + "\n");
+  dir.write("at_limit.toml", "#" + std::string(MAX_CONFIG_FILE_BYTES - 2, 'x') + "\n");
+  struct Case {
+    const char* file;
+    const char* error;
+  };
+  const Case cases[] = {
+      {.file = "zero.toml", .error = "not a regular file"},
+      {.file = "fifo.toml", .error = "not a regular file"},
+      {.file = "large.toml", .error = "file larger than the limit of 1 MiB"},
+      {.file = "at_limit.toml", .error = nullptr},
+  };
+  for (const Case& tc : cases) {
+    auto r = Config::read_file(dir.path() / tc.file);
+    if (tc.error == nullptr) {
+      EXPECT_TRUE(r.has_value()) << tc.file;
+      continue;
+    }
+    ASSERT_FALSE(r.has_value()) << tc.file;
+    EXPECT_EQ(r.error().text(), tc.error) << tc.file;
   }
 }
 

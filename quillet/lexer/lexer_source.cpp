@@ -39,24 +39,30 @@ error::Location LocationTracker::count_location(error::FileId file, std::string_
   return t.location();
 }
 
-std::expected<std::string, error::DMError> read_source(error::FileId file, support::io::InputFile& input) {
+std::expected<std::string, error::DMError> read_source(error::FileId file, support::io::InputFile& input,
+                                                       std::size_t limit) {
   std::string bytes;
   // Sized from the metadata so that reading to the end needs no reallocation; a size the file
   // system does not know is read all the same.
-  if (std::optional<std::size_t> size = input.size()) bytes.reserve(*size + 1);
-  if (auto r = input.read_all(bytes); !r) {
+  if (std::optional<std::size_t> size = input.size(); size && *size <= limit) bytes.reserve(*size + 1);
+  if (auto r = input.read_all(bytes, limit); !r) {
     return std::unexpected(error::DMError(LocationTracker::count_location(file, bytes), "i/o error reading file")
                                .with_cause(std::move(r.error())));
+  }
+  if (bytes.size() > limit) {
+    return std::unexpected(error::DMError(error::Location{file, 1, 1}, "i/o error reading file")
+                               .with_cause(support::io::file_too_large(limit)));
   }
   return bytes;
 }
 
-std::expected<std::string, error::DMError> buffer_file(error::FileId file, const std::filesystem::path& path) {
+std::expected<std::string, error::DMError> buffer_file(error::FileId file, const std::filesystem::path& path,
+                                                       std::size_t limit) {
   auto input = support::io::InputFile::open(path);
   if (!input)
     return std::unexpected(
         error::DMError(error::Location{file, 1, 1}, "i/o error opening file").with_cause(std::move(input.error())));
-  return read_source(file, *input);
+  return read_source(file, *input, limit);
 }
 
 }  // namespace quillet::lexer

@@ -79,13 +79,21 @@ class LocationTracker {
   bool at_line_end_ = true;
 };
 
-/// The whole of an opened source file. Error: "i/o error reading file" where the bytes read so far
-/// end, with the operating system's error as cause.
-[[nodiscard]] std::expected<std::string, error::DMError> read_source(error::FileId file, support::io::InputFile& input);
+/// The largest code file read: 64 MiB, some thirty times the largest file of a real game's code.
+/// It keeps an include of something endless (a link to a device, a growing log) from taking all
+/// memory.
+inline constexpr std::size_t MAX_SOURCE_FILE_BYTES = std::size_t{64} << 20;
 
-/// Reads a whole file. Errors: "i/o error opening file" at (file, 1, 1), and those of
-/// `read_source`; both carry the operating system's error as cause.
+/// The whole of an opened source file. Errors: "i/o error reading file" where the bytes read so
+/// far end, with the operating system's error as cause; at (file, 1, 1), with "file larger than
+/// the limit of N MiB" as cause, for a file of more than `limit` bytes.
+[[nodiscard]] std::expected<std::string, error::DMError> read_source(error::FileId file, support::io::InputFile& input,
+                                                                     std::size_t limit = MAX_SOURCE_FILE_BYTES);
+
+/// Reads a whole file. Errors: "i/o error opening file" at (file, 1, 1), with the operating
+/// system's error or "not a regular file" as cause, and those of `read_source`.
 [[nodiscard]] std::expected<std::string, error::DMError> buffer_file(error::FileId file,
-                                                                     const std::filesystem::path& path);
+                                                                     const std::filesystem::path& path,
+                                                                     std::size_t limit = MAX_SOURCE_FILE_BYTES);
 
 }  // namespace quillet::lexer

@@ -3,6 +3,7 @@
 #include "quillet/lexer/lexer.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <optional>
@@ -450,10 +451,23 @@ TEST(BufferFile, ReadsWholeFilesAndLocatesItsErrors) {
             "1:1: error: i/o error opening file\n- No such file or directory (os error 2)");
   EXPECT_EQ(missing.error().location().file, 3);
 
-  // A directory opens but cannot be read.
-  auto directory = buffer_file(3, dir);
-  ASSERT_FALSE(directory.has_value());
-  EXPECT_EQ(directory.error().to_string(), "1:0: error: i/o error reading file\n- Is a directory (os error 21)");
+  // Only regular files are read: the others would block (a FIFO nobody writes), never end (a
+  // device) or hold no text (a directory). A link is followed to what it names.
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir / "zero.dm");
+  std::filesystem::create_symlink(dir / "a.dm", dir / "link.dm");
+  for (const std::filesystem::path& p : {dir, dir / "fifo", dir / "zero.dm"}) {
+    auto refused = buffer_file(3, p);
+    ASSERT_FALSE(refused.has_value()) << p;
+    EXPECT_EQ(refused.error().to_string(), "1:1: error: i/o error opening file\n- not a regular file") << p;
+  }
+  EXPECT_EQ(buffer_file(3, dir / "link.dm").value_or(""), "abc\n");
+
+  // A file longer than the limit is refused whole; one of the limit's size is read.
+  EXPECT_EQ(buffer_file(3, dir / "a.dm", 4).value_or(""), "abc\n");
+  auto large = buffer_file(3, dir / "a.dm", 3);
+  ASSERT_FALSE(large.has_value());
+  EXPECT_EQ(large.error().to_string(), "1:1: error: i/o error reading file\n- file larger than the limit of 3 bytes");
 
   // The C library would test the shorter path before the NUL byte.
   auto nul = buffer_file(3, std::filesystem::path(std::string((dir / "a.dm").native()) + std::string("\0x", 2)));
