@@ -30,6 +30,11 @@ using sprite::TILE_SIZE;
 
 namespace {
 
+// Every parallel loop of a render runs in a context of its own, isolated from the work around it:
+// a caller that cancels its other jobs (render-many, when a file fails) must not leave keys
+// without their sprites, bands undrawn or the image unallocated in a render that goes on and
+// uses them whole.
+
 // Pixel rows drawn as one piece of work: a band walks the sorted list and draws only what falls
 // inside it, so that bands can be drawn in parallel with the same result as one pass.
 constexpr std::uint32_t BAND_ROWS = 32;
@@ -273,23 +278,27 @@ void Renderer::build_var_sprites() {
       if (slot != nullptr && !*slot) *slot = SpriteVars::of(atom.type);
     }
   }
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, keys.size(), 16), [&](const tbb::blocked_range<std::size_t>& r) {
-    for (std::size_t k = r.begin(); k != r.end(); ++k) {
-      KeyAtoms& key = *keys[k];
-      for (std::size_t i = 0; i < key.atoms.size(); ++i) {
-        std::optional<SpriteVars>* slot = slot_of(key.atoms[i]);
-        if (slot == nullptr) {
-          know_var_sprite(key, i);
-          continue;
+  tbb::task_group_context whole(tbb::task_group_context::isolated);
+  tbb::parallel_for(
+      tbb::blocked_range<std::size_t>(0, keys.size(), 16),
+      [&](const tbb::blocked_range<std::size_t>& r) {
+        for (std::size_t k = r.begin(); k != r.end(); ++k) {
+          KeyAtoms& key = *keys[k];
+          for (std::size_t i = 0; i < key.atoms.size(); ++i) {
+            std::optional<SpriteVars>* slot = slot_of(key.atoms[i]);
+            if (slot == nullptr) {
+              know_var_sprite(key, i);
+              continue;
+            }
+            VarSprite& memo = key.sprites[i];
+            std::optional<Sprite> quiet = (*slot)->with(key.atoms[i].prefab).quiet_sprite();
+            memo.known = true;
+            memo.reports = !quiet;
+            if (quiet) memo.sprite = *quiet;
+          }
         }
-        VarSprite& memo = key.sprites[i];
-        std::optional<Sprite> quiet = (*slot)->with(key.atoms[i].prefab).quiet_sprite();
-        memo.known = true;
-        memo.reports = !quiet;
-        if (quiet) memo.sprite = *quiet;
-      }
-    }
-  });
+      },
+      tbb::auto_partitioner(), whole);
 }
 
 std::expected<void, Error> Renderer::build_sprites() {
@@ -543,29 +552,33 @@ void Renderer::draw(image::Image& image, RenderTimes& times) {
         entries[next[b]++] = static_cast<std::uint32_t>(i);
     }
   }
-  tbb::parallel_for(std::uint32_t{0}, bands, [&](std::uint32_t b) {
-    const std::uint32_t top = b * BAND_ROWS;
-    const std::uint32_t bottom = std::min(height, top + BAND_ROWS);
-    for (std::size_t e = start[b]; e < start[b + 1]; ++e) {
-      const Draw& d = draws[entries[e]];
-      const std::uint32_t from = std::max(d.y, top);
-      const std::uint32_t to = std::min(d.y + d.h, bottom);
-      for (std::uint32_t y = from; y < to; ++y) {
-        // Only the part of the row that is not transparent, which is often a small part or none.
-        const RowSpan& span = spans_[d.spans + (y - d.y)];
-        const std::uint32_t lo = std::max(span.begin, d.skip);
-        const std::uint32_t hi = std::min(span.end, d.skip + d.w);
-        if (lo >= hi) continue;
-        std::uint8_t* out = image.row(y).data() + (std::size_t{d.x} + (lo - d.skip)) * 4;
-        const std::uint8_t* in = d.src + std::size_t{y - d.y} * d.src_stride + std::size_t{lo - d.skip} * 4;
-        if (span.opaque && d.color == OPAQUE_WHITE) {
-          std::memcpy(out, in, std::size_t{hi - lo} * 4);
-        } else {
-          blend::blend_row(out, in, hi - lo, d.color);
+  tbb::task_group_context whole(tbb::task_group_context::isolated);
+  tbb::parallel_for(
+      std::uint32_t{0}, bands,
+      [&](std::uint32_t b) {
+        const std::uint32_t top = b * BAND_ROWS;
+        const std::uint32_t bottom = std::min(height, top + BAND_ROWS);
+        for (std::size_t e = start[b]; e < start[b + 1]; ++e) {
+          const Draw& d = draws[entries[e]];
+          const std::uint32_t from = std::max(d.y, top);
+          const std::uint32_t to = std::min(d.y + d.h, bottom);
+          for (std::uint32_t y = from; y < to; ++y) {
+            // Only the part of the row that is not transparent, which is often a small part or none.
+            const RowSpan& span = spans_[d.spans + (y - d.y)];
+            const std::uint32_t lo = std::max(span.begin, d.skip);
+            const std::uint32_t hi = std::min(span.end, d.skip + d.w);
+            if (lo >= hi) continue;
+            std::uint8_t* out = image.row(y).data() + (std::size_t{d.x} + (lo - d.skip)) * 4;
+            const std::uint8_t* in = d.src + std::size_t{y - d.y} * d.src_stride + std::size_t{lo - d.skip} * 4;
+            if (span.opaque && d.color == OPAQUE_WHITE) {
+              std::memcpy(out, in, std::size_t{hi - lo} * 4);
+            } else {
+              blend::blend_row(out, in, hi - lo, d.color);
+            }
+          }
         }
-      }
-    }
-  });
+      },
+      whole);
   times.draw += lap(begin);
 }
 
@@ -638,7 +651,8 @@ std::expected<image::Image, Error> generate(const RenderContext& ctx, icon_cache
   // A worker zeroes the image's pages while the list is made: a level's 266 MB take a tenth of a
   // second, and the list is made on one thread.
   image::Image image;
-  tbb::task_group allocation;
+  tbb::task_group_context whole(tbb::task_group_context::isolated);
+  tbb::task_group allocation(whole);
   allocation.run([&] { image = blank_image(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)); });
   auto prepared = prepare(r, times);
   Clock::time_point waited = Clock::now();

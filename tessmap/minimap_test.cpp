@@ -3,7 +3,11 @@
 
 #include "tessmap/minimap.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
 
 #include <array>
 #include <cstdint>
@@ -100,6 +104,34 @@ TEST_F(Render, RectanglesSelectTilesWithYFromTheSouth) {
   EXPECT_EQ(pixel(all, 63, 0), WHITE);
   EXPECT_EQ(pixel(all, 0, 63), HALF_BLUE);
   EXPECT_EQ(pixel(all, 63, 63), RED);
+}
+
+// A render inside work that is being cancelled (render-many cancels the other files when one
+// fails) still draws its whole image: its own parallel loops must not stop half done.
+TEST_F(Render, ACancelledCallerGetsTheWholeImage) {
+  std::string dictionary;
+  const std::string keys = "abcdefghijklmnopqrstuvwxyzABCDEF";
+  const char* types[] = {"red", "half", "white", "split", "four", "eight", "tall", "low"};
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    dictionary += fmt::format("\"{}\" = (/obj/{},/obj/{})\n", keys[i], types[i % 8], types[(i / 8) % 8]);
+  std::vector<std::string> rows;
+  for (std::size_t r = 0; r < 24; ++r) rows.push_back(keys.substr(r % 8) + keys.substr(0, r % 8));
+  map_of(dictionary, rows);
+  const image::Image expected = render_all();
+
+  tbb::task_arena arena(4);
+  image::Image got;
+  arena.execute([&] {
+    tbb::task_group_context outer;
+    tbb::parallel_for(
+        0, 1,
+        [&](int) {
+          outer.cancel_group_execution();
+          got = render_all();
+        },
+        outer);
+  });
+  EXPECT_TRUE(got == expected);
 }
 
 TEST_F(Render, ARectangleOutsideTheLevelIsAnError) {

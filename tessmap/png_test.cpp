@@ -1,7 +1,9 @@
 #include "tessmap/png.hpp"
 
 #include <gtest/gtest.h>
+#include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
 #include <spng.h>
 #include <sys/stat.h>
 #include <zlib.h>
@@ -276,6 +278,26 @@ TEST(PngEncode, RoundTripOfEverySetting) {
       }
     }
   }
+}
+
+// An encode inside work that is being cancelled still compresses every band.
+TEST(PngEncode, ACancelledCallerGetsTheWholeFile) {
+  image::Image image = test_image(300, 700);
+  EncodeOptions options{.band_bytes = 5000};
+  auto expected = encode(image, {}, options);
+  std::expected<std::string, Error> got;
+  tbb::task_arena(4).execute([&] {
+    tbb::task_group_context outer;
+    tbb::parallel_for(
+        0, 1,
+        [&](int) {
+          outer.cancel_group_execution();
+          got = encode(image, {}, options);
+        },
+        outer);
+  });
+  ASSERT_TRUE(expected.has_value() && got.has_value());
+  EXPECT_TRUE(*expected == *got);
 }
 
 TEST(PngEncode, OneWorkerGivesTheSameFile) {

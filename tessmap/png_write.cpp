@@ -359,11 +359,16 @@ std::expected<Encoded, Error> encode_parts(const image::Image& image, std::span<
       encode_band(plan, 0, scratch, out.bands[0]);
     } else {
       tbb::enumerable_thread_specific<Scratch> scratch;
-      tbb::parallel_for(tbb::blocked_range<std::size_t>(0, plan.band_count, 1),
-                        [&](const tbb::blocked_range<std::size_t>& r) {
-                          Scratch& local = scratch.local();
-                          for (std::size_t i = r.begin(); i != r.end(); ++i) encode_band(plan, i, local, out.bands[i]);
-                        });
+      // Isolated from the work around it: a caller that cancels its other jobs must not get back
+      // a file whose bands were never compressed.
+      tbb::task_group_context whole(tbb::task_group_context::isolated);
+      tbb::parallel_for(
+          tbb::blocked_range<std::size_t>(0, plan.band_count, 1),
+          [&](const tbb::blocked_range<std::size_t>& r) {
+            Scratch& local = scratch.local();
+            for (std::size_t i = r.begin(); i != r.end(); ++i) encode_band(plan, i, local, out.bands[i]);
+          },
+          tbb::auto_partitioner(), whole);
     }
   } catch (const std::bad_alloc&) {
     return std::unexpected(Error("out of memory compressing the image"));

@@ -291,26 +291,31 @@ void precompute_in_rounds(ObjectTree& tree, error::Context& context) {
     pending.clear();
     pending.resize(total);
 
-    tbb::parallel_for(tbb::blocked_range<std::uint32_t>(lo, hi, 16), [&](const tbb::blocked_range<std::uint32_t>& r) {
-      for (std::uint32_t i = r.begin(); i != r.end(); ++i) {
-        const auto t = static_cast<NodeIndex>(i);
-        std::size_t k = first[i - lo];
-        for (const auto& [name, var] : tree[t].vars) {
-          PendingVar& p = pending[k++];
-          p.declaration = declaration_of(tree, t, name, var);
-          if (left_unfolded(t, p.declaration) || (p.declaration != nullptr && var.value.constant)) {
-            p.step = PendingVar::Step::Nothing;
-            continue;
+    // Isolated from the work around it: the round's results are taken whole.
+    tbb::task_group_context whole(tbb::task_group_context::isolated);
+    tbb::parallel_for(
+        tbb::blocked_range<std::uint32_t>(lo, hi, 16),
+        [&](const tbb::blocked_range<std::uint32_t>& r) {
+          for (std::uint32_t i = r.begin(); i != r.end(); ++i) {
+            const auto t = static_cast<NodeIndex>(i);
+            std::size_t k = first[i - lo];
+            for (const auto& [name, var] : tree[t].vars) {
+              PendingVar& p = pending[k++];
+              p.declaration = declaration_of(tree, t, name, var);
+              if (left_unfolded(t, p.declaration) || (p.declaration != nullptr && var.value.constant)) {
+                p.step = PendingVar::Step::Nothing;
+                continue;
+              }
+              if (p.declaration == nullptr) continue;
+              auto folded = constants::detail::fold_stored_only(tree, t, var.value, *p.declaration, &context);
+              if (folded) {
+                p.step = PendingVar::Step::Store;
+                p.constant = std::move(*folded);
+              }
+            }
           }
-          if (p.declaration == nullptr) continue;
-          auto folded = constants::detail::fold_stored_only(tree, t, var.value, *p.declaration, &context);
-          if (folded) {
-            p.step = PendingVar::Step::Store;
-            p.constant = std::move(*folded);
-          }
-        }
-      }
-    });
+        },
+        tbb::auto_partitioner(), whole);
 
     for (std::uint32_t i = lo; i < hi; ++i) {
       const auto t = static_cast<NodeIndex>(i);
