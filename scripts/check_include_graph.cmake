@@ -35,7 +35,7 @@ set(PRODUCT support interval_tree quillet tessmap tessmap-cli)
 
 set(support_LEVELS
   "numeric try io_error utf8 parallel"
-  "streams paths debug_form input_file command_thread"  # streams: the fatal stop, stdout and stderr
+  "streams paths debug_form input_file atomic_file command_thread"  # streams: the fatal stop, stdout and stderr
   "box")
 set(support_streams_FILES fatal output)
 

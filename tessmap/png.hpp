@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/atomic_file.hpp"
 #include "tessmap/error.hpp"
 #include "tessmap/image.hpp"
 
@@ -105,9 +106,16 @@ struct EncodeOptions {
 std::expected<std::string, Error> encode(const image::Image& image, std::span<const Text> texts = {},
                                          const EncodeOptions& options = {});
 
-/// Writes the PNG file of an image (as `encode`) to `path`, created or truncated with mode 0666
-/// less the umask. Every write and the close are checked.
+/// Writes the PNG file of an image (as `encode`) to `path`, as a whole or not at all: under a
+/// temporary name in its directory, renamed over `path` once every write and the close succeeded
+/// (mode 0666 less the umask; a link at `path` is replaced, not followed). On failure `path` is as
+/// it was and nothing is left behind.
 std::expected<void, Error> write_file(const image::Image& image, const std::filesystem::path& path,
+                                      std::span<const Text> texts = {}, const EncodeOptions& options = {});
+
+/// Writes the PNG file of an image into `file` and closes it, for a caller that rewrites it (an
+/// optimiser) before it commits the file; on failure the file is dropped uncommitted.
+std::expected<void, Error> write_into(const image::Image& image, support::io::AtomicFile& file,
                                       std::span<const Text> texts = {}, const EncodeOptions& options = {});
 
 }  // namespace tessmap::png

@@ -5,9 +5,11 @@
 #include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
 #include <spng.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -365,11 +367,28 @@ TEST(PngWriteFile, FailuresAreErrors) {
   auto directory = write_file(image, dir.path());
   ASSERT_FALSE(directory.has_value());
   EXPECT_EQ(directory.error().text(), "Is a directory (os error 21)");
-  if (std::filesystem::exists("/dev/full")) {
-    auto full = write_file(image, "/dev/full");
-    ASSERT_FALSE(full.has_value()) << "a full disk is never a success";
-    EXPECT_EQ(full.error().text(), "No space left on device (os error 28)");
-  }
+}
+
+// A write that fails part way (a full disk, here the size limit of the process's files) is an
+// error, and leaves neither a part of the image under its final name nor a temporary file.
+TEST(PngWriteFile, AFailedWriteLeavesNothingBehind) {
+  test::ScratchDir dir;
+  const std::filesystem::path path = dir.write("out.png", "old");
+  const image::Image image = test_image(300, 300);
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit small = saved;
+  small.rlim_cur = 1000;
+  auto* const previous = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto full = write_file(image, path);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  ASSERT_FALSE(full.has_value()) << "a full disk is never a success";
+  EXPECT_EQ(full.error().text(), "File too large (os error 27)");
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 }
 
 }  // namespace

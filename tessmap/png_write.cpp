@@ -26,6 +26,7 @@
 #include <new>
 #include <optional>
 
+#include "support/atomic_file.hpp"
 #include "support/try.hpp"
 #include "tessmap/deflate.hpp"
 #include "tessmap/png.hpp"
@@ -483,22 +484,23 @@ std::expected<std::string, Error> encode(const image::Image& image, std::span<co
   return out;
 }
 
+std::expected<void, Error> write_into(const image::Image& image, support::io::AtomicFile& file,
+                                      std::span<const Text> texts, const EncodeOptions& options) {
+  TESSMAP_ASSIGN_OR_RETURN(const Encoded parts, encode_parts(image, texts, options));
+  if (int code = write_spans(file.fd(), parts.spans()); code != 0)
+    return std::unexpected(Error(support::IoError::from_errno(code)));
+  TESSMAP_RETURN_IF_ERROR(file.close());
+  return {};
+}
+
 std::expected<void, Error> write_file(const image::Image& image, const std::filesystem::path& path,
                                       std::span<const Text> texts, const EncodeOptions& options) {
-  // The C library would silently open the shorter path before a NUL byte.
-  if (path.native().find('\0') != std::string::npos)
-    return std::unexpected(Error(support::IoError::from_errno(EINVAL)));
+  // Encoded before the file is made, so that a failed encode leaves nothing behind.
   TESSMAP_ASSIGN_OR_RETURN(const Encoded parts, encode_parts(image, texts, options));
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return std::unexpected(Error(support::IoError::from_errno(errno)));
-  int code = write_spans(fd, parts.spans());
-  // A failed close can be the first report of a failed write (a full disk on a network file
-  // system), so it is an error too.
-  if (::close(fd) != 0 && code == 0) code = errno;
-  if (code != 0) return std::unexpected(Error(support::IoError::from_errno(code)));
+  TESSMAP_ASSIGN_OR_RETURN(support::io::AtomicFile file, support::io::AtomicFile::create(path));
+  if (int code = write_spans(file.fd(), parts.spans()); code != 0)
+    return std::unexpected(Error(support::IoError::from_errno(code)));
+  TESSMAP_RETURN_IF_ERROR(file.commit());
   return {};
 }
 
