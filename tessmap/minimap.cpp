@@ -124,6 +124,8 @@ class Renderer {
 
   const RenderContext& ctx_;
   icon_cache::IconCache* icons_;
+  // The time spent asking the cache for icon files, a part of finding the frames.
+  Clock::duration icon_time_{0};
   std::vector<KeyAtoms> lists_;
   AtomIndex index_;
   bool noted_undefined_ = false;
@@ -426,7 +428,9 @@ Renderer::Frame Renderer::frame_of(const Sprite& s) {
   if (auto it = files_.find(s.icon); it != files_.end()) {
     file = it->second;
   } else {
+    const Clock::time_point asked = Clock::now();
     std::shared_ptr<const dmi::IconFile> loaded = icons_->get_or_load(s.icon);
+    icon_time_ += Clock::now() - asked;
     file = loaded.get();
     // Held until the image is drawn, even if another thread replaces the cache's entry.
     if (loaded) held_.push_back(std::move(loaded));
@@ -534,7 +538,8 @@ std::vector<Renderer::Draw> Renderer::resolve() {
 void Renderer::draw(image::Image& image, RenderTimes& times) {
   Clock::time_point begin = Clock::now();
   std::vector<Draw> draws = resolve();
-  times.frames += lap(begin);
+  times.frames += lap(begin) - icon_time_;
+  times.icons += icon_time_;
   const std::uint32_t height = image.height;
   // Each band's draws, in sorted order: a draw goes to every band its rows touch.
   const std::uint32_t bands = (height + BAND_ROWS - 1) / BAND_ROWS;

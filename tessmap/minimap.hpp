@@ -79,7 +79,10 @@ struct RenderTimes {
   Duration tiles{0};
   /// The sprite filters and the sort by plane and layer.
   Duration sort{0};
-  /// The icon file, state and frame rectangle of every sorted sprite, placed and clipped.
+  /// The icon files the level uses, read and decoded (those the shared cache did not hold yet).
+  Duration icons{0};
+  /// The icon file, state and frame rectangle of every sorted sprite, placed and clipped (the
+  /// icon files' loading apart).
   Duration frames{0};
   /// The image allocated and every frame composited into it.
   Duration draw{0};
