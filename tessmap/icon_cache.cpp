@@ -89,17 +89,22 @@ std::shared_ptr<const dmi::IconFile> IconCache::get_or_load(std::string_view ico
   std::string key;
   if (!is_key) key = cache_key(icon_path);
   std::string_view lookup = is_key ? icon_path : std::string_view(key);
+  std::shared_ptr<Slot> slot;
   {
     std::shared_lock lock(entries_->mutex);
-    if (auto it = entries_->map.find(lookup); it != entries_->map.end()) return it->second;
+    if (auto it = entries_->map.find(lookup); it != entries_->map.end()) slot = it->second;
   }
-  std::filesystem::path file =
-      root_ ? support::paths::join(*root_, std::filesystem::path(icon_path)) : std::filesystem::path(icon_path);
-  std::shared_ptr<const dmi::IconFile> icon = load(file);
-  if (is_key) key = icon_path;
-  std::unique_lock lock(entries_->mutex);
-  entries_->map.insert_or_assign(std::move(key), icon);
-  return icon;
+  if (!slot) {
+    std::unique_lock lock(entries_->mutex);
+    slot = entries_->map.try_emplace(std::string(lookup), std::make_shared<Slot>()).first->second;
+  }
+  // Loaded by the first to ask, with no lock of the map held; the others wait for that load. The
+  // file is the key's, so that every spelling of one path reads the same file.
+  std::call_once(slot->loaded, [&] {
+    const std::filesystem::path asked(lookup);
+    slot->icon = load(root_ ? support::paths::join(*root_, asked) : asked);
+  });
+  return slot->icon;
 }
 
 }  // namespace tessmap::icon_cache

@@ -3,12 +3,12 @@
 // The icon cache shared by every render of a run: icon files are found below the environment's
 // directory, decoded once per path and shared between threads.
 //
-// Lookups take a reader-writer lock for reading; a miss loads the file with no lock held and then
-// takes the lock for writing only to store the result, so several threads missing the same path
-// at once each load it (and report its failure), and the last result stored stays. A failed load
-// is remembered and gives nothing again, silently. Entries are never removed, and icons are
-// shared by reference count, so a render keeps its icon alive while another thread replaces the
-// entry.
+// Lookups take a reader-writer lock for reading; a miss takes it for writing only to add the
+// path's entry, and the file is then loaded with no lock of the map held. Each path is loaded
+// once: threads that ask for it while it loads wait for that load, so levels rendering side by
+// side decode a shared file once and report its failure once. A failed load is remembered and
+// gives nothing again, silently. Entries are never removed, and icons are shared by reference
+// count.
 
 #include <tsl/robin_map.h>
 
@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -59,12 +60,18 @@ class IconCache {
   std::shared_ptr<const dmi::IconFile> get_or_load(std::string_view icon_path);
 
  private:
+  // One path's icon, loaded once.
+  struct Slot {
+    std::once_flag loaded;
+    // Null for a failed load.
+    std::shared_ptr<const dmi::IconFile> icon;
+  };
+
   // Behind a pointer, so that the cache can be moved into its owner before use.
   struct Entries {
     std::shared_mutex mutex;
-    // By cache key; null remembers a failed load.
-    tsl::robin_map<std::string, std::shared_ptr<const dmi::IconFile>, quillet::constants::TextHash, std::equal_to<>>
-        map;
+    // By cache key.
+    tsl::robin_map<std::string, std::shared_ptr<Slot>, quillet::constants::TextHash, std::equal_to<>> map;
   };
 
   std::optional<std::filesystem::path> root_;

@@ -262,5 +262,36 @@ TEST(IconCache, SharedBetweenThreads) {
   EXPECT_EQ(wrong.load(), 0);
 }
 
+// Levels rendering side by side that miss the same path at once load it once: one icon for all,
+// and a failure reported once.
+TEST(IconCache, ThreadsMissingOnePathAtOnceLoadItOnce) {
+  test::ScratchDir dir;
+  dir.write("shared.dmi", test_support::rgba_png(2, 2, std::vector<std::uint8_t>(16, 7)));
+  for (int round = 0; round < 20; ++round) {
+    IconCache cache;
+    cache.set_icons_root(dir.path());
+    std::atomic<int> ready{0};
+    std::vector<std::shared_ptr<const dmi::IconFile>> got(8);
+    testing::internal::CaptureStderr();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+      threads.emplace_back([&, t] {
+        ready.fetch_add(1);
+        while (ready.load() < 8) {
+        }
+        got[static_cast<std::size_t>(t)] = cache.get_or_load(t % 2 == 0 ? "shared.dmi" : "shared.dmi/");
+        (void)cache.get_or_load("missing.dmi");
+      });
+    }
+    for (std::thread& t : threads) t.join();
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_NE(got[0], nullptr);
+    for (const auto& icon : got) EXPECT_TRUE(icon == got[0]) << "round " << round;
+    EXPECT_EQ(err, "error loading icon: " + support::paths::display(dir.path()) +
+                       "/missing.dmi\n  No such file or directory (os error 2)\n")
+        << "round " << round;
+  }
+}
+
 }  // namespace
 }  // namespace tessmap::icon_cache
