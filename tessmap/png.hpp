@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -105,6 +106,68 @@ struct EncodeOptions {
 /// IDAT and IEND. Runs the bands on the calling thread's task arena. Fails on an empty image.
 std::expected<std::string, Error> encode(const image::Image& image, std::span<const Text> texts = {},
                                          const EncodeOptions& options = {});
+
+/// The image data is written in IDAT chunks of at most this much (a band's data usually fits one):
+/// far below the format's limit of 2^31 - 1, and small enough for readers that hold a chunk whole.
+inline constexpr std::size_t IDAT_MAX_BYTES = std::size_t{1} << 20;
+
+/// A band of rows compressed: its piece of the zlib stream, and the CRC of each IDAT chunk that
+/// holds it.
+struct CompressedBand {
+  std::size_t index = 0;
+  std::vector<std::uint8_t> data;
+  /// The CRC of "IDAT" and each IDAT_MAX_BYTES piece of `data`.
+  std::vector<std::uint32_t> crcs;
+  /// The Adler-32 of the band's filtered bytes, and their count.
+  unsigned long adler = 1;
+  std::size_t filtered_size = 0;
+  bool failed = false;
+
+  /// The bytes of piece `i`: the last one takes the rest (the last band's holds the trailer too).
+  std::span<const std::uint8_t> piece(std::size_t i) const {
+    const std::size_t at = i * IDAT_MAX_BYTES;
+    return {data.data() + at, i + 1 == crcs.size() ? data.size() - at : IDAT_MAX_BYTES};
+  }
+};
+
+/// Writes a PNG file band by band, for an image that is drawn band by band and never held whole:
+/// the bands are those `encode` cuts, each compressed as `encode` compresses it (on any thread,
+/// several at once), and written in order, so that the file is byte for byte `encode`'s. A band's
+/// rows may be dropped once it is compressed (the last row kept for the band below, which the
+/// filters read).
+class BandWriter {
+ public:
+  /// A writer of a `width` x `height` image into `file`, the signature, IHDR and text chunks
+  /// written; or why not: an empty image, the dictionary option (which reads the rows before each
+  /// band), a failed write.
+  static std::expected<BandWriter, Error> start(support::io::AtomicFile& file, std::uint32_t width,
+                                                std::uint32_t height, std::span<const Text> texts = {},
+                                                const EncodeOptions& options = {});
+
+  BandWriter(BandWriter&&) noexcept;
+  BandWriter& operator=(BandWriter&&) noexcept;
+  ~BandWriter();
+
+  /// The bands, and the rows [band_begin, band_end) of each.
+  std::size_t band_count() const;
+  std::uint32_t band_begin(std::size_t band) const;
+  std::uint32_t band_end(std::size_t band) const;
+
+  /// Compresses a band from its rows, one row of `width` * 4 bytes after another at `rows`, with
+  /// the row above them at `above` (null for the first band). Runs on any thread, for different
+  /// bands at once.
+  std::expected<CompressedBand, Error> compress(std::size_t band, const std::uint8_t* rows,
+                                                const std::uint8_t* above) const;
+
+  /// Writes the next band: every band once, in order; after the last the file is whole (and
+  /// closed, for its owner to commit).
+  std::expected<void, Error> write(CompressedBand band);
+
+ private:
+  struct State;
+  explicit BandWriter(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
 
 /// Writes the PNG file of an image (as `encode`) to `path`, as a whole or not at all: under a
 /// temporary name in its directory, renamed over `path` once every write and the close succeeded

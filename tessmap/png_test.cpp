@@ -302,6 +302,65 @@ TEST(PngEncode, ACancelledCallerGetsTheWholeFile) {
   EXPECT_TRUE(*expected == *got);
 }
 
+// A file written band by band, each band's rows handed over alone, is byte for byte the file of
+// the whole image, whatever the filter, the deflater and the bands' size.
+TEST(PngBandWriter, WritesTheFileOfTheWholeImage) {
+  struct Case {
+    const char* name;
+    std::uint32_t width;
+    std::uint32_t height;
+    EncodeOptions options;
+  };
+  const Case cases[] = {
+      {.name = "defaults, one band", .width = 40, .height = 30, .options = {}},
+      {.name = "defaults, many bands", .width = 300, .height = 700, .options = {.band_bytes = 5000}},
+      {.name = "a band a row", .width = 17, .height = 9, .options = {.band_bytes = 1}},
+      {.name = "up filter reads the row above each band",
+       .width = 120,
+       .height = 95,
+       .options = {.filter = Filter::Up, .band_bytes = 2000}},
+      {.name = "paeth and zlib",
+       .width = 64,
+       .height = 77,
+       .options = {.deflater = Deflater::Zlib, .filter = Filter::Paeth, .band_bytes = 3000}},
+      {.name = "adaptive", .width = 50, .height = 60, .options = {.filter = Filter::Adaptive, .band_bytes = 1500}},
+  };
+  for (const Case& c : cases) {
+    const image::Image image = test_image(c.width, c.height);
+    const std::vector<Text> texts{{.kind = TextKind::Latin1, .keyword = "Description", .text = "a band"}};
+    auto whole = encode(image, texts, c.options);
+    ASSERT_TRUE(whole.has_value()) << c.name;
+
+    test::ScratchDir dir;
+    auto file = support::io::AtomicFile::create(dir.path() / "banded.png");
+    ASSERT_TRUE(file.has_value()) << c.name;
+    auto writer = BandWriter::start(*file, c.width, c.height, texts, c.options);
+    ASSERT_TRUE(writer.has_value()) << c.name << ": " << writer.error().text();
+    for (std::size_t b = 0; b < writer->band_count(); ++b) {
+      // Only the band's rows, copied out, and the row above it.
+      const std::uint32_t begin = writer->band_begin(b);
+      const std::vector<std::uint8_t> rows(image.row(begin).data(),
+                                           image.row(writer->band_end(b) - 1).data() + image.stride());
+      const std::vector<std::uint8_t> above =
+          begin == 0 ? std::vector<std::uint8_t>{}
+                     : std::vector<std::uint8_t>(image.row(begin - 1).begin(), image.row(begin - 1).end());
+      auto band = writer->compress(b, rows.data(), above.empty() ? nullptr : above.data());
+      ASSERT_TRUE(band.has_value()) << c.name;
+      ASSERT_TRUE(writer->write(std::move(*band)).has_value()) << c.name;
+    }
+    ASSERT_TRUE(file->commit().has_value()) << c.name;
+    std::ifstream in(dir.path() / "banded.png", std::ios::binary);
+    const std::string banded((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(banded == *whole) << c.name;
+  }
+  test::ScratchDir dir;
+  auto file = support::io::AtomicFile::create(dir.path() / "x.png");
+  ASSERT_TRUE(file.has_value());
+  EXPECT_FALSE(BandWriter::start(*file, 4, 4, {}, {.dictionary = true}).has_value())
+      << "a dictionary reads the rows before a band, which are gone";
+  EXPECT_FALSE(BandWriter::start(*file, 0, 4).has_value());
+}
+
 TEST(PngEncode, OneWorkerGivesTheSameFile) {
   image::Image image = test_image(300, 700);
   EncodeOptions options{.band_bytes = 5000};

@@ -27,6 +27,7 @@
 #include <optional>
 
 #include "support/atomic_file.hpp"
+#include "support/fatal.hpp"
 #include "support/try.hpp"
 #include "tessmap/deflate.hpp"
 #include "tessmap/png.hpp"
@@ -34,10 +35,6 @@
 namespace tessmap::png {
 
 namespace {
-
-// The image data is split into IDAT chunks of at most this much (a band's data usually fits one):
-// far below the format's limit of 2^31 - 1, and small enough for readers that hold a chunk whole.
-constexpr std::size_t IDAT_MAX_BYTES = std::size_t{1} << 20;
 
 // The deflate window: the most a match reaches back, and so the most a dictionary can serve.
 constexpr std::size_t WINDOW_BYTES = deflate::WINDOW_BYTES;
@@ -166,35 +163,53 @@ struct Scratch {
 };
 
 // One band's part of the IDAT data.
-struct Band {
-  std::vector<std::uint8_t> data;
-  // The CRC of "IDAT" and each IDAT_MAX_BYTES piece of `data`.
-  std::vector<std::uint32_t> crcs;
-  uLong adler = 1;
-  std::size_t filtered_size = 0;
-  bool failed = false;
+using Band = CompressedBand;
 
-  // The bytes of piece `i`: the last one takes the rest (the last band's holds the trailer too).
-  std::span<const std::uint8_t> piece(std::size_t i) const {
-    std::size_t at = i * IDAT_MAX_BYTES;
-    return {data.data() + at, i + 1 == crcs.size() ? data.size() - at : IDAT_MAX_BYTES};
+// Where a band's rows come from: a whole image, or the band's own rows with the row above them.
+class RowSource {
+ public:
+  /// Every row of an image.
+  explicit RowSource(const image::Image& image) : rows_(image.rgba.data()), stride_(image.stride()), first_(0) {}
+  /// Rows from `first` on, one stride apart at `rows`, and the row before `first` at `above`
+  /// (null when `first` is 0).
+  RowSource(const std::uint8_t* rows, std::size_t stride, std::uint32_t first, const std::uint8_t* above)
+      : rows_(rows), stride_(stride), first_(first), above_(above) {}
+
+  /// Row `y`: one of the source's, or the row just above its first.
+  const std::uint8_t* row(std::uint32_t y) const {
+    if (y < first_) return above_;
+    return rows_ + std::size_t{y - first_} * stride_;
   }
+
+ private:
+  const std::uint8_t* rows_;
+  std::size_t stride_;
+  std::uint32_t first_;
+  const std::uint8_t* above_ = nullptr;
 };
 
 struct Plan {
-  const image::Image& image;
+  std::uint32_t width;
+  std::uint32_t height;
   const EncodeOptions& options;
   std::size_t rows_per_band;
   std::size_t band_count;
   std::uint16_t zlib_header;
+
+  std::size_t stride() const { return std::size_t{width} * 4; }
+  std::uint32_t band_begin(std::size_t index) const { return static_cast<std::uint32_t>(index * rows_per_band); }
+  std::uint32_t band_end(std::size_t index) const {
+    return static_cast<std::uint32_t>(std::min<std::size_t>(height, (index + 1) * rows_per_band));
+  }
 };
 
 // Filters rows [begin, end) into `out`, which has room for them.
-void filter_rows(const Plan& plan, std::uint32_t begin, std::uint32_t end, std::uint8_t* out, Scratch& scratch) {
-  const std::size_t n = plan.image.stride();
+void filter_rows(const Plan& plan, const RowSource& source, std::uint32_t begin, std::uint32_t end, std::uint8_t* out,
+                 Scratch& scratch) {
+  const std::size_t n = plan.stride();
   for (std::uint32_t y = begin; y < end; ++y, out += n + 1) {
-    const std::uint8_t* cur = plan.image.row(y).data();
-    const std::uint8_t* prev = y == 0 ? nullptr : plan.image.row(y - 1).data();
+    const std::uint8_t* cur = source.row(y);
+    const std::uint8_t* prev = y == 0 ? nullptr : source.row(y - 1);
     if (plan.options.filter == Filter::Adaptive) {
       scratch.trial.resize(n + 1);
       filter_row_adaptive(cur, prev, n, out, scratch.trial.data());
@@ -240,11 +255,10 @@ std::optional<std::size_t> deflate_band(Scratch& scratch, const std::uint8_t* in
   return produced;
 }
 
-void encode_band(const Plan& plan, std::size_t index, Scratch& scratch, Band& band) {
-  const image::Image& image = plan.image;
-  const std::size_t row_bytes = image.stride() + 1;
-  const auto begin = static_cast<std::uint32_t>(index * plan.rows_per_band);
-  const auto end = static_cast<std::uint32_t>(std::min<std::size_t>(image.height, begin + plan.rows_per_band));
+void encode_band(const Plan& plan, const RowSource& source, std::size_t index, Scratch& scratch, Band& band) {
+  const std::size_t row_bytes = plan.stride() + 1;
+  const std::uint32_t begin = plan.band_begin(index);
+  const std::uint32_t end = plan.band_end(index);
   // With a dictionary, the filtered rows just before the band, as many as the window holds.
   const std::uint32_t back =
       plan.options.dictionary && begin > 0
@@ -253,7 +267,7 @@ void encode_band(const Plan& plan, std::size_t index, Scratch& scratch, Band& ba
   const std::size_t history = back * row_bytes;
   const std::size_t size = (end - begin) * row_bytes;
   if (scratch.filtered.size() < history + size) scratch.filtered.resize(history + size);
-  filter_rows(plan, begin - back, end, scratch.filtered.data(), scratch);
+  filter_rows(plan, source, begin - back, end, scratch.filtered.data(), scratch);
   const std::uint8_t* rows = scratch.filtered.data() + history;
   band.filtered_size = size;
   band.adler = adler32_z(adler32(0, nullptr, 0), rows, size);
@@ -307,25 +321,76 @@ std::uint16_t zlib_header(int level, int strategy) {
 
 constexpr auto IEND_CHUNK = std::to_array<std::uint8_t>({0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82});
 
+// The IDAT chunk headers (length and type) and CRCs of a band's pieces, 12 bytes a piece.
+std::vector<std::array<std::uint8_t, 12>> frames_of(const Band& band) {
+  std::vector<std::array<std::uint8_t, 12>> frames(band.crcs.size());
+  for (std::size_t i = 0; i < band.crcs.size(); ++i) {
+    put_u32(frames[i].data(), static_cast<std::uint32_t>(band.piece(i).size()));
+    std::memcpy(frames[i].data() + 4, "IDAT", 4);
+    put_u32(frames[i].data() + 8, band.crcs[i]);
+  }
+  return frames;
+}
+
+// Appends a band's chunks: for each piece its header, its bytes and its CRC.
+void append_band_spans(const Band& band, const std::vector<std::array<std::uint8_t, 12>>& frames,
+                       std::vector<std::span<const std::uint8_t>>& out) {
+  for (std::size_t i = 0; i < band.crcs.size(); ++i) {
+    out.emplace_back(frames[i].data(), 8);
+    out.push_back(band.piece(i));
+    out.emplace_back(frames[i].data() + 8, 4);
+  }
+}
+
+// Ends the zlib stream in the last band: the Adler-32 of every band's filtered bytes.
+void append_trailer(Band& last, uLong adler) {
+  std::uint8_t trailer[4];
+  put_u32(trailer, static_cast<std::uint32_t>(adler));
+  last.data.insert(last.data.end(), trailer, trailer + 4);
+  last.crcs.back() = static_cast<std::uint32_t>(crc32_combine(last.crcs.back(), crc32_z(0, trailer, 4), 4));
+}
+
+// What comes before the image data: the signature, IHDR and the text chunks.
+std::string head_of(std::uint32_t width, std::uint32_t height, std::span<const Text> texts) {
+  std::string head(SIGNATURE);
+  std::string ihdr;
+  append_u32(ihdr, width);
+  append_u32(ihdr, height);
+  ihdr += std::string_view("\x08\x06\x00\x00\x00", 5);  // depth 8, RGBA, deflate, adaptive filters, no interlace
+  append_chunk(head, "IHDR", ihdr);
+  for (const Text& t : texts) append_text_chunk(head, t);
+  return head;
+}
+
+// The bands of an image of this size, or why it cannot be written.
+std::expected<Plan, Error> plan_of(std::uint32_t width, std::uint32_t height, const EncodeOptions& options) {
+  // The format's own bounds on the size.
+  constexpr std::uint32_t MAX_SIDE = 0x7FFFFFFF;
+  if (width == 0 || height == 0) return std::unexpected(Error("an image without pixels cannot be written as PNG"));
+  if (width > MAX_SIDE || height > MAX_SIDE) {
+    return std::unexpected(Error("a PNG image is at most 2147483647 pixels wide and high"));
+  }
+  const std::size_t row_bytes = std::size_t{width} * 4 + 1;
+  const std::size_t rows_per_band = std::max<std::size_t>(1, options.band_bytes / row_bytes);
+  return Plan{.width = width,
+              .height = height,
+              .options = options,
+              .rows_per_band = rows_per_band,
+              .band_count = (height + rows_per_band - 1) / rows_per_band,
+              .zlib_header = zlib_header(options.level, options.strategy)};
+}
+
 // A PNG file as the pieces it is written from, in order.
 struct Encoded {
   std::string head;  // signature, IHDR and text chunks
   std::vector<Band> bands;
-  // For each IDAT chunk: its length and type, then its CRC.
-  std::vector<std::array<std::uint8_t, 12>> frames;
+  // For each band, the headers and CRCs of its IDAT chunks.
+  std::vector<std::vector<std::array<std::uint8_t, 12>>> frames;
 
   std::vector<std::span<const std::uint8_t>> spans() const {
     std::vector<std::span<const std::uint8_t>> out;
-    out.reserve(frames.size() * 3 + 2);
     out.emplace_back(reinterpret_cast<const std::uint8_t*>(head.data()), head.size());
-    std::size_t frame = 0;
-    for (const Band& band : bands) {
-      for (std::size_t i = 0; i < band.crcs.size(); ++i, ++frame) {
-        out.emplace_back(frames[frame].data(), 8);
-        out.push_back(band.piece(i));
-        out.emplace_back(frames[frame].data() + 8, 4);
-      }
-    }
+    for (std::size_t b = 0; b < bands.size(); ++b) append_band_spans(bands[b], frames[b], out);
     out.emplace_back(IEND_CHUNK.data(), IEND_CHUNK.size());
     return out;
   }
@@ -333,31 +398,17 @@ struct Encoded {
 
 std::expected<Encoded, Error> encode_parts(const image::Image& image, std::span<const Text> texts,
                                            const EncodeOptions& options) {
-  // The format's own bounds on the size.
-  constexpr std::uint32_t MAX_SIDE = 0x7FFFFFFF;
-  if (image.width == 0 || image.height == 0) {
-    return std::unexpected(Error("an image without pixels cannot be written as PNG"));
-  }
-  if (image.width > MAX_SIDE || image.height > MAX_SIDE) {
-    return std::unexpected(Error("a PNG image is at most 2147483647 pixels wide and high"));
-  }
+  TESSMAP_ASSIGN_OR_RETURN(const Plan plan, plan_of(image.width, image.height, options));
   if (image.rgba.size() != image::Image::byte_size(image.width, image.height)) {
     return std::unexpected(Error("the image's pixels do not match its size"));
   }
-  const std::size_t row_bytes = image.stride() + 1;
-  const std::size_t rows_per_band = std::max<std::size_t>(1, options.band_bytes / row_bytes);
-  const Plan plan{.image = image,
-                  .options = options,
-                  .rows_per_band = rows_per_band,
-                  .band_count = (image.height + rows_per_band - 1) / rows_per_band,
-                  .zlib_header = zlib_header(options.level, options.strategy)};
-
+  const RowSource source(image);
   Encoded out;
   try {
     out.bands.resize(plan.band_count);
     if (plan.band_count == 1) {
       Scratch scratch;
-      encode_band(plan, 0, scratch, out.bands[0]);
+      encode_band(plan, source, 0, scratch, out.bands[0]);
     } else {
       tbb::enumerable_thread_specific<Scratch> scratch;
       // Isolated from the work around it: a caller that cancels its other jobs must not get back
@@ -367,7 +418,7 @@ std::expected<Encoded, Error> encode_parts(const image::Image& image, std::span<
           tbb::blocked_range<std::size_t>(0, plan.band_count, 1),
           [&](const tbb::blocked_range<std::size_t>& r) {
             Scratch& local = scratch.local();
-            for (std::size_t i = r.begin(); i != r.end(); ++i) encode_band(plan, i, local, out.bands[i]);
+            for (std::size_t i = r.begin(); i != r.end(); ++i) encode_band(plan, source, i, local, out.bands[i]);
           },
           tbb::auto_partitioner(), whole);
     }
@@ -382,28 +433,9 @@ std::expected<Encoded, Error> encode_parts(const image::Image& image, std::span<
   for (std::size_t i = 1; i < out.bands.size(); ++i) {
     adler = adler32_combine(adler, out.bands[i].adler, static_cast<z_off_t>(out.bands[i].filtered_size));
   }
-  std::uint8_t trailer[4];
-  put_u32(trailer, static_cast<std::uint32_t>(adler));
-  Band& last = out.bands.back();
-  last.data.insert(last.data.end(), trailer, trailer + 4);
-  last.crcs.back() = static_cast<std::uint32_t>(crc32_combine(last.crcs.back(), crc32_z(0, trailer, 4), 4));
-
-  out.head.append(SIGNATURE);
-  std::string ihdr;
-  append_u32(ihdr, image.width);
-  append_u32(ihdr, image.height);
-  ihdr += std::string_view("\x08\x06\x00\x00\x00", 5);  // depth 8, RGBA, deflate, adaptive filters, no interlace
-  append_chunk(out.head, "IHDR", ihdr);
-  for (const Text& t : texts) append_text_chunk(out.head, t);
-
-  for (const Band& band : out.bands) {
-    for (std::size_t i = 0; i < band.crcs.size(); ++i) {
-      std::array<std::uint8_t, 12>& frame = out.frames.emplace_back();
-      put_u32(frame.data(), static_cast<std::uint32_t>(band.piece(i).size()));
-      std::memcpy(frame.data() + 4, "IDAT", 4);
-      put_u32(frame.data() + 8, band.crcs[i]);
-    }
-  }
+  append_trailer(out.bands.back(), adler);
+  out.head = head_of(image.width, image.height, texts);
+  for (const Band& band : out.bands) out.frames.push_back(frames_of(band));
   return out;
 }
 
@@ -482,6 +514,82 @@ std::expected<std::string, Error> encode(const image::Image& image, std::span<co
   std::string out;
   for (std::span<const std::uint8_t> s : parts.spans()) out.append(reinterpret_cast<const char*>(s.data()), s.size());
   return out;
+}
+
+struct BandWriter::State {
+  support::io::AtomicFile* file;
+  EncodeOptions options;
+  Plan plan;
+  tbb::enumerable_thread_specific<Scratch> scratch;
+  uLong adler = 1;
+  std::size_t next = 0;
+  bool broken = false;
+
+  State(support::io::AtomicFile& f, const EncodeOptions& o, const Plan& p)
+      : file(&f),
+        options(o),
+        plan{.width = p.width,
+             .height = p.height,
+             .options = options,
+             .rows_per_band = p.rows_per_band,
+             .band_count = p.band_count,
+             .zlib_header = p.zlib_header} {}
+};
+
+BandWriter::BandWriter(std::unique_ptr<State> state) : state_(std::move(state)) {}
+BandWriter::BandWriter(BandWriter&&) noexcept = default;
+BandWriter& BandWriter::operator=(BandWriter&&) noexcept = default;
+BandWriter::~BandWriter() = default;
+
+std::expected<BandWriter, Error> BandWriter::start(support::io::AtomicFile& file, std::uint32_t width,
+                                                   std::uint32_t height, std::span<const Text> texts,
+                                                   const EncodeOptions& options) {
+  if (options.dictionary) return std::unexpected(Error("a PNG file written band by band takes no dictionary"));
+  TESSMAP_ASSIGN_OR_RETURN(const Plan plan, plan_of(width, height, options));
+  const std::string head = head_of(width, height, texts);
+  const std::vector<std::span<const std::uint8_t>> spans{
+      std::span(reinterpret_cast<const std::uint8_t*>(head.data()), head.size())};
+  if (int code = write_spans(file.fd(), spans); code != 0)
+    return std::unexpected(Error(support::IoError::from_errno(code)));
+  return BandWriter(std::make_unique<State>(file, options, plan));
+}
+
+std::size_t BandWriter::band_count() const { return state_->plan.band_count; }
+std::uint32_t BandWriter::band_begin(std::size_t band) const { return state_->plan.band_begin(band); }
+std::uint32_t BandWriter::band_end(std::size_t band) const { return state_->plan.band_end(band); }
+
+std::expected<CompressedBand, Error> BandWriter::compress(std::size_t band, const std::uint8_t* rows,
+                                                          const std::uint8_t* above) const {
+  const Plan& plan = state_->plan;
+  CompressedBand out;
+  out.index = band;
+  try {
+    encode_band(plan, RowSource(rows, plan.stride(), plan.band_begin(band), above), band, state_->scratch.local(), out);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(Error("out of memory compressing the image"));
+  }
+  if (out.failed) return std::unexpected(Error("zlib failed to compress the image"));
+  return out;
+}
+
+std::expected<void, Error> BandWriter::write(CompressedBand band) {
+  State& state = *state_;
+  if (band.index != state.next) support::fatal("PNG bands written out of order");
+  if (state.broken) return std::unexpected(Error("an earlier band of the file failed to be written"));
+  state.adler =
+      state.next == 0 ? band.adler : adler32_combine(state.adler, band.adler, static_cast<z_off_t>(band.filtered_size));
+  const bool last = ++state.next == state.plan.band_count;
+  if (last) append_trailer(band, state.adler);
+  const std::vector<std::array<std::uint8_t, 12>> frames = frames_of(band);
+  std::vector<std::span<const std::uint8_t>> spans;
+  append_band_spans(band, frames, spans);
+  if (last) spans.emplace_back(IEND_CHUNK.data(), IEND_CHUNK.size());
+  if (int code = write_spans(state.file->fd(), spans); code != 0) {
+    state.broken = true;
+    return std::unexpected(Error(support::IoError::from_errno(code)));
+  }
+  if (last) TESSMAP_RETURN_IF_ERROR(state.file->close());
+  return {};
 }
 
 std::expected<void, Error> write_into(const image::Image& image, support::io::AtomicFile& file,
