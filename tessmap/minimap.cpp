@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 #include <tsl/robin_map.h>
 
@@ -11,11 +12,14 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "support/debug_form.hpp"
+#include "support/parallel.hpp"
 #include "support/try.hpp"
 #include "tessmap/blend.hpp"
+#include "tessmap/png.hpp"
 
 namespace tessmap::minimap {
 
@@ -38,6 +42,11 @@ namespace {
 // Pixel rows drawn as one piece of work: a band walks the sorted list and draws only what falls
 // inside it, so that bands can be drawn in parallel with the same result as one pass.
 constexpr std::uint32_t BAND_ROWS = 32;
+
+// The bands a render streamed to a file holds at once, per thread of the pool: enough to keep
+// every thread busy while the bands before are written, few enough that a level in flight holds
+// some megabytes of image, never the whole of it.
+constexpr std::uint32_t BANDS_IN_FLIGHT_PER_THREAD = 2;
 
 // The most sprites one render may draw: a busy real level has about a million. A small map whose
 // tiles each stack thousands of prefabs would otherwise ask for gigabytes of render list.
@@ -82,7 +91,12 @@ class Renderer {
   void filter_and_sort();
   std::vector<PlacedSprite> sorted() const;
   std::size_t sprite_count() const { return order_.size(); }
+  /// The icon files of the sorted list loaded, and every sprite's frame placed and clipped.
+  void find_frames(RenderTimes& times);
+  /// Draws every frame into the whole image.
   void draw(image::Image& image, RenderTimes& times);
+  /// Draws the image band by band into a PNG file of `width` pixels a row.
+  std::expected<void, Error> stream(png::BandWriter& writer, std::uint32_t width, RenderTimes& times);
 
  private:
   // What one row of a frame holds: pixels [begin, end) hold all that are not transparent, and
@@ -118,19 +132,31 @@ class Renderer {
     std::uint32_t spans = 0;
   };
 
+  // The draws of each band of rows, in sorted order: band b's are entries[start[b] .. start[b + 1]).
+  struct Bands {
+    std::uint32_t rows = 0;
+    std::uint32_t height = 0;
+    std::vector<std::size_t> start;
+    std::vector<std::uint32_t> entries;
+    std::size_t count() const { return start.size() - 1; }
+  };
+
+  void load_icons();
   std::vector<Draw> resolve();
   Frame frame_of(const Sprite& s);
+  Bands bands_of(std::uint32_t height, std::uint32_t rows_per_band) const;
+  // Draws band b into `rows`, its first row, rows `stride` bytes apart.
+  void draw_band(const Bands& bands, std::uint32_t b, std::uint8_t* rows, std::size_t stride) const;
   std::uint32_t row_spans(const image::Image& sheet, const quillet::dmi::Rect& rect);
 
   const RenderContext& ctx_;
   icon_cache::IconCache* icons_;
-  // The time spent asking the cache for icon files, a part of finding the frames.
-  Clock::duration icon_time_{0};
   std::vector<KeyAtoms> lists_;
   AtomIndex index_;
   bool noted_undefined_ = false;
   std::vector<PlacedSprite> sprites_;
   std::vector<std::uint32_t> order_;
+  std::vector<Draw> draws_;
   std::vector<std::shared_ptr<const dmi::IconFile>> held_;
   // The row spans of every frame drawn, each frame's rows together; by frame, where they start.
   std::vector<RowSpan> spans_;
@@ -428,9 +454,7 @@ Renderer::Frame Renderer::frame_of(const Sprite& s) {
   if (auto it = files_.find(s.icon); it != files_.end()) {
     file = it->second;
   } else {
-    const Clock::time_point asked = Clock::now();
     std::shared_ptr<const dmi::IconFile> loaded = icons_->get_or_load(s.icon);
-    icon_time_ += Clock::now() - asked;
     file = loaded.get();
     // Held until the image is drawn, even if another thread replaces the cache's entry.
     if (loaded) held_.push_back(std::move(loaded));
@@ -535,56 +559,149 @@ std::vector<Renderer::Draw> Renderer::resolve() {
   return draws;
 }
 
-void Renderer::draw(image::Image& image, RenderTimes& times) {
+void Renderer::find_frames(RenderTimes& times) {
   Clock::time_point begin = Clock::now();
-  std::vector<Draw> draws = resolve();
-  times.frames += lap(begin) - icon_time_;
-  times.icons += icon_time_;
-  const std::uint32_t height = image.height;
-  // Each band's draws, in sorted order: a draw goes to every band its rows touch.
-  const std::uint32_t bands = (height + BAND_ROWS - 1) / BAND_ROWS;
-  std::vector<std::size_t> start(std::size_t{bands} + 1, 0);
-  for (const Draw& d : draws) {
-    for (std::uint32_t b = d.y / BAND_ROWS; b <= (d.y + d.h - 1) / BAND_ROWS; ++b) ++start[b + 1];
+  load_icons();
+  times.icons += lap(begin);
+  draws_ = resolve();
+  times.frames += lap(begin);
+}
+
+void Renderer::load_icons() {
+  if (icons_ == nullptr) return;
+  // The distinct icon files of the sorted list, in the order they are first drawn.
+  tsl::robin_map<std::string_view, std::size_t> index;
+  std::vector<std::string_view> paths;
+  for (std::uint32_t i : order_) {
+    const std::string_view icon = sprites_[i].sprite.icon;
+    if (icon.empty()) continue;
+    if (index.try_emplace(icon, paths.size()).second) paths.push_back(icon);
   }
-  for (std::uint32_t b = 0; b < bands; ++b) start[b + 1] += start[b];
-  std::vector<std::uint32_t> entries(start[bands]);
-  {
-    std::vector<std::size_t> next(start.begin(), start.end() - 1);
-    for (std::size_t i = 0; i < draws.size(); ++i) {
-      const Draw& d = draws[i];
-      for (std::uint32_t b = d.y / BAND_ROWS; b <= (d.y + d.h - 1) / BAND_ROWS; ++b)
-        entries[next[b]++] = static_cast<std::uint32_t>(i);
+  // Decoded on the pool: a real level needs hundreds of files, and decoding them is most of what
+  // a render does before it draws. The cache loads each file once, also for levels side by side.
+  std::vector<std::shared_ptr<const dmi::IconFile>> loaded(paths.size());
+  if (support::pool_is_parallel()) {
+    tbb::task_group_context whole(tbb::task_group_context::isolated);
+    tbb::parallel_for(
+        std::size_t{0}, paths.size(), [&](std::size_t i) { loaded[i] = icons_->get_or_load(paths[i]); }, whole);
+  } else {
+    for (std::size_t i = 0; i < paths.size(); ++i) loaded[i] = icons_->get_or_load(paths[i]);
+  }
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    files_.emplace(paths[i], loaded[i].get());
+    // Held until the image is drawn, even if another thread replaces the cache's entry.
+    if (loaded[i]) held_.push_back(std::move(loaded[i]));
+  }
+}
+
+Renderer::Bands Renderer::bands_of(std::uint32_t height, std::uint32_t rows_per_band) const {
+  // Each band's draws, in sorted order: a draw goes to every band its rows touch.
+  Bands out;
+  out.rows = rows_per_band;
+  out.height = height;
+  const std::uint32_t bands = (height + rows_per_band - 1) / rows_per_band;
+  out.start.assign(std::size_t{bands} + 1, 0);
+  for (const Draw& d : draws_) {
+    for (std::uint32_t b = d.y / rows_per_band; b <= (d.y + d.h - 1) / rows_per_band; ++b) ++out.start[b + 1];
+  }
+  for (std::uint32_t b = 0; b < bands; ++b) out.start[b + 1] += out.start[b];
+  out.entries.resize(out.start[bands]);
+  std::vector<std::size_t> next(out.start.begin(), out.start.end() - 1);
+  for (std::size_t i = 0; i < draws_.size(); ++i) {
+    const Draw& d = draws_[i];
+    for (std::uint32_t b = d.y / rows_per_band; b <= (d.y + d.h - 1) / rows_per_band; ++b)
+      out.entries[next[b]++] = static_cast<std::uint32_t>(i);
+  }
+  return out;
+}
+
+void Renderer::draw_band(const Bands& bands, std::uint32_t b, std::uint8_t* rows, std::size_t stride) const {
+  const std::uint32_t top = b * bands.rows;
+  const std::uint32_t bottom = std::min(bands.height, top + bands.rows);
+  for (std::size_t e = bands.start[b]; e < bands.start[b + 1]; ++e) {
+    const Draw& d = draws_[bands.entries[e]];
+    const std::uint32_t from = std::max(d.y, top);
+    const std::uint32_t to = std::min(d.y + d.h, bottom);
+    for (std::uint32_t y = from; y < to; ++y) {
+      // Only the part of the row that is not transparent, which is often a small part or none.
+      const RowSpan& span = spans_[d.spans + (y - d.y)];
+      const std::uint32_t lo = std::max(span.begin, d.skip);
+      const std::uint32_t hi = std::min(span.end, d.skip + d.w);
+      if (lo >= hi) continue;
+      std::uint8_t* out = rows + std::size_t{y - top} * stride + (std::size_t{d.x} + (lo - d.skip)) * 4;
+      const std::uint8_t* in = d.src + std::size_t{y - d.y} * d.src_stride + std::size_t{lo - d.skip} * 4;
+      if (span.opaque && d.color == OPAQUE_WHITE) {
+        std::memcpy(out, in, std::size_t{hi - lo} * 4);
+      } else {
+        blend::blend_row(out, in, hi - lo, d.color);
+      }
     }
   }
+}
+
+void Renderer::draw(image::Image& image, RenderTimes& times) {
+  Clock::time_point begin = Clock::now();
+  const Bands bands = bands_of(image.height, BAND_ROWS);
   tbb::task_group_context whole(tbb::task_group_context::isolated);
   tbb::parallel_for(
-      std::uint32_t{0}, bands,
-      [&](std::uint32_t b) {
-        const std::uint32_t top = b * BAND_ROWS;
-        const std::uint32_t bottom = std::min(height, top + BAND_ROWS);
-        for (std::size_t e = start[b]; e < start[b + 1]; ++e) {
-          const Draw& d = draws[entries[e]];
-          const std::uint32_t from = std::max(d.y, top);
-          const std::uint32_t to = std::min(d.y + d.h, bottom);
-          for (std::uint32_t y = from; y < to; ++y) {
-            // Only the part of the row that is not transparent, which is often a small part or none.
-            const RowSpan& span = spans_[d.spans + (y - d.y)];
-            const std::uint32_t lo = std::max(span.begin, d.skip);
-            const std::uint32_t hi = std::min(span.end, d.skip + d.w);
-            if (lo >= hi) continue;
-            std::uint8_t* out = image.row(y).data() + (std::size_t{d.x} + (lo - d.skip)) * 4;
-            const std::uint8_t* in = d.src + std::size_t{y - d.y} * d.src_stride + std::size_t{lo - d.skip} * 4;
-            if (span.opaque && d.color == OPAQUE_WHITE) {
-              std::memcpy(out, in, std::size_t{hi - lo} * 4);
-            } else {
-              blend::blend_row(out, in, hi - lo, d.color);
-            }
-          }
-        }
+      std::size_t{0}, bands.count(),
+      [&](std::size_t b) {
+        const auto band = static_cast<std::uint32_t>(b);
+        draw_band(bands, band, image.row(band * BAND_ROWS).data(), image.stride());
       },
       whole);
   times.draw += lap(begin);
+}
+
+std::expected<void, Error> Renderer::stream(png::BandWriter& writer, std::uint32_t width, RenderTimes& times) {
+  // The rows of the writer's bands are the bands of the draw; a few of them are in flight at
+  // once, their buffers reused from group to group.
+  const std::size_t count = writer.band_count();
+  const std::uint32_t rows_per_band = writer.band_end(0) - writer.band_begin(0);
+  const Bands bands = bands_of(writer.band_end(count - 1), rows_per_band);
+  const std::size_t stride = std::size_t{width} * 4;
+  const std::size_t in_flight =
+      std::min(count, std::size_t{BANDS_IN_FLIGHT_PER_THREAD} *
+                          static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency())));
+  std::vector<std::vector<std::uint8_t>> buffers(in_flight);
+  std::vector<std::optional<std::expected<png::CompressedBand, Error>>> done(in_flight);
+  // The last row of the group before, which the row filters of the next group's first band read.
+  std::vector<std::uint8_t> above;
+  for (std::size_t first = 0; first < count; first += in_flight) {
+    const std::size_t n = std::min(in_flight, count - first);
+    Clock::time_point begin = Clock::now();
+    // Every band of the group drawn, then every band compressed: a band's filters read the last
+    // row of the band above it.
+    tbb::task_group_context drawing(tbb::task_group_context::isolated);
+    tbb::parallel_for(
+        std::size_t{0}, n,
+        [&](std::size_t k) {
+          const std::size_t b = first + k;
+          // Cleared by the worker that draws it: transparent, as an image starts.
+          buffers[k].assign(std::size_t{writer.band_end(b) - writer.band_begin(b)} * stride, 0);
+          draw_band(bands, static_cast<std::uint32_t>(b), buffers[k].data(), stride);
+        },
+        drawing);
+    times.draw += lap(begin);
+    tbb::task_group_context compressing(tbb::task_group_context::isolated);
+    tbb::parallel_for(
+        std::size_t{0}, n,
+        [&](std::size_t k) {
+          const std::uint8_t* row_above = k > 0       ? buffers[k - 1].data() + (buffers[k - 1].size() - stride)
+                                          : first > 0 ? above.data()
+                                                      : nullptr;
+          done[k] = writer.compress(first + k, buffers[k].data(), row_above);
+        },
+        compressing);
+    above.assign(buffers[n - 1].end() - static_cast<std::ptrdiff_t>(stride), buffers[n - 1].end());
+    for (std::size_t k = 0; k < n; ++k) {
+      std::expected<png::CompressedBand, Error>& band = *done[k];
+      if (!band) return std::unexpected(std::move(band).error());
+      TESSMAP_RETURN_IF_ERROR(writer.write(std::move(*band)));
+    }
+    times.png += lap(begin);
+  }
+  return {};
 }
 
 // The size of the huge pages the kernel may back large buffers with.
@@ -664,8 +781,30 @@ std::expected<image::Image, Error> generate(const RenderContext& ctx, icon_cache
   allocation.wait();
   times.draw += lap(waited);
   if (!prepared) return std::unexpected(prepared.error());
+  r.find_frames(times);
   r.draw(image, times);
   return image;
+}
+
+std::expected<void, Error> render_png(const RenderContext& ctx, icon_cache::IconCache& icons,
+                                      support::io::AtomicFile& file, RenderTimes& times,
+                                      const png::EncodeOptions& options) {
+  Renderer r(ctx, &icons);
+  TESSMAP_RETURN_IF_ERROR(r.check());
+  const std::uint64_t width = std::uint64_t{ctx.max.x - ctx.min.x + 1} * TILE_SIZE;
+  const std::uint64_t height = std::uint64_t{ctx.max.y - ctx.min.y + 1} * TILE_SIZE;
+  // The writer refuses what a PNG file cannot hold; nothing of the whole image's size is made.
+  if (width > std::numeric_limits<std::uint32_t>::max() || height > std::numeric_limits<std::uint32_t>::max()) {
+    return std::unexpected(Error(fmt::format("an image of {} x {} pixels cannot be written", width, height)));
+  }
+  TESSMAP_RETURN_IF_ERROR(prepare(r, times));
+  r.find_frames(times);
+  Clock::time_point begin = Clock::now();
+  TESSMAP_ASSIGN_OR_RETURN(
+      png::BandWriter writer,
+      png::BandWriter::start(file, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), {}, options));
+  times.png += lap(begin);
+  return r.stream(writer, static_cast<std::uint32_t>(width), times);
 }
 
 }  // namespace tessmap::minimap

@@ -17,11 +17,13 @@
 #include <vector>
 
 #include "quillet/objtree/objtree.hpp"
+#include "support/atomic_file.hpp"
 #include "tessmap/dmm.hpp"
 #include "tessmap/error.hpp"
 #include "tessmap/icon_cache.hpp"
 #include "tessmap/image.hpp"
 #include "tessmap/messages.hpp"
+#include "tessmap/png.hpp"
 #include "tessmap/render_pass.hpp"
 #include "tessmap/sprite.hpp"
 
@@ -86,9 +88,20 @@ struct RenderTimes {
   Duration frames{0};
   /// The image allocated and every frame composited into it.
   Duration draw{0};
+  /// Compressing and writing the PNG file, for a render streamed to one.
+  Duration png{0};
   /// The sprites of the sorted list.
   std::size_t sprites = 0;
 };
+
+/// Renders the rectangle into a PNG file band by band, never holding the whole image: a few bands
+/// of rows are drawn, compressed and written at a time, their buffers reused, so that a level in
+/// flight holds some megabytes of image whatever its size. The file is byte for byte that of
+/// `generate`'s image written by `png::write_file` (with the same options), and `file` is closed, for the caller to
+/// commit (or drop). The errors are `generate`'s, but for the size limit of a whole image, and the writer's.
+std::expected<void, Error> render_png(const RenderContext& ctx, icon_cache::IconCache& icons,
+                                      support::io::AtomicFile& file, RenderTimes& times,
+                                      const png::EncodeOptions& options = {});
 
 /// `generate`, also giving where the time went.
 std::expected<image::Image, Error> generate(const RenderContext& ctx, icon_cache::IconCache& icons, RenderTimes& times);

@@ -11,6 +11,8 @@
 
 #include <array>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -132,6 +134,62 @@ TEST_F(Render, ACancelledCallerGetsTheWholeImage) {
         outer);
   });
   EXPECT_TRUE(got == expected);
+}
+
+// A level streamed band by band into its file gives the file of the whole image: bands that cut
+// through tall sprites, groups of bands in flight, the rows above each band for the filters.
+TEST_F(Render, AStreamedLevelIsTheFileOfTheWholeImage) {
+  std::string dictionary;
+  const std::string keys = "abcdefghijklmnopqrstuvwxyzABCDEF";
+  const char* types[] = {"red", "half", "white", "split", "four", "eight", "tall", "low"};
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    dictionary += fmt::format("\"{}\" = (/obj/{},/obj/{})\n", keys[i], types[i % 8], types[(i / 8) % 8]);
+  std::vector<std::string> rows;
+  for (std::size_t r = 0; r < 24; ++r) rows.push_back(keys.substr(r % 8) + keys.substr(0, r % 8));
+  map_of(dictionary, rows);
+  struct Case {
+    const char* name;
+    TileXY min, max;
+    png::EncodeOptions options;
+    int threads;
+  };
+  const Case cases[] = {
+      {.name = "one band", .min = {0, 0}, .max = {31, 23}, .options = {}, .threads = 1},
+      {.name = "bands of 7 rows, one thread",
+       .min = {0, 0},
+       .max = {31, 23},
+       .options = {.band_bytes = 7 * 4097},
+       .threads = 1},
+      {.name = "bands of 7 rows, four threads",
+       .min = {0, 0},
+       .max = {31, 23},
+       .options = {.band_bytes = 7 * 4097},
+       .threads = 4},
+      {.name = "a band a row, filtered",
+       .min = {3, 2},
+       .max = {20, 9},
+       .options = {.filter = png::Filter::Paeth, .band_bytes = 1},
+       .threads = 3},
+  };
+  for (const Case& c : cases) {
+    tbb::task_arena arena(c.threads);
+    std::string whole;
+    std::string streamed;
+    arena.execute([&] {
+      auto image = generate(context(c.min, c.max), icons);
+      ASSERT_TRUE(image.has_value()) << c.name;
+      whole = *png::encode(*image, {}, c.options);
+      auto file = support::io::AtomicFile::create(dir.path() / "streamed.png");
+      ASSERT_TRUE(file.has_value()) << c.name;
+      RenderTimes times;
+      auto done = render_png(context(c.min, c.max), icons, *file, times, c.options);
+      ASSERT_TRUE(done.has_value()) << c.name << ": " << done.error().text();
+      ASSERT_TRUE(file->commit().has_value()) << c.name;
+    });
+    std::ifstream in(dir.path() / "streamed.png", std::ios::binary);
+    streamed.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(streamed == whole) << c.name;
+  }
 }
 
 TEST_F(Render, ARectangleOutsideTheLevelIsAnError) {
