@@ -86,6 +86,19 @@ class Render : public test::PassFixture {
         "/obj/plain\n\ticon = null\n"
         "/obj/low\n\ticon_state = \"red\"\n\tlayer = 1\n");
   }
+
+  // A level of 32 x 24 tiles, two objects a tile of every kind, tall ones reaching into the
+  // tiles north: enough keys and rows for the render's parallel work to be cut into pieces.
+  void busy_level() {
+    std::string dictionary;
+    const std::string keys = "abcdefghijklmnopqrstuvwxyzABCDEF";
+    const char* types[] = {"red", "half", "white", "split", "four", "eight", "tall", "low"};
+    for (std::size_t i = 0; i < keys.size(); ++i)
+      dictionary += fmt::format("\"{}\" = (/obj/{},/obj/{})\n", keys[i], types[i % 8], types[(i / 8) % 8]);
+    std::vector<std::string> rows;
+    for (std::size_t r = 0; r < 24; ++r) rows.push_back(keys.substr(r % 8) + keys.substr(0, r % 8));
+    map_of(dictionary, rows);
+  }
 };
 
 TEST_F(Render, RectanglesSelectTilesWithYFromTheSouth) {
@@ -111,14 +124,7 @@ TEST_F(Render, RectanglesSelectTilesWithYFromTheSouth) {
 // A render inside work that is being cancelled (render-many cancels the other files when one
 // fails) still draws its whole image: its own parallel loops must not stop half done.
 TEST_F(Render, ACancelledCallerGetsTheWholeImage) {
-  std::string dictionary;
-  const std::string keys = "abcdefghijklmnopqrstuvwxyzABCDEF";
-  const char* types[] = {"red", "half", "white", "split", "four", "eight", "tall", "low"};
-  for (std::size_t i = 0; i < keys.size(); ++i)
-    dictionary += fmt::format("\"{}\" = (/obj/{},/obj/{})\n", keys[i], types[i % 8], types[(i / 8) % 8]);
-  std::vector<std::string> rows;
-  for (std::size_t r = 0; r < 24; ++r) rows.push_back(keys.substr(r % 8) + keys.substr(0, r % 8));
-  map_of(dictionary, rows);
+  busy_level();
   const image::Image expected = render_all();
 
   tbb::task_arena arena(4);
@@ -139,14 +145,7 @@ TEST_F(Render, ACancelledCallerGetsTheWholeImage) {
 // A level streamed band by band into its file gives the file of the whole image: bands that cut
 // through tall sprites, groups of bands in flight, the rows above each band for the filters.
 TEST_F(Render, AStreamedLevelIsTheFileOfTheWholeImage) {
-  std::string dictionary;
-  const std::string keys = "abcdefghijklmnopqrstuvwxyzABCDEF";
-  const char* types[] = {"red", "half", "white", "split", "four", "eight", "tall", "low"};
-  for (std::size_t i = 0; i < keys.size(); ++i)
-    dictionary += fmt::format("\"{}\" = (/obj/{},/obj/{})\n", keys[i], types[i % 8], types[(i / 8) % 8]);
-  std::vector<std::string> rows;
-  for (std::size_t r = 0; r < 24; ++r) rows.push_back(keys.substr(r % 8) + keys.substr(0, r % 8));
-  map_of(dictionary, rows);
+  busy_level();
   struct Case {
     const char* name;
     TileXY min, max;
