@@ -34,7 +34,7 @@ set(PRODUCT support interval_tree quillet tessmap tessmap-cli)
 # --- Modules by level, lowest first (one quoted string a level). -------------------------------
 
 set(support_LEVELS
-  "numeric try io_error utf8 parallel"
+  "numeric try io_error utf8 parallel memory_budget"
   "streams paths debug_form input_file atomic_file command_thread"  # streams: the fatal stop, stdout and stderr
   "box")
 set(support_streams_FILES fatal output)
