@@ -2,24 +2,37 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 
 namespace tessmap {
 
 namespace {
 
-// The source span [first, last) that target index t of n covers in a source of size m: at least
-// one source index, so that enlarging repeats the covering pixel.
+// The source span [first, last) that target index t of n takes in a source of size m: the source
+// pixels whose centres fall on it, so that each source pixel goes whole to the target pixel that
+// holds most of it and a mirrored image resizes to the mirror. When enlarging, a target pixel
+// that no centre falls on takes the source pixel that covers its own centre. Sides are below 2^31
+// (an image within the size limit), so the products below stay within 64 bits.
 struct Span {
   std::uint32_t first;
   std::uint32_t last;
 };
 
+// The first source index whose centre lies at or past target position t: the least i with
+// (2i + 1) n >= 2 t m.
+std::uint64_t first_centre(std::uint64_t t, std::uint64_t n, std::uint64_t m) {
+  const std::uint64_t twice = 2 * t * m;
+  if (twice <= n) return 0;
+  return (twice - n + 2 * n - 1) / (2 * n);
+}
+
 Span span_of(std::uint32_t t, std::uint32_t n, std::uint32_t m) {
-  auto first = static_cast<std::uint32_t>(std::uint64_t{t} * m / n);
-  auto last = static_cast<std::uint32_t>(std::uint64_t{t + 1} * m / n);
-  if (last <= first) last = first + 1;
-  return Span{first, last};
+  const auto first = static_cast<std::uint32_t>(std::min<std::uint64_t>(m, first_centre(t, n, m)));
+  const auto last = static_cast<std::uint32_t>(std::min<std::uint64_t>(m, first_centre(std::uint64_t{t} + 1, n, m)));
+  if (last > first) return Span{first, last};
+  const auto covering = static_cast<std::uint32_t>((2 * std::uint64_t{t} + 1) * m / (2 * std::uint64_t{n}));
+  return Span{covering, covering + 1};
 }
 
 }  // namespace

@@ -191,12 +191,7 @@ TEST(Resize, EnlargingRepeatsPixels) {
 // A whole source pixel falls on the target pixel that holds its centre (most of it), and when
 // enlarging a target pixel takes the source pixel that covers most of it. None of these cases has
 // a centre on a boundary, where either side would do.
-//
-// Disabled: resize starts each span at t * m / n rounded down, so a source pixel goes to the
-// target pixel under its right (or bottom) edge, even when most of it lies on the one before; the
-// last source columns and rows are crowded into the last target pixel, and a mirrored image does
-// not resize to the mirror of the result. Enable once the spans follow the pixel centres.
-TEST(Resize, DISABLED_NonIntegerRatios) {
+TEST(Resize, NonIntegerRatios) {
   constexpr Pixel A{0, 0, 0, 255};
   constexpr Pixel B{100, 100, 100, 255};
   constexpr Pixel C{200, 200, 200, 255};
