@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages tessmap builds and runs with, when any is missing.
 # Safe to run again and again: it does nothing once everything is present.
+#
+# It speaks Debian's apt-get and dpkg only. On another system, install the packages below (or
+# their equivalents: the README lists the versions the build needs) by hand and set
+# TESSMAP_NO_DEPS=1, which makes this script, and so scripts/test.sh and scripts/demo.sh, leave
+# the packages to you.
 set -euo pipefail
 
 PACKAGES=(
@@ -10,6 +15,17 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   pngcrush optipng
 )
+
+if [ "${TESSMAP_NO_DEPS:-}" = 1 ]; then
+  exit 0
+fi
+
+if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
+  echo "deps: this system has no apt-get and dpkg, which this script installs packages with." >&2
+  echo "deps: install these packages (or your system's equivalents) yourself, then run again" >&2
+  echo "deps: with TESSMAP_NO_DEPS=1: ${PACKAGES[*]}" >&2
+  exit 1
+fi
 
 missing=()
 for pkg in "${PACKAGES[@]}"; do
