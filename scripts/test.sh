@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds the release preset and runs every test.
-# With --sanitize it also builds the dev preset (ASan+UBSan) and runs the tests there.
+# With --sanitize (what CI runs) it also builds the dev preset (ASan+UBSan) and runs the tests
+# there, and compiles the bench and fuzz-replay presets (running no benchmark and no campaign),
+# so that the benchmarks and the fuzzer cannot break unseen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,4 +27,8 @@ run_preset() {
 run_preset release
 if [ "$sanitize" -eq 1 ]; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_preset dev
+  for preset in bench fuzz-replay; do
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j "$jobs"
+  done
 fi
