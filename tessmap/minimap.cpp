@@ -10,8 +10,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <limits>
+#include <memory_resource>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -47,6 +50,32 @@ constexpr std::uint32_t BAND_ROWS = 32;
 // every thread busy while the bands before are written, few enough that a level in flight holds
 // some megabytes of image, never the whole of it.
 constexpr std::uint32_t BANDS_IN_FLIGHT_PER_THREAD = 2;
+
+// The rows of tiles one piece of the tile phase builds: a level's rows are many more than a pool's
+// threads, and a row of tiles is a few hundred tiles' work.
+constexpr std::uint32_t TILE_ROWS_PER_CHUNK = 4;
+
+// The render's arena, shared by the tile phase's pieces: each takes blocks of it under a lock and
+// hands the passes strings from its own blocks alone; the blocks stay the render's arena's, so
+// the strings live as long as it does.
+class LockedArena final : public std::pmr::memory_resource {
+ public:
+  explicit LockedArena(std::pmr::memory_resource& arena) : arena_(arena) {}
+
+ private:
+  void* do_allocate(std::size_t bytes, std::size_t alignment) override {
+    std::lock_guard lock(mutex_);
+    return arena_.allocate(bytes, alignment);
+  }
+  void do_deallocate(void* p, std::size_t bytes, std::size_t alignment) override {
+    std::lock_guard lock(mutex_);
+    arena_.deallocate(p, bytes, alignment);
+  }
+  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+
+  std::pmr::memory_resource& arena_;
+  std::mutex mutex_;
+};
 
 // The most sprites one render may draw: a busy real level has about a million. A small map whose
 // tiles each stack thousands of prefabs would otherwise ask for gigabytes of render list.
@@ -86,8 +115,13 @@ class Renderer {
 
   std::expected<void, Error> check() const;
   void build_atoms();
+  // The atoms of one key's prefabs, through the passes' filters and expansions.
+  void build_key(const std::vector<dmm::Prefab>& prefabs, KeyAtoms& key_atoms);
   void build_var_sprites();
   std::expected<void, Error> build_sprites();
+  // The sprites of the tiles of rows [first, last] into `out`, counting them in `count`.
+  std::expected<void, Error> build_rows(std::uint32_t first, std::uint32_t last, render_passes::Arena& arena,
+                                        std::atomic<std::size_t>& count, std::vector<PlacedSprite>& out);
   void filter_and_sort();
   std::vector<PlacedSprite> sorted() const;
   std::size_t sprite_count() const { return order_.size(); }
@@ -153,7 +187,8 @@ class Renderer {
   icon_cache::IconCache* icons_;
   std::vector<KeyAtoms> lists_;
   AtomIndex index_;
-  bool noted_undefined_ = false;
+  // Set by the first tile of an undefined key, which the tile phase's chunks may meet at once.
+  std::atomic<bool> noted_undefined_{false};
   std::vector<PlacedSprite> sprites_;
   std::vector<std::uint32_t> order_;
   std::vector<Draw> draws_;
@@ -198,38 +233,51 @@ std::expected<void, Error> Renderer::check() const {
 }
 
 void Renderer::build_atoms() {
-  const auto& passes = ctx_.render_passes;
-  lists_.reserve(ctx_.map.dictionary.size());
-  index_.assign(std::size_t{std::numeric_limits<dmm::Key>::max()} + 1, nullptr);
-  for (const auto& [key, prefabs] : ctx_.map.dictionary) {
-    KeyAtoms& key_atoms = lists_.emplace_back();
-    std::vector<Atom>& list = key_atoms.atoms;
-    for (const dmm::Prefab& prefab : prefabs) {
-      if (!std::all_of(passes.begin(), passes.end(), [&](const auto& p) { return p->path_filter(prefab.path); }))
-        continue;
-      std::optional<quillet::objtree::TypeRef> type = ctx_.objtree.find_type(prefab.path);
-      if (!type) {
-        ctx_.messages.report(Kind::BadPath, "bad path: " + prefab.path);
-        continue;
-      }
-      Atom atom(&prefab.vars, *type);
-      if (!std::all_of(passes.begin(), passes.end(),
-                       [&](const auto& p) { return p->early_filter(atom, ctx_.objtree); }))
-        continue;
-      // What a pass appends stays even when a later pass drops the atom itself.
-      if (!std::all_of(passes.begin(), passes.end(),
-                       [&](const auto& p) { return p->expand(atom, ctx_.objtree, list); }))
-        continue;
-      list.push_back(atom);
-    }
-    key_atoms.sprites.resize(list.size());
-    index_[key] = &key_atoms;
+  // The keys' atoms are built side by side: each key's list depends on its prefabs alone.
+  std::vector<std::pair<dmm::Key, const std::vector<dmm::Prefab>*>> keys;
+  keys.reserve(ctx_.map.dictionary.size());
+  for (const auto& [key, prefabs] : ctx_.map.dictionary) keys.emplace_back(key, &prefabs);
+  lists_.resize(keys.size());
+  auto build = [&](std::size_t k) { build_key(*keys[k].second, lists_[k]); };
+  if (support::pool_is_parallel()) {
+    tbb::task_group_context whole(tbb::task_group_context::isolated);
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, keys.size(), 64),
+        [&](const tbb::blocked_range<std::size_t>& r) {
+          for (std::size_t k = r.begin(); k != r.end(); ++k) build(k);
+        },
+        tbb::auto_partitioner(), whole);
+  } else {
+    for (std::size_t k = 0; k < keys.size(); ++k) build(k);
   }
+  index_.assign(std::size_t{std::numeric_limits<dmm::Key>::max()} + 1, nullptr);
+  for (std::size_t k = 0; k < keys.size(); ++k) index_[keys[k].first] = &lists_[k];
+}
+
+void Renderer::build_key(const std::vector<dmm::Prefab>& prefabs, KeyAtoms& key_atoms) {
+  const auto& passes = ctx_.render_passes;
+  std::vector<Atom>& list = key_atoms.atoms;
+  for (const dmm::Prefab& prefab : prefabs) {
+    if (!std::all_of(passes.begin(), passes.end(), [&](const auto& p) { return p->path_filter(prefab.path); }))
+      continue;
+    std::optional<quillet::objtree::TypeRef> type = ctx_.objtree.find_type(prefab.path);
+    if (!type) {
+      ctx_.messages.report(Kind::BadPath, "bad path: " + prefab.path);
+      continue;
+    }
+    Atom atom(&prefab.vars, *type);
+    if (!std::all_of(passes.begin(), passes.end(), [&](const auto& p) { return p->early_filter(atom, ctx_.objtree); }))
+      continue;
+    // What a pass appends stays even when a later pass drops the atom itself.
+    if (!std::all_of(passes.begin(), passes.end(), [&](const auto& p) { return p->expand(atom, ctx_.objtree, list); }))
+      continue;
+    list.push_back(atom);
+  }
+  key_atoms.sprites.resize(list.size());
 }
 
 void Renderer::note_undefined(dmm::Key key) {
-  if (noted_undefined_) return;
-  noted_undefined_ = true;
+  if (noted_undefined_.exchange(true)) return;
   ctx_.messages.report(Kind::UndefinedKey, fmt::format("undefined key\n{}", ctx_.map_name),
                        fmt::format("note: {} places the key \"{}\", which its dictionary does not define; such "
                                    "tiles are drawn empty",
@@ -330,13 +378,46 @@ void Renderer::build_var_sprites() {
 }
 
 std::expected<void, Error> Renderer::build_sprites() {
+  const std::uint32_t rows = ctx_.level.rows();
+  // Rows from north to south: the row of y (from the south) is rows - 1 - y.
+  const std::uint32_t north = rows - 1 - ctx_.max.y;
+  const std::uint32_t south = rows - 1 - ctx_.min.y;
+  const std::uint32_t chunks = (south - north) / TILE_ROWS_PER_CHUNK + 1;
+  if (!support::pool_is_parallel() || chunks == 1) {
+    std::atomic<std::size_t> count{0};
+    return build_rows(north, south, ctx_.arena, count, sprites_);
+  }
+  // Chunks of rows side by side, each with its own list and its own arena (taking blocks of the
+  // render's arena under a lock); the lists are then joined in row order, the serial order.
+  LockedArena shared(ctx_.arena);
+  std::vector<std::vector<PlacedSprite>> lists(chunks);
+  std::vector<std::optional<Error>> errors(chunks);
+  std::atomic<std::size_t> count{0};
+  tbb::task_group_context whole(tbb::task_group_context::isolated);
+  tbb::parallel_for(
+      std::uint32_t{0}, chunks,
+      [&](std::uint32_t c) {
+        const std::uint32_t first = north + c * TILE_ROWS_PER_CHUNK;
+        const std::uint32_t last = std::min(south, first + TILE_ROWS_PER_CHUNK - 1);
+        render_passes::Arena arena(&shared);
+        if (auto built = build_rows(first, last, arena, count, lists[c]); !built) errors[c] = std::move(built).error();
+      },
+      whole);
+  for (std::optional<Error>& e : errors) {
+    if (e) return std::unexpected(std::move(*e));
+  }
+  sprites_.reserve(count.load());
+  for (std::vector<PlacedSprite>& list : lists) sprites_.insert(sprites_.end(), list.begin(), list.end());
+  return {};
+}
+
+std::expected<void, Error> Renderer::build_rows(std::uint32_t first, std::uint32_t last, render_passes::Arena& arena,
+                                                std::atomic<std::size_t>& count, std::vector<PlacedSprite>& out) {
   const auto& passes = ctx_.render_passes;
   const quillet::objtree::ObjectTree& tree = ctx_.objtree;
-  const std::uint32_t rows = ctx_.level.rows();
   std::vector<Sprite> underlays;
   std::vector<Sprite> overlays;
-  // Rows from north to south: the row of y (from the south) is rows - 1 - y.
-  for (std::uint32_t row = rows - 1 - ctx_.max.y; row <= rows - 1 - ctx_.min.y; ++row) {
+  for (std::uint32_t row = first; row <= last; ++row) {
     for (std::uint32_t col = ctx_.min.x; col <= ctx_.max.x; ++col) {
       KeyAtoms& here = atoms_at(row, col);
       // The same for every atom of the tile, so looked up once, when the first atom needs it: an
@@ -347,7 +428,7 @@ std::expected<void, Error> Renderer::build_sprites() {
         if (!std::all_of(passes.begin(), passes.end(), [&](const auto& p) { return p->late_filter(atom, tree); }))
           continue;
         Sprite sprite = var_sprite(here, i);
-        for (const auto& pass : passes) pass->adjust_sprite(atom, sprite, tree, ctx_.arena);
+        for (const auto& pass : passes) pass->adjust_sprite(atom, sprite, tree, arena);
         if (sprite.icon.empty()) {
           messages::print(Kind::NoIcon, "no icon: " + atom.type->path);
           continue;
@@ -356,19 +437,20 @@ std::expected<void, Error> Renderer::build_sprites() {
         placed.sprite = sprite;
         underlays.clear();
         overlays.clear();
-        for (const auto& pass : passes) pass->overlays(placed, tree, underlays, overlays, ctx_.arena);
+        for (const auto& pass : passes) pass->overlays(placed, tree, underlays, overlays, arena);
 
         if (!neighborhood) neighborhood = neighborhood_of(row, col);
         // Every pass is asked, without stopping at the first that drops the atom's own sprite.
         bool keep = true;
         for (const auto& pass : passes) {
-          keep = pass->neighborhood_appearance(placed, tree, *neighborhood, underlays, ctx_.arena) && keep;
+          keep = pass->neighborhood_appearance(placed, tree, *neighborhood, underlays, arena) && keep;
         }
         if (keep) underlays.push_back(placed.sprite);
-        if (sprites_.size() + underlays.size() + overlays.size() > MAX_RENDER_SPRITES)
+        const std::size_t added = underlays.size() + overlays.size();
+        if (count.fetch_add(added, std::memory_order_relaxed) + added > MAX_RENDER_SPRITES)
           return std::unexpected(Error(fmt::format("the level has more than {} sprites to draw", MAX_RENDER_SPRITES)));
-        for (const Sprite& s : underlays) sprites_.push_back(PlacedSprite{col, row, s});
-        for (const Sprite& s : overlays) sprites_.push_back(PlacedSprite{col, row, s});
+        for (const Sprite& s : underlays) out.push_back(PlacedSprite{col, row, s});
+        for (const Sprite& s : overlays) out.push_back(PlacedSprite{col, row, s});
       }
     }
   }

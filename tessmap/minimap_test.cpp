@@ -191,6 +191,23 @@ TEST_F(Render, AStreamedLevelIsTheFileOfTheWholeImage) {
   }
 }
 
+// The tile phase in pieces side by side gives the serial list, in the serial order.
+TEST_F(Render, TilesBuiltSideBySideGiveTheSerialList) {
+  busy_level();
+  std::vector<PlacedSprite> serial;
+  tbb::task_arena(1).execute([&] { serial = sprites(); });
+  for (int threads : {2, 5}) {
+    std::vector<PlacedSprite> parallel;
+    tbb::task_arena(threads).execute([&] { parallel = sprites(); });
+    ASSERT_EQ(parallel.size(), serial.size()) << threads;
+    for (std::size_t i = 0; i < serial.size(); ++i) {
+      EXPECT_TRUE(parallel[i].col == serial[i].col && parallel[i].row == serial[i].row &&
+                  parallel[i].sprite == serial[i].sprite)
+          << threads << " threads, sprite " << i;
+    }
+  }
+}
+
 TEST_F(Render, ARectangleOutsideTheLevelIsAnError) {
   map_of("\"a\" = (/obj/red)\n", {"aa", "aa"});
   for (auto [min, max] : {std::pair{TileXY{1, 0}, TileXY{0, 0}}, std::pair{TileXY{0, 1}, TileXY{0, 0}},
