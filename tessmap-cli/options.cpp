@@ -23,7 +23,6 @@ namespace {
 
 // The version text names the command itself, whatever file the program was started from.
 constexpr std::string_view COMMAND_NAME = "tessmap";
-constexpr std::string_view VERSION = "1.11.0";
 
 // The status of a command line that cannot be run; help and version end with 0.
 constexpr int USAGE_STATUS = 2;
@@ -184,10 +183,10 @@ void declare_minimap(CLI::App& sub, Minimap& into) {
 
 // The top-level command with its subcommands, writing into `into`.
 Subcommands declare(CLI::App& app, Parsed& into) {
-  app.set_version_flag(
-      "-V,--version",
-      fmt::format("{} {}\ncommit: {}\nbuild date: {}", COMMAND_NAME, VERSION, build_info::COMMIT, build_info::DATE),
-      "Print version information and exit");
+  app.set_version_flag("-V,--version",
+                       fmt::format("{} {}\ncommit: {}\nbuild date: {}", COMMAND_NAME, build_info::VERSION,
+                                   build_info::COMMIT, build_info::DATE),
+                       "Print version information and exit");
   app.add_option_function<std::string>(
          "-e,--env", [&into](const std::string& path) { into.opt.environment = path; },
          "The environment file to operate under")
