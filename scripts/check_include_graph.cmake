@@ -60,7 +60,7 @@ set(tessmap_LEVELS
 set(tessmap_png_FILES png png_read png_write)
 
 set(tessmap-cli_LEVELS
-  "options path_turns render_many_request"
+  "options path_turns render_many_request thread_pool"
   "context minimap_files"
   "commands"
   "subcommands"

@@ -381,10 +381,10 @@ std::expected<CoordArg, std::string> CoordArg::from_str(std::string_view text) {
   // Every piece is read, also past the third: a bad number is reported before a wrong count.
   for (std::size_t start = 0;;) {
     const std::size_t comma = text.find(',', start);
-    std::expected<std::uint64_t, std::string> value =
-        parse_u64(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-    if (!value) return std::unexpected(std::move(value.error()));
-    if (count < MAX_COORDS) values[count] = *value;
+    TESSMAP_ASSIGN_OR_RETURN(
+        const std::uint64_t value,
+        parse_u64(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start)));
+    if (count < MAX_COORDS) values[count] = value;
     ++count;
     if (comma == std::string_view::npos) break;
     start = comma + 1;
