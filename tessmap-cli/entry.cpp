@@ -40,9 +40,8 @@ int run_tool(std::span<const std::string> args) {
     support::write_stderr("failed to initialize thread pool: " + pool.error() + "\n");
     return 1;
   }
-  ctx->parallel = opt.jobs != 1;
   CommandResult result = (*pool)->execute([&] { return run(opt, *ctx); });
-  int status = result ? exit_status_of(ctx->exit_status.load()) : result.error().status;
+  int status = result ? exit_status_of(ctx->failures.load()) : result.error().status;
   // Neither is torn down: the process ends right after, and the pool's workers may still be
   // parked in it; freeing a large object tree would only cost time.
   (void)pool->release();

@@ -28,17 +28,14 @@ TEST(EnvironmentLoad, IconsRootAndConfigurationComeFromTheEnvironmentsDirectory)
   dir.write("other/dir/Vantrel.toml", "[map_renderer.render_passes]\nnanomaps = true\n");
   test_support::InFixtureDir in(dir.path());
   Context ctx;
-  Opt opt;
-  opt.environment = "other/dir/x.dme";
-  ASSERT_TRUE(ctx.objtree(opt));
+  ASSERT_TRUE(ctx.load_environment("other/dir/x.dme"));
   EXPECT_EQ(ctx.icon_cache.icons_root(), std::filesystem::path("other/dir"));
   EXPECT_EQ(ctx.dm_context.config().map_renderer.render_passes.at("nanomaps"), true);
   EXPECT_TRUE(ctx.object_tree.find_type("/obj/thing").has_value());
 
   // A bare name's directory is the current one.
   dir.write("here.dme", "/obj/here\n");
-  opt.environment = "here.dme";
-  ASSERT_TRUE(ctx.objtree(opt));
+  ASSERT_TRUE(ctx.load_environment("here.dme"));
   EXPECT_EQ(ctx.icon_cache.icons_root(), std::filesystem::path(""));
   EXPECT_TRUE(ctx.object_tree.find_type("/obj/here").has_value());
 }

@@ -20,6 +20,7 @@
 
 #include "support/io_error.hpp"
 #include "support/output.hpp"
+#include "support/parallel.hpp"
 #include "support/paths.hpp"
 #include "support/utf8.hpp"
 #include "tessmap-cli/commands.hpp"
@@ -46,6 +47,8 @@ struct Run {
   // of their work and the run ends.
   std::atomic<bool> stop{false};
   PathTurns turns;
+  // Whether maps and levels render side by side, their progress lines prefixed with the map's name.
+  bool parallel = false;
 
   void fail() { ctx.add_failure(); }
   void fail_and_stop() {
@@ -168,7 +171,7 @@ void render_file(Run& run, const std::string& path) {
   if (run.stop.load()) return;
   std::optional<std::string> name = map_file_name(path);
   MapJob job{.path = path, .prefix = {}, .stem = {}, .map = {}, .lo = {}, .hi = {}};
-  if (run.ctx.parallel) {
+  if (run.parallel) {
     // A path without a file name is named as it was given.
     job.prefix = (name ? *name : path) + ": ";
     support::write_stdout(job.prefix + path + "\n");
@@ -196,7 +199,7 @@ void render_file(Run& run, const std::string& path) {
   if (size.x == 0 || size.y == 0 || size.z == 0) return;
   const auto first = static_cast<std::uint32_t>(job.lo.z - 1);
   const auto last = static_cast<std::uint32_t>(job.hi.z - 1);
-  if (run.ctx.parallel) {
+  if (run.parallel) {
     tbb::parallel_for(first, last + 1, [&](std::uint32_t level) { render_level(run, job, level); });
   } else {
     for (std::uint32_t level = first; level <= last; ++level) render_level(run, job, level);
@@ -206,7 +209,7 @@ void render_file(Run& run, const std::string& path) {
 }  // namespace
 
 CommandResult minimap_command(const Opt& opt, const Minimap& cmd, Context& ctx) {
-  if (!ctx.objtree(opt)) return std::unexpected(Stop{1});
+  if (!ctx.load_environment(opt.environment)) return std::unexpected(Stop{1});
   print_parse_error_notice(ctx.dm_context, Stream::Stdout);
   Run run{.cmd = cmd,
           .ctx = ctx,
@@ -214,8 +217,12 @@ CommandResult minimap_command(const Opt& opt, const Minimap& cmd, Context& ctx) 
                                                         ctx.dm_context.config().map_renderer),
           .messages = {},
           .stop = {},
-          .turns = {}};
-  if (ctx.parallel) {
+          .turns = {},
+          // The pool decides, sized from --jobs: one thread is a serial run. --jobs 0 on a
+          // machine that lets the process run on one processor is therefore serial too, and its
+          // lines go without the map-name prefix of a parallel run.
+          .parallel = support::pool_is_parallel()};
+  if (run.parallel) {
     tbb::parallel_for_each(cmd.files.begin(), cmd.files.end(),
                            [&](const std::string& path) { render_file(run, path); });
   } else {

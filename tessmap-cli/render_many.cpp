@@ -159,7 +159,7 @@ CommandResult render_many(const Opt& opt, Context& ctx) {
     support::write_stderr("render-many: bad request: " + request.error() + "\n");
     return std::unexpected(Stop{1});
   }
-  if (!ctx.objtree(opt)) return std::unexpected(Stop{1});
+  if (!ctx.load_environment(opt.environment)) return std::unexpected(Stop{1});
   print_parse_error_notice(ctx.dm_context, Stream::Stderr);
   Run run{.request = *request,
           .ctx = ctx,
