@@ -61,7 +61,8 @@ set(tessmap_png_FILES png png_read png_write)
 
 set(tessmap-cli_LEVELS
   "options path_turns render_many_request thread_pool"
-  "context minimap_files"
+  "context minimap_files map_load"
+  "render_to_file"
   "commands"
   "subcommands"
   "entry")

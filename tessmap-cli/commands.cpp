@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <variant>
 
-#include "support/output.hpp"
-
 namespace tessmap {
 
 namespace {
@@ -36,23 +34,6 @@ std::vector<std::string> split_pass_names(std::string_view text) {
     if (comma == std::string_view::npos) return names;
     start = comma + 1;
   }
-}
-
-void print_parse_error_notice(const quillet::error::Context& dm_context, Stream stream) {
-  bool any_error =
-      std::any_of(dm_context.errors().begin(), dm_context.errors().end(),
-                  [](const quillet::error::DMError& e) { return e.severity() == quillet::error::Severity::Error; });
-  if (!any_error) return;
-  constexpr std::string_view NOTICE = "there were some parsing errors; render may be inaccurate\n";
-  if (stream == Stream::Stdout) {
-    support::write_stdout(NOTICE);
-  } else {
-    support::write_stderr(NOTICE);
-  }
-}
-
-void print_load_failure(std::string_view path, const Error& error) {
-  support::write_stderr("Failed to load " + std::string(path) + ":\n" + error.text() + "\n");
 }
 
 }  // namespace tessmap

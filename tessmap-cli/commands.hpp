@@ -1,23 +1,15 @@
 #pragma once
 
-// The subcommands: dispatch, and what `minimap` and `render-many` share (the parse-error notice
-// and the choice of render passes).
+// The subcommands and their dispatch.
 
 #include <expected>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "quillet/base/context.hpp"
-#include "quillet/base/diagnostic.hpp"
-#include "quillet/base/location.hpp"
-#include "quillet/config/config.hpp"
 #include "tessmap-cli/context.hpp"
 #include "tessmap-cli/options.hpp"
-#include "tessmap/error.hpp"
-#include "tessmap/render_pass.hpp"
 
 namespace tessmap {
 
@@ -52,15 +44,5 @@ CommandResult render_many(const Opt& opt, Context& ctx);
 /// The pass names of an `--enable` or `--disable` text: its pieces between commas, exactly as
 /// written (the empty text is one empty name, which matches no pass).
 std::vector<std::string> split_pass_names(std::string_view text);
-
-/// Where a message goes.
-enum class Stream { Stdout, Stderr };
-
-/// Prints "there were some parsing errors; render may be inaccurate" once when the kept
-/// diagnostics hold an error.
-void print_parse_error_notice(const quillet::error::Context& dm_context, Stream stream);
-
-/// Prints "Failed to load <path>:" and the error's text form on standard error.
-void print_load_failure(std::string_view path, const Error& error);
 
 }  // namespace tessmap

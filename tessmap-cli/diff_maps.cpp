@@ -9,6 +9,7 @@
 
 #include "support/output.hpp"
 #include "tessmap-cli/commands.hpp"
+#include "tessmap-cli/map_load.hpp"
 #include "tessmap/dmm.hpp"
 
 namespace tessmap {
@@ -18,14 +19,10 @@ namespace {
 // Lines are gathered and written in pieces of about this size, each piece whole lines.
 constexpr std::size_t OUTPUT_CHUNK = 64 << 10;
 
+// The map, after its path on a line of its own.
 std::optional<dmm::Map> load(const std::string& path) {
   support::write_stdout(path + "\n");
-  auto map = dmm::Map::from_file(path);
-  if (!map) {
-    print_load_failure(path, map.error());
-    return std::nullopt;
-  }
-  return std::move(*map);
+  return load_map(path);
 }
 
 // One map's side of the comparison: the prefab list of each key, and whether a key its dictionary

@@ -4,6 +4,7 @@
 
 #include "support/output.hpp"
 #include "tessmap-cli/commands.hpp"
+#include "tessmap/render_pass.hpp"
 
 namespace tessmap {
 

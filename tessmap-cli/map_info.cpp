@@ -9,6 +9,7 @@
 #include "support/paths.hpp"
 #include "support/utf8.hpp"
 #include "tessmap-cli/commands.hpp"
+#include "tessmap-cli/map_load.hpp"
 #include "tessmap/dmm.hpp"
 
 namespace tessmap {
@@ -29,11 +30,8 @@ CommandResult map_info(const MapInfo& cmd) {
   // the last reading fills it. Entries keep the order of the command line.
   std::vector<std::pair<std::string, MapRecord>> table;
   for (const std::string& path : cmd.files) {
-    auto map = dmm::Map::from_file(path);
-    if (!map) {
-      print_load_failure(path, map.error());
-      return std::unexpected(Stop{1});
-    }
+    std::optional<dmm::Map> map = load_map(path);
+    if (!map) return std::unexpected(Stop{1});
     MapRecord record{map->size(), map->key_length, map->dictionary.size()};
     auto same = [&](const auto& entry) { return support::paths::equal(entry.first, path); };
     if (auto it = std::find_if(table.begin(), table.end(), same); it != table.end()) {

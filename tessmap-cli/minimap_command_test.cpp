@@ -241,6 +241,8 @@ TEST(ClampBounds, Table) {
   EXPECT_EQ(tessmap::file_stem("plain"), "plain");
   EXPECT_EQ(tessmap::map_file_name("maps/a.dmm/"), "a.dmm");
   EXPECT_EQ(tessmap::map_file_name("maps/.."), std::nullopt);
+  EXPECT_EQ(tessmap::output_stem("maps/a.b.dmm/"), "a.b");
+  EXPECT_EQ(tessmap::output_stem("/"), std::nullopt);
   EXPECT_EQ(tessmap::minimap_file_name("out/", "a", 2), "out//a-2.png");
   EXPECT_EQ(tessmap::optimiser_argument("-o/a-1.png"), "./-o/a-1.png");
 }
