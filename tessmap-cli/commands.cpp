@@ -1,39 +1,18 @@
 #include "tessmap-cli/commands.hpp"
 
-#include <algorithm>
-#include <variant>
+#include "support/try.hpp"
 
 namespace tessmap {
 
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-
-}  // namespace
-
-CommandResult run(const Opt& opt, Context& ctx) {
-  return std::visit(Overloaded{
-                        [](const ListPasses& cmd) { return list_passes(cmd); },
-                        [&](const Minimap& cmd) { return minimap_command(opt, cmd, ctx); },
-                        [](const DiffMaps& cmd) { return diff_maps(cmd); },
-                        [](const MapInfo& cmd) { return map_info(cmd); },
-                        [&](const RenderMany&) { return render_many(opt, ctx); },
-                    },
-                    opt.command);
-}
-
-std::vector<std::string> split_pass_names(std::string_view text) {
-  std::vector<std::string> names;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t comma = text.find(',', start);
-    names.emplace_back(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-    if (comma == std::string_view::npos) return names;
-    start = comma + 1;
+CommandResult run(CommandLine& command_line, Context& ctx) {
+  const SubcommandEntry& row = *command_line.subcommand;
+  // The subcommand's own input comes first, so that a bad one ends the run before the environment
+  // loads (and "parsing" is printed).
+  if (row.read_input != nullptr) TESSMAP_RETURN_IF_ERROR(row.read_input(command_line.options));
+  if (row.needs_environment && !ctx.load_environment(command_line.global.environment)) {
+    return std::unexpected(Stop{1});
   }
+  return row.run(command_line.options, ctx);
 }
 
 }  // namespace tessmap

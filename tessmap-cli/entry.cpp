@@ -27,20 +27,20 @@ constexpr std::uint64_t MAX_EXIT_STATUS = 255;
 int exit_status_of(std::uint64_t failures) { return static_cast<int>(std::min(failures, MAX_EXIT_STATUS)); }
 
 int run_tool(std::span<const std::string> args) {
-  std::variant<Opt, ParseExit> parsed = parse_command_line(args);
+  std::variant<CommandLine, ParseExit> parsed = parse_command_line(args, SUBCOMMANDS);
   if (const ParseExit* exit = std::get_if<ParseExit>(&parsed)) {
     support::write_stdout(exit->out);
     if (!exit->err.empty()) support::write_stderr(exit->err);
     return exit->status;
   }
-  const Opt& opt = std::get<Opt>(parsed);
+  CommandLine& command_line = std::get<CommandLine>(parsed);
   auto ctx = std::make_unique<Context>();
-  auto pool = ThreadPool::create(opt.jobs);
+  auto pool = ThreadPool::create(command_line.global.jobs);
   if (!pool) {
     support::write_stderr("failed to initialize thread pool: " + pool.error() + "\n");
     return 1;
   }
-  CommandResult result = (*pool)->execute([&] { return run(opt, *ctx); });
+  CommandResult result = (*pool)->execute([&] { return run(command_line, *ctx); });
   int status = result ? exit_status_of(ctx->failures.load()) : result.error().status;
   // Neither is torn down: the process ends right after, and the pool's workers may still be
   // parked in it; freeing a large object tree would only cost time.

@@ -1,6 +1,4 @@
-// `minimap`: every level of each map (or the part between --min and --max) rendered into one PNG
-// file per level, resized and optimised when asked. Maps, and the levels inside each, are
-// independent jobs on the pool when the run is parallel.
+#include "tessmap-cli/minimap_command.hpp"
 
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -17,12 +15,13 @@
 #include <system_error>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+
 #include "support/io_error.hpp"
 #include "support/output.hpp"
 #include "support/parallel.hpp"
 #include "support/paths.hpp"
 #include "support/utf8.hpp"
-#include "tessmap-cli/commands.hpp"
 #include "tessmap-cli/map_load.hpp"
 #include "tessmap-cli/minimap_files.hpp"
 #include "tessmap-cli/render_to_file.hpp"
@@ -38,7 +37,7 @@ namespace {
 
 // What every map and level job of one run shares.
 struct MinimapRun {
-  const Minimap& cmd;
+  const MinimapOptions& options;
   RenderRun render;
   // Whether maps and levels render side by side, their progress lines prefixed with the map's name.
   bool parallel = false;
@@ -111,16 +110,16 @@ std::optional<image::Image> render(MinimapRun& run, const MapJob& job, std::uint
 // The output directory, made for every level that gets this far.
 bool make_output_directory(MinimapRun& run) {
   std::error_code ec;
-  std::filesystem::create_directories(run.cmd.output, ec);
+  std::filesystem::create_directories(run.options.output, ec);
   if (!ec) return true;
-  run.fail(fmt::format("Failed to create output directory {}:\n{}\n", run.cmd.output,
+  run.fail(fmt::format("Failed to create output directory {}:\n{}\n", run.options.output,
                        support::IoError::from_errno(ec.value()).text()));
   return false;
 }
 
 // The image at the size --width and --height ask for, when that is another size.
 bool resize_to_target(MinimapRun& run, const MapJob& job, const std::string& file, image::Image& image) {
-  auto target = resize_target(image.width, image.height, run.cmd.width, run.cmd.height);
+  auto target = resize_target(image.width, image.height, run.options.width, run.options.height);
   if (!target) return true;
   support::write_stdout(fmt::format("{}resizing {} to {}x{}\n", job.prefix, file, target->first, target->second));
   auto resized = resize(image, target->first, target->second);
@@ -150,12 +149,12 @@ std::unique_ptr<PathTurns::Turn> save(MinimapRun& run, const MapJob& job, const 
 void optimise(MinimapRun& run, const MapJob& job, const std::string& file) {
   // A name that starts with '-' would be read as an option.
   const std::string argument = optimiser_argument(file);
-  if (run.cmd.pngcrush) {
+  if (run.options.pngcrush) {
     support::write_stdout(fmt::format("    pngcrush {}\n", file));
     if (!run_optimiser({"pngcrush", "-ow", argument, argument + ".temp"}))
       return run.fail_and_stop("pngcrush failed\n");
   }
-  if (run.cmd.optipng) {
+  if (run.options.optipng) {
     support::write_stdout(fmt::format("{}optipng {}\n", job.prefix, file));
     if (!run_optimiser({"optipng", argument})) return run.fail_and_stop("optipng failed\n");
   }
@@ -166,7 +165,7 @@ void render_level(MinimapRun& run, const MapJob& job, std::uint32_t level) {
   support::write_stdout(fmt::format("{}generating z={}\n", job.prefix, level + 1));
   std::optional<image::Image> image = render(run, job, level);
   if (!image || run.render.stopped() || !make_output_directory(run)) return;
-  const std::string file = minimap_file_name(run.cmd.output, job.stem, level + 1);
+  const std::string file = minimap_file_name(run.options.output, job.stem, level + 1);
   if (!resize_to_target(run, job, file, *image)) return;
   auto turn = save(run, job, file, *image);
   if (turn == nullptr) return;
@@ -194,7 +193,7 @@ void render_file(MinimapRun& run, const std::string& path) {
   if (!map) return run.fail();
   job.map = std::move(*map);
   const dmm::MapSize size = job.map.size();
-  std::tie(job.lo, job.hi) = clamp_bounds(run.cmd.min, run.cmd.max, size);
+  std::tie(job.lo, job.hi) = clamp_bounds(run.options.min, run.options.max, size);
   support::write_stdout(fmt::format("{}rendering from {} to {}\n", job.prefix, job.lo.to_string(), job.hi.to_string()));
   // A map without tiles (its only blocks at coordinate 0) has nothing to render.
   if (size.x == 0 || size.y == 0 || size.z == 0) return;
@@ -209,24 +208,57 @@ void render_file(MinimapRun& run, const std::string& path) {
 
 }  // namespace
 
-CommandResult minimap_command(const Opt& opt, const Minimap& cmd, Context& ctx) {
-  if (!ctx.load_environment(opt.environment)) return std::unexpected(Stop{1});
+void declare_minimap(CLI::App& sub, MinimapOptions& into) {
+  sub.add_option("-o,--output", into.output, "The output directory")->type_name("OUTPUT")->capture_default_str();
+  add_read_option(sub, "--min", "Set the minimum x,y or x,y,z coordinate to act upon (1-indexed, inclusive)", into.min,
+                  CoordArg::from_str)
+      ->type_name("MIN");
+  add_read_option(sub, "--max", "Set the maximum x,y or x,y,z coordinate to act upon (1-indexed, inclusive)", into.max,
+                  CoordArg::from_str)
+      ->type_name("MAX");
+  sub.add_option("--enable", into.enable, R"(Enable render-passes, or "all" to only exclude those passed to --disable)")
+      ->type_name("ENABLE");
+  sub.add_option("--disable", into.disable, R"(Disable render-passes, or "all" to only use those passed to --enable)")
+      ->type_name("DISABLE");
+  sub.add_flag("--pngcrush", into.pngcrush, "Run output through pngcrush automatically. Requires pngcrush");
+  sub.add_flag("--optipng", into.optipng, "Run output through optipng automatically. Requires optipng");
+  add_read_option(sub, "--width", "Target width. Anything below 1 gets ignored", into.width, parse_u32)
+      ->type_name("WIDTH")
+      ->default_str("0");
+  add_read_option(sub, "--height", "Target height. Anything below 1 gets ignored", into.height, parse_u32)
+      ->type_name("HEIGHT")
+      ->default_str("0");
+  sub.add_option("FILES", into.files, "The list of maps to process")->type_name("");
+}
+
+CommandResult minimap_command(const MinimapOptions& options, Context& ctx) {
   print_parse_error_notice(ctx, messages::Stream::Stdout);
   MinimapRun run{
-      .cmd = cmd,
-      .render = RenderRun(ctx, split_pass_names(cmd.enable), split_pass_names(cmd.disable)),
+      .options = options,
+      .render = RenderRun(ctx, split_pass_names(options.enable), split_pass_names(options.disable)),
       // The pool decides, sized from --jobs: one thread is a serial run. --jobs 0 on a machine
       // that lets the process run on one processor is therefore serial too, and its lines go
       // without the map-name prefix of a parallel run.
       .parallel = support::pool_is_parallel(),
   };
   if (run.parallel) {
-    tbb::parallel_for_each(cmd.files.begin(), cmd.files.end(),
+    tbb::parallel_for_each(options.files.begin(), options.files.end(),
                            [&](const std::string& path) { render_file(run, path); });
   } else {
-    for (const std::string& path : cmd.files) render_file(run, path);
+    for (const std::string& path : options.files) render_file(run, path);
   }
   return {};
+}
+
+std::vector<std::string> split_pass_names(std::string_view text) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t comma = text.find(',', start);
+    names.emplace_back(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+    if (comma == std::string_view::npos) return names;
+    start = comma + 1;
+  }
 }
 
 }  // namespace tessmap

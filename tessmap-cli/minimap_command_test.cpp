@@ -1,6 +1,8 @@
 // The minimap command end to end: progress lines, the images it writes, bounds, resizing, the
 // optimisers and the failures it counts.
 
+#include "tessmap-cli/minimap_command.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -245,6 +247,14 @@ TEST(ClampBounds, Table) {
   EXPECT_EQ(tessmap::output_stem("/"), std::nullopt);
   EXPECT_EQ(tessmap::minimap_file_name("out/", "a", 2), "out//a-2.png");
   EXPECT_EQ(tessmap::optimiser_argument("-o/a-1.png"), "./-o/a-1.png");
+}
+
+TEST(SplitPassNames, EveryPieceAsWritten) {
+  using tessmap::split_pass_names;
+  EXPECT_EQ(split_pass_names(""), (std::vector<std::string>{""}));
+  EXPECT_EQ(split_pass_names("a,b"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(split_pass_names(",a,,"), (std::vector<std::string>{"", "a", "", ""}));
+  EXPECT_EQ(split_pass_names(" Overlays, random"), (std::vector<std::string>{" Overlays", " random"}));
 }
 
 TEST_F(Minimap, FailuresAreCountedAndTheRunGoesOn) {

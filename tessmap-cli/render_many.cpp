@@ -1,6 +1,8 @@
-// `render-many`: one JSON request on standard input names maps and rectangles of them; the
-// environment loads once, every rectangle renders on the pool (always, whatever --jobs says), and
-// one JSON answer on standard output names the files written, in request order.
+// One JSON request on standard input names maps and rectangles of them; the environment loads
+// once, every rectangle renders on the pool, and one JSON answer on standard output names the
+// files written, in request order.
+
+#include "tessmap-cli/render_many.hpp"
 
 #include <fmt/format.h>
 #include <oneapi/tbb/parallel_for.h>
@@ -16,13 +18,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/fatal.hpp"
 #include "support/io_error.hpp"
 #include "support/output.hpp"
 #include "support/paths.hpp"
-#include "tessmap-cli/commands.hpp"
 #include "tessmap-cli/map_load.hpp"
 #include "tessmap-cli/minimap_files.hpp"
-#include "tessmap-cli/render_many_request.hpp"
 #include "tessmap-cli/render_to_file.hpp"
 #include "tessmap/dmm.hpp"
 #include "tessmap/minimap.hpp"
@@ -127,30 +128,37 @@ bool render_file(RenderManyRun& run, std::size_t i) {
 
 }  // namespace
 
-CommandResult render_many(const Opt& opt, Context& ctx) {
+void declare_render_many(CLI::App&, RenderManyOptions&) {}
+
+CommandResult read_render_many_request(RenderManyOptions& options) {
   auto input = read_request();
   if (!input) {
     support::write_stderr("render-many: cannot read the request: " + input.error() + "\n");
     return std::unexpected(Stop{1});
   }
-  // The environment is loaded only for a request that reads: a bad request never prints "parsing".
   auto request = parse_render_many_request(*input);
   if (!request) {
     support::write_stderr("render-many: bad request: " + request.error() + "\n");
     return std::unexpected(Stop{1});
   }
-  if (!ctx.load_environment(opt.environment)) return std::unexpected(Stop{1});
+  options.request = std::move(*request);
+  return {};
+}
+
+CommandResult render_many(const RenderManyOptions& options, Context& ctx) {
+  if (!options.request) support::fatal("render-many runs without its request");
+  const RenderManyCommand& request = *options.request;
   print_parse_error_notice(ctx, messages::Stream::Stderr);
   RenderManyRun run{
-      .request = *request,
-      .render = RenderRun(ctx, request->enable, request->disable),
-      .results = std::vector<std::vector<std::string>>(request->files.size()),
+      .request = request,
+      .render = RenderRun(ctx, request.enable, request.disable),
+      .results = std::vector<std::vector<std::string>>(request.files.size()),
   };
 
   std::error_code ec;
-  std::filesystem::create_directories(request->output_directory, ec);
+  std::filesystem::create_directories(request.output_directory, ec);
   if (ec) {
-    support::write_stderr(fmt::format("failed to create output directory {}:\n{}\n", request->output_directory,
+    support::write_stderr(fmt::format("failed to create output directory {}:\n{}\n", request.output_directory,
                                       support::IoError::from_errno(ec.value()).text()));
     ctx.add_failure();
     return std::unexpected(Stop{1});
@@ -158,7 +166,7 @@ CommandResult render_many(const Opt& opt, Context& ctx) {
 
   tbb::task_group_context group;
   tbb::parallel_for(
-      std::size_t{0}, request->files.size(),
+      std::size_t{0}, request.files.size(),
       [&](std::size_t i) {
         if (!render_file(run, i)) group.cancel_group_execution();
       },
