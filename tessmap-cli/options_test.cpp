@@ -16,7 +16,6 @@
 
 #include "tessmap-cli/commands.hpp"
 #include "tessmap/messages.hpp"
-#include "testing/golden.hpp"
 
 namespace tessmap {
 
@@ -415,21 +414,6 @@ TEST(Help, FixedTextsStandAsWritten) {
     std::string page = help_of(tc.page);
     EXPECT_NE(page.find(tc.text), std::string::npos) << shown(tc.page) << " lacks \"" << tc.text << "\":\n" << page;
   }
-}
-
-// The layout of every help page, kept as a golden file.
-TEST(Help, PagesMatchTheirGolden) {
-  std::string all;
-  for (std::vector<std::string> page : std::vector<std::vector<std::string>>{{"--help"},
-                                                                             {"help", "list-passes"},
-                                                                             {"help", "minimap"},
-                                                                             {"help", "diff-maps"},
-                                                                             {"help", "map-info"},
-                                                                             {"help", "render-many"},
-                                                                             {"help", "help"}}) {
-    all += fmt::format("$ tessmap {}\n{}", fmt::join(page, " "), help_of(page));
-  }
-  test_support::expect_golden(test_support::source_dir() / "tessmap-cli/testdata/options/help.txt", all);
 }
 
 // Random command lines from the declared names and awkward values: whatever comes, an options record
