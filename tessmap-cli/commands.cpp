@@ -1,6 +1,7 @@
 #include "tessmap-cli/commands.hpp"
 
 #include "support/try.hpp"
+#include "tessmap-cli/context.hpp"
 
 namespace tessmap {
 

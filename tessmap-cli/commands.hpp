@@ -6,7 +6,6 @@
 
 #include <array>
 
-#include "tessmap-cli/context.hpp"
 #include "tessmap-cli/diff_maps.hpp"
 #include "tessmap-cli/list_passes.hpp"
 #include "tessmap-cli/map_info.hpp"

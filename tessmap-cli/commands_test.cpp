@@ -13,6 +13,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "tessmap-cli/context.hpp"
 #include "tessmap/test_helpers.hpp"
 #include "testing/golden.hpp"
 

@@ -7,12 +7,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -20,8 +20,6 @@
 #include "support/io_error.hpp"
 #include "support/output.hpp"
 #include "support/parallel.hpp"
-#include "support/paths.hpp"
-#include "support/utf8.hpp"
 #include "tessmap-cli/map_load.hpp"
 #include "tessmap-cli/minimap_files.hpp"
 #include "tessmap-cli/render_to_file.hpp"
