@@ -85,6 +85,7 @@ struct GlobalOptions {
 
 /// The parsed command line of a run.
 struct CommandLine {
+  /// The options before the subcommand.
   GlobalOptions global;
   /// The chosen subcommand's row of the table.
   const SubcommandEntry* subcommand = nullptr;

@@ -30,9 +30,13 @@ struct RenderRun {
   /// beside the environment's configuration.
   RenderRun(Context& context, std::span<const std::string> enable, std::span<const std::string> disable);
 
+  /// The loaded environment, its icon cache and the failure counter.
   Context& ctx;
+  /// The chosen passes, in table order.
   const std::vector<std::unique_ptr<render_passes::RenderPass>> passes;
+  /// What the renders print, once per run for most kinds.
   messages::RenderMessages messages;
+  /// The output paths being written, one job at a time each.
   PathTurns turns;
   /// Set when the run must end: jobs still running skip the rest of their work.
   std::atomic<bool> stop{false};

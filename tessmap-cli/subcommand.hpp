@@ -45,6 +45,7 @@ class CommandOptions {
   const T* get() const {
     return value_ == nullptr ? nullptr : std::any_cast<T>(value_.get());
   }
+  /// The options as a `T` to change (a subcommand's input completes them); null as above.
   template <class T>
   T* get() {
     return value_ == nullptr ? nullptr : std::any_cast<T>(value_.get());
