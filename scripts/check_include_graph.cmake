@@ -60,10 +60,13 @@ set(tessmap_LEVELS
 set(tessmap_png_FILES png png_read png_write)
 
 set(tessmap-cli_LEVELS
-  "options path_turns render_many_request"
-  "context minimap_files"
-  "commands"
+  "subcommand path_turns render_many_request thread_pool"
+  "options"
+  "context minimap_files map_load"
+  "render_to_file"
+  # The subcommands: none includes another; the table names them all.
   "subcommands"
+  "commands"
   "entry")
 # The build's commit and date, a header written at build time that only the options read.
 set(tessmap-cli_options_FILES options build_info)

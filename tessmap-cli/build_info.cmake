@@ -1,8 +1,15 @@
-# Writes the header with the commit and the date of this build (cmake -P, run at every build).
-#   -DSOURCE_DIR=<repository>  -DOUTPUT=<header path>
+# Writes the header with the version, the commit and the date of this build (cmake -P, run at
+# every build).
+#   -DSOURCE_DIR=<repository>  -DOUTPUT=<header path>  -DVERSION=<project version>
+# The version is the project's (`project(tessmap VERSION ...)` in the root CMakeLists.txt), so that
+# it is written in one place.
 # The commit is `git rev-parse HEAD` in SOURCE_DIR, or 40 zeros when git or the repository is not
 # there (a source tarball). The date is today's in UTC, or SOURCE_DATE_EPOCH's when that is set, so
 # that a reproducible build gives the same bytes (string(TIMESTAMP) reads that variable itself).
+
+if(NOT DEFINED VERSION OR VERSION STREQUAL "")
+  message(FATAL_ERROR "usage: cmake -DSOURCE_DIR=<repository> -DOUTPUT=<header> -DVERSION=<version> -P build_info.cmake")
+endif()
 
 set(zeros "0000000000000000000000000000000000000000")
 set(commit "${zeros}")
@@ -33,6 +40,8 @@ set(text "#pragma once
 
 namespace tessmap::build_info {
 
+/// The version of the program, MAJOR.MINOR.PATCH.
+inline constexpr std::string_view VERSION = \"${VERSION}\";
 /// The commit the program was built from: 40 hexadecimal digits, zeros when unknown.
 inline constexpr std::string_view COMMIT = \"${commit}\";
 /// The day of the build, YYYY-MM-DD (UTC).

@@ -1,66 +1,67 @@
 #pragma once
 
-// The subcommands: dispatch, and what `minimap` and `render-many` share (the parse-error notice
-// and the choice of render passes).
+// The subcommand table, and the dispatch that walks it. A subcommand is its own file (its options
+// struct, their declaration, its run) and one row here; parsing, help and dispatch all read the
+// table.
 
-#include <expected>
-#include <memory>
-#include <span>
-#include <string>
-#include <string_view>
-#include <vector>
+#include <array>
 
-#include "quillet/base/context.hpp"
-#include "quillet/base/diagnostic.hpp"
-#include "quillet/base/location.hpp"
-#include "quillet/config/config.hpp"
-#include "tessmap-cli/context.hpp"
+#include "tessmap-cli/diff_maps.hpp"
+#include "tessmap-cli/list_passes.hpp"
+#include "tessmap-cli/map_info.hpp"
+#include "tessmap-cli/minimap_command.hpp"
 #include "tessmap-cli/options.hpp"
-#include "tessmap/error.hpp"
-#include "tessmap/render_pass.hpp"
+#include "tessmap-cli/render_many.hpp"
+#include "tessmap-cli/subcommand.hpp"
 
 namespace tessmap {
 
-/// A command that could not go on: its message has been printed, and the process ends with
-/// `status` whatever the failure counter says.
-struct Stop {
-  int status = 1;
-};
+/// Every subcommand, in the order the help lists them.
+inline constexpr auto SUBCOMMANDS = std::to_array<SubcommandEntry>({
+    {
+        .name = "list-passes",
+        .summary = "Show information about the render-pass list",
+        .declare = declare_as<ListPassesOptions, declare_list_passes>,
+        .read_input = nullptr,
+        .run = run_as<ListPassesOptions, list_passes>,
+        .needs_environment = false,
+    },
+    {
+        .name = "minimap",
+        .summary = "Build minimaps of the specified maps",
+        .declare = declare_as<MinimapOptions, declare_minimap>,
+        .read_input = nullptr,
+        .run = run_as<MinimapOptions, minimap_command>,
+        .needs_environment = true,
+    },
+    {
+        .name = "diff-maps",
+        .summary = "List the differing coordinates between two maps",
+        .declare = declare_as<DiffMapsOptions, declare_diff_maps>,
+        .read_input = nullptr,
+        .run = run_as<DiffMapsOptions, diff_maps>,
+        .needs_environment = false,
+    },
+    {
+        .name = "map-info",
+        .summary = "Show metadata information about the map",
+        .declare = declare_as<MapInfoOptions, declare_map_info>,
+        .read_input = nullptr,
+        .run = run_as<MapInfoOptions, map_info>,
+        .needs_environment = false,
+    },
+    {
+        .name = "render-many",
+        .summary = "Read a JSON RenderManyCommand from stdin, execute it, and print a RenderManyCommandResult",
+        .declare = declare_as<RenderManyOptions, declare_render_many>,
+        .read_input = read_input_as<RenderManyOptions, read_render_many_request>,
+        .run = run_as<RenderManyOptions, render_many>,
+        .needs_environment = true,
+    },
+});
 
-/// What a command gives back: nothing when it ran to its end (its counted failures are in the
-/// context), else the stop.
-using CommandResult = std::expected<void, Stop>;
-
-/// Runs the subcommand of the options.
-CommandResult run(const Opt& opt, Context& ctx);
-
-/// `list-passes`: the pass table as text or JSON on standard output.
-CommandResult list_passes(const ListPasses& cmd);
-
-/// `diff-maps`: the tiles at which two maps differ, their southern rows aligned.
-CommandResult diff_maps(const DiffMaps& cmd);
-
-/// `map-info`: the size, key width and key count of each map, as one JSON object.
-CommandResult map_info(const MapInfo& cmd);
-
-/// `minimap`: renders maps to PNG files.
-CommandResult minimap_command(const Opt& opt, const Minimap& cmd, Context& ctx);
-
-/// `render-many`: renders what a JSON request on standard input asks for.
-CommandResult render_many(const Opt& opt, Context& ctx);
-
-/// The pass names of an `--enable` or `--disable` text: its pieces between commas, exactly as
-/// written (the empty text is one empty name, which matches no pass).
-std::vector<std::string> split_pass_names(std::string_view text);
-
-/// Where a message goes.
-enum class Stream { Stdout, Stderr };
-
-/// Prints "there were some parsing errors; render may be inaccurate" once when the kept
-/// diagnostics hold an error.
-void print_parse_error_notice(const quillet::error::Context& dm_context, Stream stream);
-
-/// Prints "Failed to load <path>:" and the error's text form on standard error.
-void print_load_failure(std::string_view path, const Error& error);
+/// Runs the chosen subcommand: reads its input, loads the environment when its row needs it, then
+/// runs it with its options.
+CommandResult run(CommandLine& command_line, Context& ctx);
 
 }  // namespace tessmap

@@ -34,8 +34,8 @@ std::filesystem::path choose_environment(const std::optional<std::string>& env_o
   return candidate.value_or(std::filesystem::path(PREFERRED_ENVIRONMENT));
 }
 
-bool Context::objtree(const Opt& opt) {
-  std::filesystem::path environment = choose_environment(opt.environment);
+bool Context::load_environment(const std::optional<std::string>& env_option) {
+  std::filesystem::path environment = choose_environment(env_option);
   support::write_stderr("parsing " + support::paths::display(environment) + "\n");
   // A bare file name has the empty parent, the current directory; the root or an empty path has
   // none, and then fails to read right after.

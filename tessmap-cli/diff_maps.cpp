@@ -1,3 +1,5 @@
+#include "tessmap-cli/diff_maps.hpp"
+
 #include <fmt/format.h>
 #include <tsl/robin_map.h>
 
@@ -7,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+
 #include "support/output.hpp"
-#include "tessmap-cli/commands.hpp"
+#include "tessmap-cli/map_load.hpp"
 #include "tessmap/dmm.hpp"
 
 namespace tessmap {
@@ -18,14 +22,10 @@ namespace {
 // Lines are gathered and written in pieces of about this size, each piece whole lines.
 constexpr std::size_t OUTPUT_CHUNK = 64 << 10;
 
+// The map, after its path on a line of its own.
 std::optional<dmm::Map> load(const std::string& path) {
   support::write_stdout(path + "\n");
-  auto map = dmm::Map::from_file(path);
-  if (!map) {
-    print_load_failure(path, map.error());
-    return std::nullopt;
-  }
-  return std::move(*map);
+  return load_map(path);
 }
 
 // One map's side of the comparison: the prefab list of each key, and whether a key its dictionary
@@ -53,10 +53,15 @@ std::string size_text(const dmm::MapSize& s) { return fmt::format("({}, {}, {})"
 
 }  // namespace
 
-CommandResult diff_maps(const DiffMaps& cmd) {
-  std::optional<dmm::Map> left = load(cmd.left);
+void declare_diff_maps(CLI::App& sub, DiffMapsOptions& into) {
+  sub.add_option("LEFT", into.left)->required()->type_name("");
+  sub.add_option("RIGHT", into.right)->required()->type_name("");
+}
+
+CommandResult diff_maps(const DiffMapsOptions& options) {
+  std::optional<dmm::Map> left = load(options.left);
   if (!left) return std::unexpected(Stop{1});
-  std::optional<dmm::Map> right = load(cmd.right);
+  std::optional<dmm::Map> right = load(options.right);
   if (!right) return std::unexpected(Stop{1});
 
   dmm::MapSize ls = left->size();
@@ -64,8 +69,8 @@ CommandResult diff_maps(const DiffMaps& cmd) {
   std::string out;
   if (ls != rs) out += "    different size: " + size_text(ls) + " " + size_text(rs) + "\n";
 
-  Side lside{cmd.left, *left};
-  Side rside{cmd.right, *right};
+  Side lside{options.left, *left};
+  Side rside{options.right, *right};
   // Real maps use a few thousand keys over tens of thousands of tiles: compare each pair once.
   tsl::robin_map<std::uint32_t, bool> same_by_keys;
   auto same = [&](dmm::Key a, dmm::Key b) {

@@ -1,13 +1,9 @@
 #include "tessmap-cli/entry.hpp"
 
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <exception>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -17,21 +13,11 @@
 #include "tessmap-cli/commands.hpp"
 #include "tessmap-cli/context.hpp"
 #include "tessmap-cli/options.hpp"
+#include "tessmap-cli/thread_pool.hpp"
 
 namespace tessmap {
 
 namespace {
-
-// The processors this process may run on, which can be fewer than the machine has.
-int available_processors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    int count = CPU_COUNT(&set);
-    if (count > 0) return count;
-  }
-  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
 
 // The largest status the operating system keeps whole.
 constexpr std::uint64_t MAX_EXIT_STATUS = 255;
@@ -40,49 +26,22 @@ constexpr std::uint64_t MAX_EXIT_STATUS = 255;
 
 int exit_status_of(std::uint64_t failures) { return static_cast<int>(std::min(failures, MAX_EXIT_STATUS)); }
 
-std::expected<int, std::string> pool_threads(std::uint64_t jobs) {
-  if (jobs == 0) return std::min(available_processors(), static_cast<int>(MAX_JOBS));
-  if (jobs > MAX_JOBS) {
-    return std::unexpected("--jobs " + std::to_string(jobs) + " asks for more than " + std::to_string(MAX_JOBS) +
-                           " threads");
-  }
-  return static_cast<int>(jobs);
-}
-
-ThreadPool::ThreadPool(int threads)
-    : parallelism_(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads)),
-      stack_size_(tbb::global_control::thread_stack_size, support::COMMAND_STACK_SIZE),
-      arena_(threads) {
-  arena_.initialize();
-}
-
-std::expected<std::unique_ptr<ThreadPool>, std::string> ThreadPool::create(std::uint64_t jobs) {
-  auto threads = pool_threads(jobs);
-  if (!threads) return std::unexpected(threads.error());
-  try {
-    return std::make_unique<ThreadPool>(*threads);
-  } catch (const std::exception& e) {
-    return std::unexpected(std::string(e.what()));
-  }
-}
-
 int run_tool(std::span<const std::string> args) {
-  std::variant<Opt, ParseExit> parsed = parse_command_line(args);
+  std::variant<CommandLine, ParseExit> parsed = parse_command_line(args, SUBCOMMANDS);
   if (const ParseExit* exit = std::get_if<ParseExit>(&parsed)) {
     support::write_stdout(exit->out);
     if (!exit->err.empty()) support::write_stderr(exit->err);
     return exit->status;
   }
-  const Opt& opt = std::get<Opt>(parsed);
+  CommandLine& command_line = std::get<CommandLine>(parsed);
   auto ctx = std::make_unique<Context>();
-  auto pool = ThreadPool::create(opt.jobs);
+  auto pool = ThreadPool::create(command_line.global.jobs);
   if (!pool) {
     support::write_stderr("failed to initialize thread pool: " + pool.error() + "\n");
     return 1;
   }
-  ctx->parallel = opt.jobs != 1;
-  CommandResult result = (*pool)->execute([&] { return run(opt, *ctx); });
-  int status = result ? exit_status_of(ctx->exit_status.load()) : result.error().status;
+  CommandResult result = (*pool)->execute([&] { return run(command_line, *ctx); });
+  int status = result ? exit_status_of(ctx->failures.load()) : result.error().status;
   // Neither is torn down: the process ends right after, and the pool's workers may still be
   // parked in it; freeing a large object tree would only cost time.
   (void)pool->release();

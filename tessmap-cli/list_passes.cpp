@@ -1,9 +1,12 @@
+#include "tessmap-cli/list_passes.hpp"
+
 #include <string>
 
+#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include "support/output.hpp"
-#include "tessmap-cli/commands.hpp"
+#include "tessmap/render_pass.hpp"
 
 namespace tessmap {
 
@@ -18,10 +21,12 @@ void append_line(std::string& out, const render_passes::RenderPassEntry& entry) 
 
 }  // namespace
 
-CommandResult list_passes(const ListPasses& cmd) {
+void declare_list_passes(CLI::App& sub, ListPassesOptions& into) { sub.add_flag("-j,--json", into.json); }
+
+CommandResult list_passes(const ListPassesOptions& options) {
   const auto& table = render_passes::RENDER_PASS_TABLE;
   std::string out;
-  if (cmd.json) {
+  if (options.json) {
     nlohmann::ordered_json passes = nlohmann::ordered_json::array();
     for (const render_passes::RenderPassEntry& entry : table) {
       passes.push_back({{"name", entry.name}, {"desc", entry.help}, {"default", entry.default_on}});

@@ -1,14 +1,17 @@
+#include "tessmap-cli/map_info.hpp"
+
 #include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include "support/output.hpp"
 #include "support/paths.hpp"
 #include "support/utf8.hpp"
-#include "tessmap-cli/commands.hpp"
+#include "tessmap-cli/map_load.hpp"
 #include "tessmap/dmm.hpp"
 
 namespace tessmap {
@@ -23,17 +26,19 @@ struct MapRecord {
 
 }  // namespace
 
-CommandResult map_info(const MapInfo& cmd) {
-  if (!cmd.json) support::write_stderr("non-JSON output is not yet supported\n");
+void declare_map_info(CLI::App& sub, MapInfoOptions& into) {
+  sub.add_flag("-j,--json", into.json);
+  sub.add_option("FILES", into.files, "The list of maps to show info on")->type_name("");
+}
+
+CommandResult map_info(const MapInfoOptions& options) {
+  if (!options.json) support::write_stderr("non-JSON output is not yet supported\n");
   // Paths that are the same component by component are one entry: the first spelling names it and
   // the last reading fills it. Entries keep the order of the command line.
   std::vector<std::pair<std::string, MapRecord>> table;
-  for (const std::string& path : cmd.files) {
-    auto map = dmm::Map::from_file(path);
-    if (!map) {
-      print_load_failure(path, map.error());
-      return std::unexpected(Stop{1});
-    }
+  for (const std::string& path : options.files) {
+    std::optional<dmm::Map> map = load_map(path);
+    if (!map) return std::unexpected(Stop{1});
     MapRecord record{map->size(), map->key_length, map->dictionary.size()};
     auto same = [&](const auto& entry) { return support::paths::equal(entry.first, path); };
     if (auto it = std::find_if(table.begin(), table.end(), same); it != table.end()) {

@@ -21,6 +21,12 @@ std::string file_stem(std::string_view name) {
   return std::string(name.substr(0, dot));
 }
 
+std::optional<std::string> output_stem(std::string_view path) {
+  std::optional<std::string> name = map_file_name(path);
+  if (!name) return std::nullopt;
+  return file_stem(*name);
+}
+
 std::string minimap_file_name(std::string_view output, std::string_view stem, std::uint32_t level) {
   return fmt::format("{}/{}-{}.png", output, stem, level);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The pure pieces of `minimap`: names of maps and output files, the bounds of a render, and the
-// target size of a resize.
+// The pure pieces of `minimap` (and of `render-many`, for names): names of maps and output files,
+// the bounds of a render, and the target size of a resize.
 
 #include <cstdint>
 #include <optional>
@@ -21,6 +21,11 @@ std::optional<std::string> map_file_name(std::string_view path);
 /// A file name without its last extension: the part before the last '.', or the whole name when it
 /// has no '.' but a leading one.
 std::string file_stem(std::string_view name);
+
+/// The stem that the output files of the map at `path` are named from: its file name without its
+/// last extension; nothing for a path that does not end in a file name. Output names come only
+/// from the map's own name, so that they stay in the output directory.
+std::optional<std::string> output_stem(std::string_view path);
 
 /// "<output>/<stem>-<level>.png", joined as text.
 std::string minimap_file_name(std::string_view output, std::string_view stem, std::uint32_t level);

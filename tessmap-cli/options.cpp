@@ -13,6 +13,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "support/fatal.hpp"
 #include "support/try.hpp"
 #include "support/utf8.hpp"
 #include "tessmap-cli/build_info.hpp"
@@ -23,7 +24,9 @@ namespace {
 
 // The version text names the command itself, whatever file the program was started from.
 constexpr std::string_view COMMAND_NAME = "tessmap";
-constexpr std::string_view VERSION = "1.11.0";
+
+// The subcommand that prints the help of the others, declared after the table's.
+constexpr std::string_view HELP = "help";
 
 // The status of a command line that cannot be run; help and version end with 0.
 constexpr int USAGE_STATUS = 2;
@@ -41,13 +44,6 @@ constexpr std::string_view COORD_COUNT = "must specify 2 or 3 coordinates";
 // A coordinate is x,y or x,y,z.
 constexpr std::size_t MIN_COORDS = 2;
 constexpr std::size_t MAX_COORDS = 3;
-
-std::expected<std::uint32_t, std::string> parse_u32(std::string_view text) {
-  TESSMAP_ASSIGN_OR_RETURN(auto value, parse_u64(text));
-  constexpr std::uint64_t max = std::numeric_limits<std::uint32_t>::max();
-  if (value > max) return std::unexpected(fmt::format("out of range (0 to {})", max));
-  return static_cast<std::uint32_t>(value);
-}
 
 // The declared subcommand called `name`, or null (CLI11's own lookup throws when there is none).
 const CLI::App* find_subcommand(const CLI::App& app, std::string_view name) {
@@ -108,45 +104,6 @@ std::vector<std::string> long_option_names(const CLI::App& app) {
   return names;
 }
 
-// Where the parser puts what it reads; the chosen subcommand's part becomes `Opt::command`.
-struct Parsed {
-  Opt opt;
-  ListPasses list_passes;
-  Minimap minimap;
-  DiffMaps diff_maps;
-  MapInfo map_info;
-  // The subcommand named after `help`; empty for the top-level help.
-  std::string help_topic;
-};
-
-// The declared subcommands, to see which one the command line chose.
-struct Subcommands {
-  CLI::App* list_passes = nullptr;
-  CLI::App* minimap = nullptr;
-  CLI::App* diff_maps = nullptr;
-  CLI::App* map_info = nullptr;
-  CLI::App* render_many = nullptr;
-  CLI::App* help = nullptr;
-};
-
-// Declares an option taking one value, which `read` turns into a value or an error text. The error
-// text becomes CLI11's invalid-value usage error; a good value is stored in `target` as it is read.
-// CLI11's own number conversion is not used: it accepts spaces, other bases and negative values
-// that wrap, and words its errors otherwise.
-template <typename T, typename Read>
-CLI::Option* add_read_option(CLI::App& app, std::string names, std::string help, T& target, Read read) {
-  CLI::Option* option = app.add_option(std::move(names), CLI::callback_t{}, std::move(help));
-  option->check(CLI::Validator(
-      [&target, read](std::string& text) -> std::string {
-        auto value = read(text);
-        if (!value) return fmt::format("invalid value '{}': {}", text, value.error());
-        target = *std::move(value);
-        return {};
-      },
-      ""));
-  return option;
-}
-
 // CLI11 lets an option or flag be given again (the last one counts) and a flag take a value
 // (`--json=false`); ours are given at most once, and flags alone. Its own help and version flags
 // keep their behaviour.
@@ -159,68 +116,44 @@ void tighten(CLI::App& app) {
   for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) tighten(*sub);
 }
 
-void declare_minimap(CLI::App& sub, Minimap& into) {
-  sub.add_option("-o,--output", into.output, "The output directory")->type_name("OUTPUT")->capture_default_str();
-  add_read_option(sub, "--min", "Set the minimum x,y or x,y,z coordinate to act upon (1-indexed, inclusive)", into.min,
-                  CoordArg::from_str)
-      ->type_name("MIN");
-  add_read_option(sub, "--max", "Set the maximum x,y or x,y,z coordinate to act upon (1-indexed, inclusive)", into.max,
-                  CoordArg::from_str)
-      ->type_name("MAX");
-  sub.add_option("--enable", into.enable, R"(Enable render-passes, or "all" to only exclude those passed to --disable)")
-      ->type_name("ENABLE");
-  sub.add_option("--disable", into.disable, R"(Disable render-passes, or "all" to only use those passed to --enable)")
-      ->type_name("DISABLE");
-  sub.add_flag("--pngcrush", into.pngcrush, "Run output through pngcrush automatically. Requires pngcrush");
-  sub.add_flag("--optipng", into.optipng, "Run output through optipng automatically. Requires optipng");
-  add_read_option(sub, "--width", "Target width. Anything below 1 gets ignored", into.width, parse_u32)
-      ->type_name("WIDTH")
-      ->default_str("0");
-  add_read_option(sub, "--height", "Target height. Anything below 1 gets ignored", into.height, parse_u32)
-      ->type_name("HEIGHT")
-      ->default_str("0");
-  sub.add_option("FILES", into.files, "The list of maps to process")->type_name("");
-}
+// What the parser reads into: the global options, and the options of every subcommand, one
+// receiver a row, of which the chosen subcommand's become the command line's.
+struct Receivers {
+  GlobalOptions global;
+  std::vector<CommandOptions> subcommands;
+  // The subcommand named after `help`; empty for the top-level help.
+  std::string help_topic;
+};
 
-// The top-level command with its subcommands, writing into `into`.
-Subcommands declare(CLI::App& app, Parsed& into) {
-  app.set_version_flag(
-      "-V,--version",
-      fmt::format("{} {}\ncommit: {}\nbuild date: {}", COMMAND_NAME, VERSION, build_info::COMMIT, build_info::DATE),
-      "Print version information and exit");
+// The top-level command with the subcommands of the table and `help`, writing into `into`. Gives
+// the declared subcommands, in table order, and then `help`.
+std::vector<CLI::App*> declare(CLI::App& app, std::span<const SubcommandEntry> subcommands, Receivers& into) {
+  app.set_version_flag("-V,--version",
+                       fmt::format("{} {}\ncommit: {}\nbuild date: {}", COMMAND_NAME, build_info::VERSION,
+                                   build_info::COMMIT, build_info::DATE),
+                       "Print version information and exit");
   app.add_option_function<std::string>(
-         "-e,--env", [&into](const std::string& path) { into.opt.environment = path; },
+         "-e,--env", [&into](const std::string& path) { into.global.environment = path; },
          "The environment file to operate under")
       ->type_name("ENVIRONMENT");
-  app.add_flag("-v,--verbose", into.opt.verbose);
+  app.add_flag("-v,--verbose", into.global.verbose);
   add_read_option(app, "--jobs",
                   "Set the number of threads to be used for parallel execution when possible. A value of 0 will "
                   "select automatically, and 1 will be serial",
-                  into.opt.jobs, parse_u64)
+                  into.global.jobs, parse_u64)
       ->type_name("JOBS")
       ->default_str("1");
   app.require_subcommand(1);
 
-  Subcommands subs;
-  subs.list_passes = app.add_subcommand("list-passes", "Show information about the render-pass list");
-  subs.list_passes->add_flag("-j,--json", into.list_passes.json);
+  std::vector<CLI::App*> declared;
+  for (const SubcommandEntry& row : subcommands) {
+    CLI::App* sub = app.add_subcommand(std::string(row.name), std::string(row.summary));
+    into.subcommands.push_back(row.declare(*sub));
+    declared.push_back(sub);
+  }
 
-  subs.minimap = app.add_subcommand("minimap", "Build minimaps of the specified maps");
-  declare_minimap(*subs.minimap, into.minimap);
-
-  subs.diff_maps = app.add_subcommand("diff-maps", "List the differing coordinates between two maps");
-  subs.diff_maps->add_option("LEFT", into.diff_maps.left)->required()->type_name("");
-  subs.diff_maps->add_option("RIGHT", into.diff_maps.right)->required()->type_name("");
-
-  subs.map_info = app.add_subcommand("map-info", "Show metadata information about the map");
-  subs.map_info->add_flag("-j,--json", into.map_info.json);
-  subs.map_info->add_option("FILES", into.map_info.files, "The list of maps to show info on")->type_name("");
-
-  subs.render_many = app.add_subcommand(
-      "render-many", "Read a JSON RenderManyCommand from stdin, execute it, and print a RenderManyCommandResult");
-
-  subs.help = app.add_subcommand("help", "Print this message or the help of the given subcommand");
-  subs.help->add_option("SUBCOMMAND", into.help_topic, "The subcommand whose help to print")
+  CLI::App* help = app.add_subcommand(std::string(HELP), "Print this message or the help of the given subcommand");
+  help->add_option("SUBCOMMAND", into.help_topic, "The subcommand whose help to print")
       ->type_name("")
       ->check(CLI::Validator(
           [&app](std::string& name) -> std::string {
@@ -228,9 +161,10 @@ Subcommands declare(CLI::App& app, Parsed& into) {
             return fmt::format("no subcommand '{}'{}", name, suggestion(name, subcommand_names(app)));
           },
           ""));
+  declared.push_back(help);
 
   tighten(app);
-  return subs;
+  return declared;
 }
 
 // CLI11's help layout with a blank line after the description, and without the spaces that pad an
@@ -300,23 +234,16 @@ std::string program_name(std::span<const std::string> args) {
   return support::utf8::lossy(path);
 }
 
-Command chosen_command(const Parsed& parsed, const Subcommands& subs) {
-  if (subs.minimap->parsed()) return parsed.minimap;
-  if (subs.diff_maps->parsed()) return parsed.diff_maps;
-  if (subs.map_info->parsed()) return parsed.map_info;
-  if (subs.render_many->parsed()) return RenderMany{};
-  return parsed.list_passes;
-}
-
-std::variant<Opt, ParseExit> parse_or_throw(std::span<const std::string> args) {
-  Parsed parsed;
+std::variant<CommandLine, ParseExit> parse_or_throw(std::span<const std::string> args,
+                                                    std::span<const SubcommandEntry> subcommands) {
+  Receivers receivers;
   CLI::App app(std::string(NOTICE), program_name(args));
   // Kept as its own type: the usage line of an error is asked from it.
   auto formatter = std::make_shared<HelpFormatter>();
   app.formatter(formatter);
   app.failure_message(
       [formatter](const CLI::App* root, const CLI::Error& e) { return usage_error(*formatter, *root, e.what()); });
-  Subcommands subs = declare(app, parsed);
+  const std::vector<CLI::App*> declared = declare(app, subcommands, receivers);
 
   // Nothing asked for: the help shows what can be, but as a failed run.
   if (args.size() < 2)
@@ -344,16 +271,24 @@ std::variant<Opt, ParseExit> parse_or_throw(std::span<const std::string> args) {
     return ParseExit{.status = code == 0 ? 0 : USAGE_STATUS, .out = std::move(out).str(), .err = std::move(err).str()};
   }
 
-  if (subs.help->parsed()) {
-    if (parsed.help_topic.empty())
+  if (declared.back()->parsed()) {
+    if (receivers.help_topic.empty())
       return ParseExit{.status = 0, .out = help_page(*formatter, app, app.get_name()), .err = {}};
-    const CLI::App* topic = find_subcommand(app, parsed.help_topic);
+    const CLI::App* topic = find_subcommand(app, receivers.help_topic);
     return ParseExit{
         .status = 0, .out = help_page(*formatter, *topic, app.get_name() + ' ' + topic->get_name()), .err = {}};
   }
 
-  parsed.opt.command = chosen_command(parsed, subs);
-  return std::move(parsed.opt);
+  for (std::size_t i = 0; i < subcommands.size(); ++i) {
+    if (!declared[i]->parsed()) continue;
+    return CommandLine{
+        .global = std::move(receivers.global),
+        .subcommand = &subcommands[i],
+        .options = std::move(receivers.subcommands[i]),
+    };
+  }
+  // CLI11 requires one subcommand, and `help` was handled above.
+  support::fatal("a command line parsed without a subcommand");
 }
 
 }  // namespace
@@ -382,10 +317,10 @@ std::expected<CoordArg, std::string> CoordArg::from_str(std::string_view text) {
   // Every piece is read, also past the third: a bad number is reported before a wrong count.
   for (std::size_t start = 0;;) {
     const std::size_t comma = text.find(',', start);
-    std::expected<std::uint64_t, std::string> value =
-        parse_u64(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-    if (!value) return std::unexpected(std::move(value.error()));
-    if (count < MAX_COORDS) values[count] = *value;
+    TESSMAP_ASSIGN_OR_RETURN(
+        const std::uint64_t value,
+        parse_u64(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start)));
+    if (count < MAX_COORDS) values[count] = value;
     ++count;
     if (comma == std::string_view::npos) break;
     start = comma + 1;
@@ -399,11 +334,30 @@ std::string CoordArg::to_string() const {
   return fmt::format("{},{},{}", x, y, z);
 }
 
-std::variant<Opt, ParseExit> parse_command_line(std::span<const std::string> args) {
+std::expected<std::uint32_t, std::string> parse_u32(std::string_view text) {
+  TESSMAP_ASSIGN_OR_RETURN(auto value, parse_u64(text));
+  constexpr std::uint64_t max = std::numeric_limits<std::uint32_t>::max();
+  if (value > max) return std::unexpected(fmt::format("out of range (0 to {})", max));
+  return static_cast<std::uint32_t>(value);
+}
+
+CLI::Option* add_read_option(CLI::App& app, std::string names, std::string help, ReadOption read) {
+  CLI::Option* option = app.add_option(std::move(names), CLI::callback_t{}, std::move(help));
+  option->check(CLI::Validator(
+      [read = std::move(read)](std::string& text) -> std::string {
+        auto taken = read(text);
+        return taken ? std::string() : fmt::format("invalid value '{}': {}", text, taken.error());
+      },
+      ""));
+  return option;
+}
+
+std::variant<CommandLine, ParseExit> parse_command_line(std::span<const std::string> args,
+                                                        std::span<const SubcommandEntry> subcommands) {
   // CLI11 reports through exceptions, which parse_or_throw turns into results; anything else that
   // escapes it (memory exhausted, a declaration CLI11 refuses) must not leave this function either.
   try {
-    return parse_or_throw(args);
+    return parse_or_throw(args, subcommands);
   } catch (const std::exception& e) {
     return ParseExit{.status = USAGE_STATUS, .out = {}, .err = fmt::format("error: {}\n", e.what())};
   }

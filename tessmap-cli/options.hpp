@@ -1,19 +1,28 @@
 #pragma once
 
-// The command line of `tessmap`: three global options, then exactly one subcommand with its own
-// arguments. Parsing gives either the options of a run or the decided end of the process (help,
-// version or a usage error, with the text to print and the status).
+// The command line of `tessmap`: three global options, then exactly one subcommand of the table
+// with its own arguments; and the pieces that subcommands declare their options with. Parsing
+// gives either the command line of a run or the decided end of the process (help, version or a
+// usage error, with the text to print and the status).
 
 #include <fmt/format.h>
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
-#include <vector>
+
+#include "support/try.hpp"
+#include "tessmap-cli/subcommand.hpp"
+
+namespace CLI {
+class Option;
+}  // namespace CLI
 
 namespace tessmap {
 
@@ -38,66 +47,50 @@ struct CoordArg {
 /// target type".
 std::expected<std::uint64_t, std::string> parse_u64(std::string_view text);
 
-/// `list-passes`.
-struct ListPasses {
-  bool json = false;
+/// Reads an unsigned 32-bit decimal number as `parse_u64` does; beyond it: "out of range (0 to
+/// 4294967295)".
+std::expected<std::uint32_t, std::string> parse_u32(std::string_view text);
 
-  friend bool operator==(const ListPasses&, const ListPasses&) = default;
-};
+/// Reads an option's text into where it is kept, or gives the error text.
+using ReadOption = std::function<std::expected<void, std::string>(const std::string& text)>;
 
-/// `minimap`.
-struct Minimap {
-  std::string output = "data/minimaps";
-  std::optional<CoordArg> min{};
-  std::optional<CoordArg> max{};
-  /// Comma-separated pass names, or "all"; split by the command.
-  std::string enable{};
-  std::string disable{};
-  bool pngcrush = false;
-  bool optipng = false;
-  /// Target size; 0 keeps the image's own.
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::vector<std::string> files{};
+/// Declares an option taking one value, which `read` takes in or refuses with an error text. The
+/// error text becomes CLI11's invalid-value usage error, "invalid value 'TEXT': ERROR". CLI11's
+/// own number conversion is not used: it accepts spaces, other bases and negative values that
+/// wrap, and words its errors otherwise.
+CLI::Option* add_read_option(CLI::App& app, std::string names, std::string help, ReadOption read);
 
-  friend bool operator==(const Minimap&, const Minimap&) = default;
-};
+/// `add_read_option` storing what `read` (text to `std::expected<value, error text>`) gives in
+/// `target` as it is read.
+template <class T, class Read>
+CLI::Option* add_read_option(CLI::App& app, std::string names, std::string help, T& target, Read read) {
+  return add_read_option(app, std::move(names), std::move(help),
+                         [&target, read](const std::string& text) -> std::expected<void, std::string> {
+                           TESSMAP_ASSIGN_OR_RETURN(target, read(text));
+                           return {};
+                         });
+}
 
-/// `diff-maps`.
-struct DiffMaps {
-  std::string left{};
-  std::string right{};
-
-  friend bool operator==(const DiffMaps&, const DiffMaps&) = default;
-};
-
-/// `map-info`.
-struct MapInfo {
-  bool json = false;
-  std::vector<std::string> files{};
-
-  friend bool operator==(const MapInfo&, const MapInfo&) = default;
-};
-
-/// `render-many`: everything comes in its request on standard input.
-struct RenderMany {
-  friend bool operator==(const RenderMany&, const RenderMany&) = default;
-};
-
-/// The subcommand with its arguments.
-using Command = std::variant<ListPasses, Minimap, DiffMaps, MapInfo, RenderMany>;
-
-/// The parsed command line.
-struct Opt {
+/// The options before the subcommand.
+struct GlobalOptions {
   /// `--env`: the environment file to load.
   std::optional<std::string> environment{};
   /// `--verbose`: accepted, changes nothing.
   bool verbose = false;
   /// `--jobs`: threads for parallel work; 0 chooses, 1 is serial.
   std::uint64_t jobs = 1;
-  Command command{};
 
-  friend bool operator==(const Opt&, const Opt&) = default;
+  friend bool operator==(const GlobalOptions&, const GlobalOptions&) = default;
+};
+
+/// The parsed command line of a run.
+struct CommandLine {
+  /// The options before the subcommand.
+  GlobalOptions global;
+  /// The chosen subcommand's row of the table.
+  const SubcommandEntry* subcommand = nullptr;
+  /// Its options, of the struct its row declares.
+  CommandOptions options;
 };
 
 /// The end of the process that the command line decided: help or version (status 0, on standard
@@ -109,8 +102,10 @@ struct ParseExit {
   std::string err;
 };
 
-/// Parses the arguments; `args[0]` is the name the program was started by (shown in the usage).
-std::variant<Opt, ParseExit> parse_command_line(std::span<const std::string> args);
+/// Parses the arguments against the subcommand table (`SUBCOMMANDS` of commands.hpp); `args[0]` is
+/// the name the program was started by (shown in the usage).
+std::variant<CommandLine, ParseExit> parse_command_line(std::span<const std::string> args,
+                                                        std::span<const SubcommandEntry> subcommands);
 
 }  // namespace tessmap
 

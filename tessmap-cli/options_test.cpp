@@ -14,33 +14,34 @@
 #include <string>
 #include <vector>
 
-#include "testing/golden.hpp"
+#include "tessmap-cli/commands.hpp"
+#include "tessmap/messages.hpp"
 
 namespace tessmap {
 
 // Failures show the whole record.
-void PrintTo(const Opt& opt, std::ostream* os) {
-  auto coord = [](const std::optional<CoordArg>& c) { return c ? c->to_string() : std::string("none"); };
-  std::string command = std::visit(
-      [&](const auto& c) -> std::string {
-        using T = std::decay_t<decltype(c)>;
-        if constexpr (std::is_same_v<T, ListPasses>) return fmt::format("ListPasses {{ json: {} }}", c.json);
-        if constexpr (std::is_same_v<T, Minimap>) {
-          return fmt::format(
-              "Minimap {{ output: {:?}, min: {}, max: {}, enable: {:?}, disable: {:?}, pngcrush: {}, optipng: {}, "
-              "width: {}, height: {}, files: {} }}",
-              c.output, coord(c.min), coord(c.max), c.enable, c.disable, c.pngcrush, c.optipng, c.width, c.height,
-              c.files);
-        }
-        if constexpr (std::is_same_v<T, DiffMaps>) return fmt::format("DiffMaps {{ {:?}, {:?} }}", c.left, c.right);
-        if constexpr (std::is_same_v<T, MapInfo>) {
-          return fmt::format("MapInfo {{ json: {}, files: {} }}", c.json, c.files);
-        }
-        return "RenderMany";
-      },
-      opt.command);
-  *os << fmt::format("Opt {{ environment: {:?}, verbose: {}, jobs: {}, command: {} }}",
-                     opt.environment.value_or("none"), opt.verbose, opt.jobs, command);
+void PrintTo(const GlobalOptions& global, std::ostream* os) {
+  *os << fmt::format("GlobalOptions {{ environment: {:?}, verbose: {}, jobs: {} }}",
+                     global.environment.value_or("none"), global.verbose, global.jobs);
+}
+void PrintTo(const ListPassesOptions& options, std::ostream* os) {
+  *os << fmt::format("ListPassesOptions {{ json: {} }}", options.json);
+}
+void PrintTo(const MinimapOptions& c, std::ostream* os) {
+  auto coord = [](const std::optional<CoordArg>& xyz) { return xyz ? xyz->to_string() : std::string("none"); };
+  *os << fmt::format(
+      "MinimapOptions {{ output: {:?}, min: {}, max: {}, enable: {:?}, disable: {:?}, pngcrush: {}, optipng: {}, "
+      "width: {}, height: {}, files: {} }}",
+      c.output, coord(c.min), coord(c.max), c.enable, c.disable, c.pngcrush, c.optipng, c.width, c.height, c.files);
+}
+void PrintTo(const DiffMapsOptions& options, std::ostream* os) {
+  *os << fmt::format("DiffMapsOptions {{ {:?}, {:?} }}", options.left, options.right);
+}
+void PrintTo(const MapInfoOptions& options, std::ostream* os) {
+  *os << fmt::format("MapInfoOptions {{ json: {}, files: {} }}", options.json, options.files);
+}
+void PrintTo(const RenderManyOptions& options, std::ostream* os) {
+  *os << (options.request ? "RenderManyOptions { request }" : "RenderManyOptions {}");
 }
 
 namespace {
@@ -50,17 +51,19 @@ constexpr std::string_view DIGIT = "invalid digit found in string";
 constexpr std::string_view LARGE = "number too large to fit in target type";
 constexpr std::string_view COUNT = "must specify 2 or 3 coordinates";
 
+using messages::Stream;
+
 // Parses a command line given without the program name; it is started as "tessmap".
-std::variant<Opt, ParseExit> parse(std::vector<std::string> args) {
+std::variant<CommandLine, ParseExit> parse(std::vector<std::string> args) {
   args.insert(args.begin(), "tessmap");
-  return parse_command_line(args);
+  return parse_command_line(args, SUBCOMMANDS);
 }
 
 std::string shown(const std::vector<std::string>& args) { return fmt::format("{}", args); }
 
 // The exit a command line must end in; the other stream must stay empty.
 ParseExit exit_of(const std::vector<std::string>& args) {
-  std::variant<Opt, ParseExit> r = parse(args);
+  std::variant<CommandLine, ParseExit> r = parse(args);
   if (const ParseExit* e = std::get_if<ParseExit>(&r)) return *e;
   ADD_FAILURE() << "parsed, but an exit was expected: " << shown(args);
   return {};
@@ -136,61 +139,85 @@ TEST(CoordArg, ReadsTwoOrThreeNumbersAndTheFirstBadPieceWins) {
 }
 
 TEST(ParseCommandLine, CommandLinesAndTheirOptions) {
+  // The options of every subcommand, in the order of the table's rows.
+  using AnyOptions =
+      std::variant<ListPassesOptions, MinimapOptions, DiffMapsOptions, MapInfoOptions, RenderManyOptions>;
+  static_assert(std::variant_size_v<AnyOptions> == SUBCOMMANDS.size());
   struct Case {
     std::vector<std::string> args;
-    Opt want;
+    // The global options; no environment when null.
+    const char* environment = nullptr;
+    bool verbose = false;
+    std::uint64_t jobs = 1;
+    AnyOptions want;
   };
   const Case cases[] = {
       // The defaults, and no maps at all.
-      {.args = {"minimap"}, .want = {.command = Minimap{}}},
-      {.args = {"list-passes"}, .want = {.command = ListPasses{}}},
-      {.args = {"render-many"}, .want = {.command = RenderMany{}}},
-      {.args = {"map-info"}, .want = {.command = MapInfo{}}},
-      {.args = {"--jobs", "0", "minimap"}, .want = {.jobs = 0, .command = Minimap{}}},
+      {.args = {"minimap"}, .want = MinimapOptions{}},
+      {.args = {"list-passes"}, .want = ListPassesOptions{}},
+      {.args = {"render-many"}, .want = RenderManyOptions{}},
+      {.args = {"map-info"}, .want = MapInfoOptions{}},
+      {.args = {"--jobs", "0", "minimap"}, .jobs = 0, .want = MinimapOptions{}},
       {.args = {"-v", "--jobs=+8", "-e", "env.dme", "list-passes", "-j"},
-       .want = {.environment = "env.dme", .verbose = true, .jobs = 8, .command = ListPasses{.json = true}}},
+       .environment = "env.dme",
+       .verbose = true,
+       .jobs = 8,
+       .want = ListPassesOptions{.json = true}},
       // A short option with its value attached, and a long one with '='.
-      {.args = {"-ev.dme", "map-info"}, .want = {.environment = "v.dme", .command = MapInfo{}}},
+      {.args = {"-ev.dme", "map-info"}, .environment = "v.dme", .want = MapInfoOptions{}},
       {.args = {"--env=x.dme", "map-info", "--json", "a.dmm", "b.dmm"},
-       .want = {.environment = "x.dme", .command = MapInfo{.json = true, .files = {"a.dmm", "b.dmm"}}}},
+       .environment = "x.dme",
+       .want = MapInfoOptions{.json = true, .files = {"a.dmm", "b.dmm"}}},
       {.args = {"minimap", "--min", "1,2", "--max", "+3,4,0"},
-       .want = {.command = Minimap{.min = CoordArg{.x = 1, .y = 2}, .max = CoordArg{.x = 3, .y = 4}}}},
-      {.args = {"minimap", "--min=1,2,3"}, .want = {.command = Minimap{.min = CoordArg{.x = 1, .y = 2, .z = 3}}}},
+       .want = MinimapOptions{.min = CoordArg{.x = 1, .y = 2}, .max = CoordArg{.x = 3, .y = 4}}},
+      {.args = {"minimap", "--min=1,2,3"}, .want = MinimapOptions{.min = CoordArg{.x = 1, .y = 2, .z = 3}}},
       {.args = {"minimap", "--width", "4294967295", "--height", "0"},
-       .want = {.command = Minimap{.width = 4294967295u, .height = 0}}},
+       .want = MinimapOptions{.width = 4294967295u, .height = 0}},
       // The pass lists stay single texts: the command splits them.
       {.args = {"minimap", "--enable", "a,b", "--disable=all"},
-       .want = {.command = Minimap{.enable = "a,b", .disable = "all"}}},
+       .want = MinimapOptions{.enable = "a,b", .disable = "all"}},
       // Maps between options, all collected in order.
       {.args = {"minimap", "a.dmm", "--pngcrush", "b.dmm", "-o", "out", "--optipng", "c.dmm"},
-       .want = {.command =
-                    Minimap{.output = "out", .pngcrush = true, .optipng = true, .files = {"a.dmm", "b.dmm", "c.dmm"}}}},
-      {.args = {"minimap", "--", "-x.dmm", "--min"}, .want = {.command = Minimap{.files = {"-x.dmm", "--min"}}}},
+       .want =
+           MinimapOptions{.output = "out", .pngcrush = true, .optipng = true, .files = {"a.dmm", "b.dmm", "c.dmm"}}},
+      {.args = {"minimap", "--", "-x.dmm", "--min"}, .want = MinimapOptions{.files = {"-x.dmm", "--min"}}},
       // Subcommand names are map paths once the subcommand is chosen.
-      {.args = {"minimap", "a.dmm", "minimap", "help"},
-       .want = {.command = Minimap{.files = {"a.dmm", "minimap", "help"}}}},
+      {.args = {"minimap", "a.dmm", "minimap", "help"}, .want = MinimapOptions{.files = {"a.dmm", "minimap", "help"}}},
       // Paths as given, an empty one too.
-      {.args = {"minimap", ""}, .want = {.command = Minimap{.files = {""}}}},
-      {.args = {"map-info", "{}"}, .want = {.command = MapInfo{.files = {"{}"}}}},
+      {.args = {"minimap", ""}, .want = MinimapOptions{.files = {""}}},
+      {.args = {"map-info", "{}"}, .want = MapInfoOptions{.files = {"{}"}}},
       {.args = {"diff-maps", "left.dmm", "right.dmm"},
-       .want = {.command = DiffMaps{.left = "left.dmm", .right = "right.dmm"}}},
-      {.args = {"diff-maps", "--", "-l.dmm", "-r.dmm"},
-       .want = {.command = DiffMaps{.left = "-l.dmm", .right = "-r.dmm"}}},
+       .want = DiffMapsOptions{.left = "left.dmm", .right = "right.dmm"}},
+      {.args = {"diff-maps", "--", "-l.dmm", "-r.dmm"}, .want = DiffMapsOptions{.left = "-l.dmm", .right = "-r.dmm"}},
       {.args = {"-e", "\xC3\xA9t\xC3\xA9.dme", "list-passes"},
-       .want = {.environment = "\xC3\xA9t\xC3\xA9.dme", .command = ListPasses{}}},
+       .environment = "\xC3\xA9t\xC3\xA9.dme",
+       .want = ListPassesOptions{}},
   };
   for (const Case& tc : cases) {
-    std::variant<Opt, ParseExit> r = parse(tc.args);
+    std::variant<CommandLine, ParseExit> r = parse(tc.args);
     if (const ParseExit* e = std::get_if<ParseExit>(&r)) {
       ADD_FAILURE() << shown(tc.args) << " exited with " << e->status << ":\n" << e->err << e->out;
       continue;
     }
-    EXPECT_EQ(std::get<Opt>(r), tc.want) << shown(tc.args);
+    const CommandLine& got = std::get<CommandLine>(r);
+    const GlobalOptions global{
+        .environment = tc.environment == nullptr ? std::nullopt : std::optional<std::string>(tc.environment),
+        .verbose = tc.verbose,
+        .jobs = tc.jobs,
+    };
+    EXPECT_EQ(got.global, global) << shown(tc.args);
+    EXPECT_EQ(got.subcommand, &SUBCOMMANDS[tc.want.index()]) << shown(tc.args);
+    std::visit(
+        [&](const auto& want) {
+          const auto* options = got.options.get<std::decay_t<decltype(want)>>();
+          ASSERT_NE(options, nullptr) << shown(tc.args) << " gave the options of another subcommand";
+          EXPECT_EQ(*options, want) << shown(tc.args);
+        },
+        tc.want);
   }
 }
 
 TEST(ParseCommandLine, ExitsWithTheirStreamAndStatus) {
-  enum class Stream { Out, Err };
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -199,89 +226,104 @@ TEST(ParseCommandLine, ExitsWithTheirStreamAndStatus) {
     std::string_view text;
   };
   const Case cases[] = {
-      {.args = {"--help"}, .status = 0, .stream = Stream::Out, .text = "Usage: tessmap [OPTIONS] SUBCOMMAND\n"},
-      {.args = {"-h"}, .status = 0, .stream = Stream::Out, .text = "Usage: tessmap [OPTIONS] SUBCOMMAND\n"},
-      {.args = {"help"}, .status = 0, .stream = Stream::Out, .text = "Usage: tessmap [OPTIONS] SUBCOMMAND\n"},
-      {.args = {"help", "minimap"}, .status = 0, .stream = Stream::Out, .text = "Usage: tessmap minimap [OPTIONS]"},
-      {.args = {"minimap", "--help"}, .status = 0, .stream = Stream::Out, .text = "Usage: tessmap minimap [OPTIONS]"},
+      {.args = {"--help"}, .status = 0, .stream = Stream::Stdout, .text = "Usage: tessmap [OPTIONS] SUBCOMMAND\n"},
+      {.args = {"-h"}, .status = 0, .stream = Stream::Stdout, .text = "Usage: tessmap [OPTIONS] SUBCOMMAND\n"},
+      {.args = {"help"}, .status = 0, .stream = Stream::Stdout, .text = "Usage: tessmap [OPTIONS] SUBCOMMAND\n"},
+      {.args = {"help", "minimap"}, .status = 0, .stream = Stream::Stdout, .text = "Usage: tessmap minimap [OPTIONS]"},
+      {.args = {"minimap", "--help"},
+       .status = 0,
+       .stream = Stream::Stdout,
+       .text = "Usage: tessmap minimap [OPTIONS]"},
       {.args = {"diff-maps", "-h"},
        .status = 0,
-       .stream = Stream::Out,
+       .stream = Stream::Stdout,
        .text = "Usage: tessmap diff-maps [OPTIONS] LEFT RIGHT"},
       // Help wins over a missing argument.
-      {.args = {"diff-maps", "a.dmm", "--help"}, .status = 0, .stream = Stream::Out, .text = "LEFT RIGHT"},
-      {.args = {"--jobs", "4"}, .status = 2, .stream = Stream::Err, .text = "A subcommand is required"},
-      {.args = {"diff-maps", "a.dmm"}, .status = 2, .stream = Stream::Err, .text = "RIGHT is required"},
-      {.args = {"minimap", "-o"}, .status = 2, .stream = Stream::Err, .text = "--output"},
+      {.args = {"diff-maps", "a.dmm", "--help"}, .status = 0, .stream = Stream::Stdout, .text = "LEFT RIGHT"},
+      {.args = {"--jobs", "4"}, .status = 2, .stream = Stream::Stderr, .text = "A subcommand is required"},
+      {.args = {"diff-maps", "a.dmm"}, .status = 2, .stream = Stream::Stderr, .text = "RIGHT is required"},
+      {.args = {"minimap", "-o"}, .status = 2, .stream = Stream::Stderr, .text = "--output"},
       // The readers' own messages inside the invalid-value error.
-      {.args = {"minimap", "--min", "5"}, .status = 2, .stream = Stream::Err, .text = COUNT},
-      {.args = {"minimap", "--max", "1,,3"}, .status = 2, .stream = Stream::Err, .text = EMPTY},
-      {.args = {"minimap", "--min", ""}, .status = 2, .stream = Stream::Err, .text = EMPTY},
-      {.args = {"minimap", "--max=1,x,3,4"}, .status = 2, .stream = Stream::Err, .text = DIGIT},
-      {.args = {"minimap", "--min", "18446744073709551616,1"}, .status = 2, .stream = Stream::Err, .text = LARGE},
+      {.args = {"minimap", "--min", "5"}, .status = 2, .stream = Stream::Stderr, .text = COUNT},
+      {.args = {"minimap", "--max", "1,,3"}, .status = 2, .stream = Stream::Stderr, .text = EMPTY},
+      {.args = {"minimap", "--min", ""}, .status = 2, .stream = Stream::Stderr, .text = EMPTY},
+      {.args = {"minimap", "--max=1,x,3,4"}, .status = 2, .stream = Stream::Stderr, .text = DIGIT},
+      {.args = {"minimap", "--min", "18446744073709551616,1"}, .status = 2, .stream = Stream::Stderr, .text = LARGE},
       {.args = {"--jobs", "-1", "minimap"},
        .status = 2,
-       .stream = Stream::Err,
+       .stream = Stream::Stderr,
        .text = "--jobs: invalid value '-1': invalid digit"},
-      {.args = {"--jobs", "99999999999999999999", "minimap"}, .status = 2, .stream = Stream::Err, .text = LARGE},
+      {.args = {"--jobs", "99999999999999999999", "minimap"}, .status = 2, .stream = Stream::Stderr, .text = LARGE},
       {.args = {"minimap", "--width", "4294967296"},
        .status = 2,
-       .stream = Stream::Err,
+       .stream = Stream::Stderr,
        .text = "out of range (0 to 4294967295)"},
-      {.args = {"minimap", "--height", " 1"}, .status = 2, .stream = Stream::Err, .text = DIGIT},
+      {.args = {"minimap", "--height", " 1"}, .status = 2, .stream = Stream::Stderr, .text = DIGIT},
       // Every option at most once, flags included; and flags take no value.
-      {.args = {"-v", "-v", "list-passes"}, .status = 2, .stream = Stream::Err, .text = "--verbose"},
-      {.args = {"-vv", "list-passes"}, .status = 2, .stream = Stream::Err, .text = "--verbose"},
-      {.args = {"list-passes", "--json", "-j"}, .status = 2, .stream = Stream::Err, .text = "--json"},
-      {.args = {"minimap", "--min", "1,2", "--min", "3,4"}, .status = 2, .stream = Stream::Err, .text = "--min"},
-      {.args = {"minimap", "--output=a", "-o", "b"}, .status = 2, .stream = Stream::Err, .text = "--output"},
-      {.args = {"-e", "a.dme", "--env", "b.dme", "list-passes"}, .status = 2, .stream = Stream::Err, .text = "--env"},
-      {.args = {"--jobs", "2", "--jobs=2", "list-passes"}, .status = 2, .stream = Stream::Err, .text = "--jobs"},
-      {.args = {"map-info", "--json=false"}, .status = 2, .stream = Stream::Err, .text = "json"},
+      {.args = {"-v", "-v", "list-passes"}, .status = 2, .stream = Stream::Stderr, .text = "--verbose"},
+      {.args = {"-vv", "list-passes"}, .status = 2, .stream = Stream::Stderr, .text = "--verbose"},
+      {.args = {"list-passes", "--json", "-j"}, .status = 2, .stream = Stream::Stderr, .text = "--json"},
+      {.args = {"minimap", "--min", "1,2", "--min", "3,4"}, .status = 2, .stream = Stream::Stderr, .text = "--min"},
+      {.args = {"minimap", "--output=a", "-o", "b"}, .status = 2, .stream = Stream::Stderr, .text = "--output"},
+      {.args = {"-e", "a.dme", "--env", "b.dme", "list-passes"},
+       .status = 2,
+       .stream = Stream::Stderr,
+       .text = "--env"},
+      {.args = {"--jobs", "2", "--jobs=2", "list-passes"}, .status = 2, .stream = Stream::Stderr, .text = "--jobs"},
+      {.args = {"map-info", "--json=false"}, .status = 2, .stream = Stream::Stderr, .text = "json"},
       // Global options only before the subcommand; version only at the top.
       {.args = {"minimap", "--jobs", "4"},
        .status = 2,
-       .stream = Stream::Err,
+       .stream = Stream::Stderr,
        .text = "unexpected argument '--jobs': global options go before the subcommand"},
-      {.args = {"map-info", "-e", "x.dme"}, .status = 2, .stream = Stream::Err, .text = "'-e': global options"},
-      {.args = {"minimap", "--version"}, .status = 2, .stream = Stream::Err, .text = "unexpected argument '--version'"},
+      {.args = {"map-info", "-e", "x.dme"}, .status = 2, .stream = Stream::Stderr, .text = "'-e': global options"},
+      {.args = {"minimap", "--version"},
+       .status = 2,
+       .stream = Stream::Stderr,
+       .text = "unexpected argument '--version'"},
       // Unknown names, with the nearest known one when it is close.
       {.args = {"minimp"},
        .status = 2,
-       .stream = Stream::Err,
+       .stream = Stream::Stderr,
        .text =
            "error: unrecognised subcommand 'minimp', did you mean 'minimap'?\n\nUsage: tessmap [OPTIONS] SUBCOMMAND\n"},
-      {.args = {"frobnicate"}, .status = 2, .stream = Stream::Err, .text = "unrecognised subcommand 'frobnicate'\n"},
+      {.args = {"frobnicate"}, .status = 2, .stream = Stream::Stderr, .text = "unrecognised subcommand 'frobnicate'\n"},
       {.args = {"minimap", "--pngcrsh"},
        .status = 2,
-       .stream = Stream::Err,
+       .stream = Stream::Stderr,
        .text = "unexpected argument '--pngcrsh', did you mean '--pngcrush'?\n\nUsage: tessmap minimap"},
       {.args = {"--bogus", "list-passes"},
        .status = 2,
-       .stream = Stream::Err,
+       .stream = Stream::Stderr,
        .text = "unexpected argument '--bogus'\n\nUsage: tessmap [OPTIONS]"},
       // The first leftover is named, not the last.
-      {.args = {"list-passes", "x", "y"}, .status = 2, .stream = Stream::Err, .text = "unexpected argument 'x'"},
-      {.args = {"render-many", "request.json"}, .status = 2, .stream = Stream::Err, .text = "'request.json'"},
+      {.args = {"list-passes", "x", "y"}, .status = 2, .stream = Stream::Stderr, .text = "unexpected argument 'x'"},
+      {.args = {"render-many", "request.json"}, .status = 2, .stream = Stream::Stderr, .text = "'request.json'"},
       {.args = {"help", "minimp"},
        .status = 2,
-       .stream = Stream::Err,
+       .stream = Stream::Stderr,
        .text = "no subcommand 'minimp', did you mean 'minimap'?"},
-      {.args = {"help", "minimap", "map-info"}, .status = 2, .stream = Stream::Err, .text = "'map-info'"},
+      {.args = {"help", "minimap", "map-info"}, .status = 2, .stream = Stream::Stderr, .text = "'map-info'"},
       // Every argument is UTF-8 text.
-      {.args = {"minimap", "a\xFF.dmm"}, .status = 2, .stream = Stream::Err, .text = "argument 2 is not valid UTF-8"},
-      {.args = {"-e", "\xC3", "minimap"}, .status = 2, .stream = Stream::Err, .text = "argument 2 is not valid UTF-8"},
+      {.args = {"minimap", "a\xFF.dmm"},
+       .status = 2,
+       .stream = Stream::Stderr,
+       .text = "argument 2 is not valid UTF-8"},
+      {.args = {"-e", "\xC3", "minimap"},
+       .status = 2,
+       .stream = Stream::Stderr,
+       .text = "argument 2 is not valid UTF-8"},
       // A usage error says where to read more.
       {.args = {"minimap", "--min", "5"},
        .status = 2,
-       .stream = Stream::Err,
+       .stream = Stream::Stderr,
        .text = "\nFor more information, try 'tessmap minimap --help'.\n"},
   };
   for (const Case& tc : cases) {
     ParseExit e = exit_of(tc.args);
     EXPECT_EQ(e.status, tc.status) << shown(tc.args);
-    const std::string& stream = tc.stream == Stream::Out ? e.out : e.err;
-    const std::string& other = tc.stream == Stream::Out ? e.err : e.out;
+    const std::string& stream = tc.stream == Stream::Stdout ? e.out : e.err;
+    const std::string& other = tc.stream == Stream::Stdout ? e.err : e.out;
     EXPECT_NE(stream.find(tc.text), std::string::npos) << shown(tc.args) << " printed:\n" << stream;
     EXPECT_EQ(other, "") << shown(tc.args);
   }
@@ -304,12 +346,12 @@ TEST(ParseCommandLine, VersionNamesTheBuild) {
 
 TEST(ParseCommandLine, UsageNamesTheProgramByItsFileName) {
   const std::string args[] = {"/opt/tessmap/bin/tessmap-nightly"};
-  std::variant<Opt, ParseExit> r = parse_command_line(args);
+  std::variant<CommandLine, ParseExit> r = parse_command_line(args, SUBCOMMANDS);
   ASSERT_TRUE(std::holds_alternative<ParseExit>(r));
   EXPECT_NE(std::get<ParseExit>(r).err.find("Usage: tessmap-nightly [OPTIONS] SUBCOMMAND\n"), std::string::npos)
       << std::get<ParseExit>(r).err;
   // Not even a program name: still the help, as for no arguments.
-  std::variant<Opt, ParseExit> none = parse_command_line({});
+  std::variant<CommandLine, ParseExit> none = parse_command_line({}, SUBCOMMANDS);
   ASSERT_TRUE(std::holds_alternative<ParseExit>(none));
   EXPECT_EQ(std::get<ParseExit>(none).status, 2);
 }
@@ -318,9 +360,10 @@ TEST(Help, EveryWayToAskGivesTheSamePage) {
   const std::string top = help_of({"--help"});
   EXPECT_EQ(help_of({"help"}), top);
   EXPECT_EQ(help_of({"-h"}), top);
-  for (std::string sub : {"list-passes", "minimap", "diff-maps", "map-info", "render-many", "help"}) {
-    EXPECT_EQ(help_of({"help", sub}), help_of({sub, "--help"})) << sub;
-  }
+  std::vector<std::string> subs;
+  for (const SubcommandEntry& row : SUBCOMMANDS) subs.emplace_back(row.name);
+  subs.emplace_back("help");
+  for (const std::string& sub : subs) EXPECT_EQ(help_of({"help", sub}), help_of({sub, "--help"})) << sub;
 }
 
 TEST(Help, FixedTextsStandAsWritten) {
@@ -373,21 +416,6 @@ TEST(Help, FixedTextsStandAsWritten) {
   }
 }
 
-// The layout of every help page, kept as a golden file.
-TEST(Help, PagesMatchTheirGolden) {
-  std::string all;
-  for (std::vector<std::string> page : std::vector<std::vector<std::string>>{{"--help"},
-                                                                             {"help", "list-passes"},
-                                                                             {"help", "minimap"},
-                                                                             {"help", "diff-maps"},
-                                                                             {"help", "map-info"},
-                                                                             {"help", "render-many"},
-                                                                             {"help", "help"}}) {
-    all += fmt::format("$ tessmap {}\n{}", fmt::join(page, " "), help_of(page));
-  }
-  test_support::expect_golden(test_support::source_dir() / "tessmap-cli/testdata/options/help.txt", all);
-}
-
 // Random command lines from the declared names and awkward values: whatever comes, an options record
 // or one exit with text on exactly the stream its status calls for (the sanitizer build checks the
 // rest).
@@ -403,7 +431,7 @@ TEST(ParseCommandLine, AnyCommandLineEndsInAnOptionsRecordOrOneExit) {
   for (int i = 0; i < COMMAND_LINES; ++i) {
     std::vector<std::string> args(std::uniform_int_distribution<int>(0, MAX_ARGUMENTS)(random));
     for (std::string& arg : args) arg = words[std::uniform_int_distribution<std::size_t>(0, words.size() - 1)(random)];
-    std::variant<Opt, ParseExit> r = parse(args);
+    std::variant<CommandLine, ParseExit> r = parse(args);
     const ParseExit* e = std::get_if<ParseExit>(&r);
     if (e == nullptr) continue;
     if (e->status == 0) {

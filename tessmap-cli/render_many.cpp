@@ -1,32 +1,32 @@
-// `render-many`: one JSON request on standard input names maps and rectangles of them; the
-// environment loads once, every rectangle renders on the pool (always, whatever --jobs says), and
-// one JSON answer on standard output names the files written, in request order.
+// One JSON request on standard input names maps and rectangles of them; the environment loads
+// once, every rectangle renders on the pool, and one JSON answer on standard output names the
+// files written, in request order.
+
+#include "tessmap-cli/render_many.hpp"
 
 #include <fmt/format.h>
-#include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
-#include <tbb/task_group.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_group.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "support/fatal.hpp"
 #include "support/io_error.hpp"
 #include "support/output.hpp"
 #include "support/paths.hpp"
-#include "tessmap-cli/commands.hpp"
+#include "tessmap-cli/map_load.hpp"
 #include "tessmap-cli/minimap_files.hpp"
-#include "tessmap-cli/path_turns.hpp"
-#include "tessmap-cli/render_many_request.hpp"
+#include "tessmap-cli/render_to_file.hpp"
 #include "tessmap/dmm.hpp"
 #include "tessmap/minimap.hpp"
-#include "tessmap/png.hpp"
 
 namespace tessmap {
 
@@ -48,77 +48,58 @@ std::expected<std::string, std::string> read_request() {
 }
 
 // What the jobs of one run share.
-struct Run {
+struct RenderManyRun {
   const RenderManyCommand& request;
-  Context& ctx;
-  std::vector<std::unique_ptr<render_passes::RenderPass>> passes;
-  messages::RenderMessages messages;
-  PathTurns turns;
-  // Set by the first job that fails: the others skip what is left, and no answer is written.
-  std::atomic<bool> failed{false};
+  // Its stop flag is set by the first job that fails: the others skip what is left, and no answer
+  // is written.
+  RenderRun render;
   // The file names, by file and chunk.
   std::vector<std::vector<std::string>> results;
 
+  // Stops the run, the failure's message printed already.
   bool fail() {
-    failed.store(true);
+    render.stop.store(true);
     return false;
+  }
+  bool fail(std::string_view message) {
+    support::write_stderr(message);
+    return fail();
   }
 };
 
 // Renders and writes chunk j of file i.
-bool render_chunk(Run& run, std::size_t i, std::size_t j, const dmm::Map& map, const std::string& stem,
+bool render_chunk(RenderManyRun& run, std::size_t i, std::size_t j, const dmm::Map& map, const std::string& stem,
                   const RenderManyChunk& chunk, const ChunkBounds& bounds) {
-  if (run.failed.load()) return false;
+  if (run.render.stopped()) return false;
   support::write_stderr(fmt::format("{}/{}: render {}\n", i, j, chunk.debug_text()));
-  render_passes::Arena arena;
-  const minimap::RenderContext render{
-      .objtree = run.ctx.object_tree,
-      .map = map,
-      .level = map.level(bounds.level),
-      .render_passes = run.passes,
-      .messages = run.messages,
-      .arena = arena,
-      .min = bounds.min,
-      .max = bounds.max,
-      .map_name = run.request.files[i].path,
-  };
-  auto image = minimap::generate(render, run.ctx.icon_cache);
-  if (!image) {
-    support::write_stderr(fmt::format("file {} chunk {}: {}\n", i, j, image.error()));
-    return run.fail();
-  }
+  auto image = render_image(run.render, RenderArea{
+                                            .map = map,
+                                            .level = bounds.level,
+                                            .min = bounds.min,
+                                            .max = bounds.max,
+                                            .map_name = run.request.files[i].path,
+                                        });
+  if (!image) return run.fail(fmt::format("file {} chunk {}: {}\n", i, j, image.error()));
   std::string name = fmt::format("{}_z{}_chunk{}.png", stem, chunk.z, j);
   support::write_stderr(fmt::format("{}/{}: save {}\n", i, j, name));
   const std::string path = support::paths::join(run.request.output_directory, name).native();
-  auto turn = run.turns.take(path);
-  // The writer's own parallel work stays inside, so that a thread waiting for it never takes up
-  // another chunk that could wait for this one's turn on its path.
-  auto saved = tbb::this_task_arena::isolate([&] { return png::write_file(*image, path); });
-  if (!saved) {
-    support::write_stderr(fmt::format("Failed to save {}:\n{}\n", path, saved.error().text()));
-    return run.fail();
+  auto turn = run.render.turns.take(path);
+  if (auto saved = save_image(*image, path); !saved) {
+    return run.fail(fmt::format("Failed to save {}:\n{}\n", path, saved.error().text()));
   }
   run.results[i][j] = std::move(name);
   return true;
 }
 
 // Reads file i's map, checks its chunks and renders them on the pool.
-bool render_file(Run& run, std::size_t i) {
-  if (run.failed.load()) return false;
+bool render_file(RenderManyRun& run, std::size_t i) {
+  if (run.render.stopped()) return false;
   const RenderManyFile& file = run.request.files[i];
   support::write_stderr(fmt::format("{}: load {}\n", i, file.path));
-  // Output names come only from the map's own name, so that they stay in the output directory.
-  std::optional<std::string> name = map_file_name(file.path);
-  if (!name) {
-    support::write_stderr(fmt::format("file {}: the path does not end in a file name\n", i));
-    return run.fail();
-  }
-  const std::string stem = file_stem(*name);
-  auto map = dmm::Map::from_file(file.path);
-  if (!map) {
-    print_load_failure(file.path, map.error());
-    return run.fail();
-  }
+  std::optional<std::string> stem = output_stem(file.path);
+  if (!stem) return run.fail(fmt::format("file {}: the path does not end in a file name\n", i));
+  std::optional<dmm::Map> map = load_map(file.path);
+  if (!map) return run.fail();
   std::vector<RenderManyChunk> chunks;
   if (file.chunks) {
     chunks = *file.chunks;
@@ -139,41 +120,45 @@ bool render_file(Run& run, std::size_t i) {
   }
   if (!all_good) return run.fail();
   run.results[i].resize(chunks.size());
-  // A chunk that fails sets the run's flag; the chunks not yet begun see it and skip.
+  // A chunk that fails stops the run; the chunks not yet begun see it and skip.
   tbb::parallel_for(std::size_t{0}, chunks.size(),
-                    [&](std::size_t j) { render_chunk(run, i, j, *map, stem, chunks[j], bounds[j]); });
-  return !run.failed.load();
+                    [&](std::size_t j) { render_chunk(run, i, j, *map, *stem, chunks[j], bounds[j]); });
+  return !run.render.stopped();
 }
 
 }  // namespace
 
-CommandResult render_many(const Opt& opt, Context& ctx) {
+void declare_render_many(CLI::App&, RenderManyOptions&) {}
+
+CommandResult read_render_many_request(RenderManyOptions& options) {
   auto input = read_request();
   if (!input) {
     support::write_stderr("render-many: cannot read the request: " + input.error() + "\n");
     return std::unexpected(Stop{1});
   }
-  // The environment is loaded only for a request that reads: a bad request never prints "parsing".
   auto request = parse_render_many_request(*input);
   if (!request) {
     support::write_stderr("render-many: bad request: " + request.error() + "\n");
     return std::unexpected(Stop{1});
   }
-  if (!ctx.objtree(opt)) return std::unexpected(Stop{1});
-  print_parse_error_notice(ctx.dm_context, Stream::Stderr);
-  Run run{.request = *request,
-          .ctx = ctx,
-          .passes = render_passes::select_render_passes(request->enable, request->disable,
-                                                        ctx.dm_context.config().map_renderer),
-          .messages = {},
-          .turns = {},
-          .failed = {},
-          .results = std::vector<std::vector<std::string>>(request->files.size())};
+  options.request = std::move(*request);
+  return {};
+}
+
+CommandResult render_many(const RenderManyOptions& options, Context& ctx) {
+  if (!options.request) support::fatal("render-many runs without its request");
+  const RenderManyCommand& request = *options.request;
+  print_parse_error_notice(ctx, messages::Stream::Stderr);
+  RenderManyRun run{
+      .request = request,
+      .render = RenderRun(ctx, request.enable, request.disable),
+      .results = std::vector<std::vector<std::string>>(request.files.size()),
+  };
 
   std::error_code ec;
-  std::filesystem::create_directories(request->output_directory, ec);
+  std::filesystem::create_directories(request.output_directory, ec);
   if (ec) {
-    support::write_stderr(fmt::format("failed to create output directory {}:\n{}\n", request->output_directory,
+    support::write_stderr(fmt::format("failed to create output directory {}:\n{}\n", request.output_directory,
                                       support::IoError::from_errno(ec.value()).text()));
     ctx.add_failure();
     return std::unexpected(Stop{1});
@@ -181,12 +166,12 @@ CommandResult render_many(const Opt& opt, Context& ctx) {
 
   tbb::task_group_context group;
   tbb::parallel_for(
-      std::size_t{0}, request->files.size(),
+      std::size_t{0}, request.files.size(),
       [&](std::size_t i) {
         if (!render_file(run, i)) group.cancel_group_execution();
       },
       tbb::auto_partitioner(), group);
-  if (run.failed.load()) return std::unexpected(Stop{1});
+  if (run.render.stopped()) return std::unexpected(Stop{1});
 
   nlohmann::ordered_json files = nlohmann::ordered_json::array();
   for (const std::vector<std::string>& names : run.results) {

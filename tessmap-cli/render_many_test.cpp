@@ -1,14 +1,18 @@
-// render-many: the request reader with its positions, the chunk checks, and whole runs.
+// render-many: the request reader with its positions, the chunk checks, and the runs that no one
+// case file can record.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tessmap-cli/render_many_request.hpp"
-#include "tessmap/png.hpp"
-#include "tessmap/test_helpers.hpp"
+#include "tessmap-cli/test_helpers.hpp"
+#include "testing/cli_cases.hpp"
 #include "testing/golden.hpp"
 #include "testing/process.hpp"
 
@@ -164,35 +168,11 @@ TEST(ChunkBoundsTest, Table) {
       chunk_bounds({.z = 1}, dmm::MapSize{65535, 65535, 1}).error().starts_with("an image of 2097120 x 2097120"));
 }
 
-// FNV-1a of an image's decoded size and pixels.
-std::string pixel_hash(const std::filesystem::path& file) {
-  auto bytes = test_support::read_file(file);
-  if (!bytes) return "missing";
-  auto decoded = png::decode(*bytes, image::MAX_IMAGE_BYTES);
-  if (!decoded) return "undecodable";
-  std::uint64_t h = 0xcbf29ce484222325ULL;
-  for (std::uint8_t b : decoded->image.rgba) {
-    h ^= b;
-    h *= 0x100000001b3ULL;
-  }
-  return fmt::format("{}x{} {:016x}", decoded->image.width, decoded->image.height, h);
-}
+using test_support::pixel_hash;
+using RenderManyRun = cli_test::DemoDir;
 
-class RenderManyRun : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::filesystem::create_directory_symlink(test_support::source_dir() / "demo", dir.path() / "demo");
-  }
-
-  ProcessResult run(const std::string& request, const std::string& args = "") {
-    return test_support::run_process("'" TESSMAP_PATH "' --env demo/marrowick.dme " + args + " render-many", dir.path(),
-                                     request);
-  }
-
-  test::ScratchDir dir;
-};
-
-// Every demo map, whole and in chunks of several shapes.
+// Every demo map, whole and in chunks of several shapes: the case file render-many/demo records
+// what this request does with one thread.
 constexpr const char* DEMO_REQUEST = R"({
   "output_directory": "out",
   "disable": ["random"],
@@ -214,97 +194,49 @@ constexpr const char* DEMO_REQUEST_ARRAY = R"(["out", [
     ["demo/maps/harbour_edited.dmm", [[1, 1, 1, 10, 10], [2, 0, 12, 99, null], [1, 20, 14, null, null], [2, null, null, null, null]]]
   ], [], ["random"]])";
 
-TEST_F(RenderManyRun, TheDemoInBothFormsAndOnAnyNumberOfThreads) {
-  const std::filesystem::path goldens = test_support::source_dir() / "tessmap-cli/testdata/render-many";
-  std::string first_hashes;
-  for (auto [request, args] :
-       {std::pair{DEMO_REQUEST, ""}, std::pair{DEMO_REQUEST_ARRAY, "--jobs 1"}, std::pair{DEMO_REQUEST, "--jobs 8"}}) {
+// What a run of the demo request did: its answer, its images' hashes, and its progress lines in
+// line order (their order is the pool's).
+struct DemoRun {
+  int status;
+  std::string answer;
+  std::string hashes;
+  std::vector<std::string> progress;
+};
+
+TEST_F(RenderManyRun, TheDemoInEitherFormAndOnAnyNumberOfThreads) {
+  auto run = [&](const char* request, const std::string& args) {
     std::filesystem::remove_all(dir.path() / "out");
-    ProcessResult r = run(request, args);
-    EXPECT_EQ(r.status, 0) << args << "\n" << r.err;
-    test_support::expect_golden(goldens / "demo.answer", r.out);
-    std::string hashes;
+    ProcessResult r = tessmap(args + " render-many", request);
+    DemoRun got{.status = r.status, .answer = r.out, .hashes = {}, .progress = {}};
     for (const char* name :
          {"harbour_z1_chunk0.png", "harbour_z2_chunk1.png", "harbour_columns_z1_chunk0.png",
           "harbour_columns_z2_chunk1.png", "harbour_edited_z1_chunk0.png", "harbour_edited_z2_chunk1.png",
           "harbour_edited_z1_chunk2.png", "harbour_edited_z2_chunk3.png"}) {
-      hashes += std::string(name) + " " + pixel_hash(dir.path() / "out" / name) + "\n";
+      got.hashes += std::string(name) + " " + pixel_hash(dir.path() / "out" / name) + "\n";
     }
-    test_support::expect_golden(goldens / "demo.hashes", hashes);
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);) got.progress.push_back(line);
     // Progress on standard error, every line of it whole; its order is the pool's.
-    EXPECT_TRUE(r.err.starts_with("parsing demo/marrowick.dme\n")) << r.err;
+    EXPECT_TRUE(r.err.starts_with("parsing demo/marrowick.dme\n")) << args << "\n" << r.err;
     EXPECT_NE(
         r.err.find(
             "2/1: render RenderManyChunk { z: 2, min_x: Some(0), min_y: Some(12), max_x: Some(99), max_y: None }\n"),
         std::string::npos)
+        << args << "\n"
         << r.err;
-    EXPECT_NE(r.err.find("2/1: save harbour_edited_z2_chunk1.png\n"), std::string::npos) << r.err;
-  }
-}
-
-TEST_F(RenderManyRun, NoFilesStillLoadsAndMakesTheDirectory) {
-  ProcessResult r = run(R"({"output_directory": "made/here", "files": []})");
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, R"({"files":[]})");
-  EXPECT_EQ(r.err, "parsing demo/marrowick.dme\n");
-  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "made/here"));
-}
-
-TEST_F(RenderManyRun, ABadRequestLoadsNothing) {
-  ProcessResult r = run(R"({"output_directory": "out"})");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "render-many: bad request: missing field `files` at line 1 column 27\n");
-}
-
-TEST_F(RenderManyRun, FailuresStopTheRunWithoutAnAnswer) {
-  dir.write("empty.dmm", "\"a\" = (/turf/floor)\n(0,0,1) = {\"\na\n\"}\n");
-  struct Case {
-    const char* name;
-    std::string request;
-    const char* error;
+    EXPECT_NE(r.err.find("2/1: save harbour_edited_z2_chunk1.png\n"), std::string::npos) << args << "\n" << r.err;
+    std::sort(got.progress.begin(), got.progress.end());
+    return got;
   };
-  const Case cases[] = {
-      {"a level the map lacks",
-       R"(["out", [["demo/maps/harbour.dmm", [[1, null, null, null, null], [3, null, null, null, null]]]]])",
-       "file 0 chunk 1: level 3 is not in the map, which has 2 levels\n"},
-      {"a maximum of 0", R"(["out", [["demo/maps/harbour.dmm", [[1, null, null, 0, null]]]]])",
-       "file 0 chunk 0: max_x is 0; bounds count from 1\n"},
-      {"a minimum beyond the map", R"(["out", [["demo/maps/harbour.dmm", [[1, 30, null, null, null]]]]])",
-       "file 0 chunk 0: min_x 30 is beyond the last column, 24\n"},
-      {"a map without tiles", R"(["out", [["empty.dmm", null]]])", "file 0 chunk 0: the map has no tiles to render\n"},
-      {"a path without a name", R"(["out", [["demo/maps/..", null]]])",
-       "file 0: the path does not end in a file name\n"},
-      {"a map that cannot be read", R"(["out", [["missing.dmm", null]]])", "Failed to load missing.dmm:\n"},
-  };
-  for (const Case& c : cases) {
-    ProcessResult r = run(c.request);
-    EXPECT_EQ(r.status, 1) << c.name;
-    EXPECT_EQ(r.out, "") << c.name;
-    EXPECT_NE(r.err.find(c.error), std::string::npos) << c.name << "\n" << r.err;
-    // The checks come before any of the file's chunks renders.
-    EXPECT_EQ(r.err.find(": render "), std::string::npos) << c.name << "\n" << r.err;
+  const DemoRun one = run(DEMO_REQUEST, "");
+  EXPECT_EQ(one.status, 0);
+  for (auto [request, args] : {std::pair{DEMO_REQUEST_ARRAY, "--jobs 1"}, std::pair{DEMO_REQUEST, "--jobs 8"}}) {
+    const DemoRun other = run(request, args);
+    EXPECT_EQ(other.status, 0) << args;
+    EXPECT_EQ(other.answer, one.answer) << args;
+    EXPECT_EQ(other.hashes, one.hashes) << args;
+    EXPECT_EQ(other.progress, one.progress) << args;
   }
-  // A map without tiles and no chunks asked is no error.
-  ProcessResult none = run(R"(["out", [["empty.dmm", []]]])");
-  EXPECT_EQ(none.status, 0) << none.err;
-  EXPECT_EQ(none.out, R"({"files":[{"chunks":[]}]})");
-
-  // An output directory that cannot be made.
-  dir.write("blocker", "");
-  ProcessResult blocked = run(R"(["blocker/out", []])");
-  EXPECT_EQ(blocked.status, 1);
-  EXPECT_EQ(blocked.out, "");
-  EXPECT_NE(blocked.err.find("failed to create output directory blocker/out:\n"), std::string::npos) << blocked.err;
-}
-
-TEST_F(RenderManyRun, TheRenderersLinesComeBeforeTheAnswer) {
-  dir.write("stray.dmm", "\"a\" = (/obj/nowhere,/turf/floor/sand)\n(1,1,1) = {\"\naa\n\"}\n");
-  ProcessResult r = run(R"(["out", [["stray.dmm", null]]])");
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "bad path: /obj/nowhere\n"
-            R"({"files":[{"chunks":[{"filename":"stray_z1_chunk0.png"}]}]})");
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 
 #include "fuzz/registry.hpp"
 #include "fuzz/targets/common.hpp"
+#include "tessmap-cli/commands.hpp"
+#include "tessmap-cli/minimap_command.hpp"
 #include "tessmap-cli/options.hpp"
 
 namespace fuzz::targets {
@@ -84,7 +86,8 @@ void run_cli(std::string_view data) {
     start = end + 1;
   }
   if (data.empty()) args.pop_back();
-  std::variant<tessmap::Opt, tessmap::ParseExit> parsed = tessmap::parse_command_line(args);
+  std::variant<tessmap::CommandLine, tessmap::ParseExit> parsed =
+      tessmap::parse_command_line(args, tessmap::SUBCOMMANDS);
   if (const auto* exit = std::get_if<tessmap::ParseExit>(&parsed)) {
     // Help and version on standard output with 0; usage errors on standard error with 2.
     const bool success = exit->status == 0 && exit->err.empty() && !exit->out.empty();
@@ -95,8 +98,8 @@ void run_cli(std::string_view data) {
     }
     return;
   }
-  const tessmap::Opt& opt = std::get<tessmap::Opt>(parsed);
-  if (const auto* m = std::get_if<tessmap::Minimap>(&opt.command)) {
+  const tessmap::CommandLine& command_line = std::get<tessmap::CommandLine>(parsed);
+  if (const auto* m = command_line.options.get<tessmap::MinimapOptions>()) {
     if (m->min) (void)m->min->to_string();
     if (m->max) (void)m->max->to_string();
   }
