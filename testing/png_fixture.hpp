@@ -120,6 +120,27 @@ inline std::string rgba_png(std::uint32_t width, std::uint32_t height, const std
   return make_png(spec);
 }
 
+/// An 8-bit palette PNG (colour type 3) of the given indices, as icon editors often save icons:
+/// PLTE from `palette_rgba` (four bytes an entry, at most 256 entries), a tRNS chunk of the
+/// entries' alphas up to the last one below 255 (none when every entry is opaque), and the given
+/// text chunks before its image data.
+inline std::string indexed_png(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& indices,
+                               const std::vector<std::uint8_t>& palette_rgba,
+                               std::vector<tessmap::png::Text> texts = {}) {
+  PngSpec png{.width = width,
+              .height = height,
+              .colour_type = 3,
+              .samples = {indices.begin(), indices.end()},
+              .texts_before = std::move(texts)};
+  std::size_t translucent = 0;
+  for (std::size_t i = 0; i + 3 < palette_rgba.size(); i += 4) {
+    png.palette.append(reinterpret_cast<const char*>(palette_rgba.data() + i), 3);
+    if (palette_rgba[i + 3] != 255) translucent = i / 4 + 1;
+  }
+  for (std::size_t i = 0; i < translucent; ++i) png.transparency += static_cast<char>(palette_rgba[i * 4 + 3]);
+  return make_png(png);
+}
+
 /// `file` (a PNG that starts with an 8-bit RGBA IHDR) with its header claiming another size.
 inline std::string with_header_size(std::string file, std::uint32_t width, std::uint32_t height) {
   std::string ihdr;
