@@ -135,7 +135,13 @@ void remove_temporary_files_on_signal() {
   sigemptyset(&action.sa_mask);
   // Back to the default as the handler runs, so that its raise ends the process.
   action.sa_flags = SA_RESETHAND;
-  for (int signal : {SIGINT, SIGTERM}) (void)::sigaction(signal, &action, nullptr);
+  for (int signal : {SIGINT, SIGTERM}) {
+    // A signal the process was started ignoring (a background job of a shell ignores SIGINT)
+    // stays ignored, as it would without the handler.
+    struct sigaction before {};
+    if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    (void)::sigaction(signal, &action, nullptr);
+  }
 }
 
 }  // namespace support::io

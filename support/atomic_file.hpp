@@ -59,7 +59,8 @@ class AtomicFile {
 };
 
 /// Sets SIGINT and SIGTERM to remove the temporary files of every AtomicFile still being written
-/// and then to end the process as the signal would have. Called once at the start of a program
+/// and then to end the process as the signal would have; a signal the process was started
+/// ignoring stays ignored. Called once at the start of a program
 /// that writes outputs.
 void remove_temporary_files_on_signal();
 

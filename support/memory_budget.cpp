@@ -3,6 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <system_error>
 
 namespace support {
 
@@ -13,6 +18,13 @@ constexpr std::uint64_t MIB = std::uint64_t{1} << 20;
 }  // namespace
 
 std::uint64_t default_memory_budget() {
+  if (const char* set = std::getenv("TESSMAP_MEMORY_BUDGET_MIB"); set != nullptr && *set != '\0') {
+    std::uint64_t mib = 0;
+    const char* end = set + std::strlen(set);
+    if (auto [at, ec] = std::from_chars(set, end, mib);
+        ec == std::errc{} && at == end && mib > 0 && mib <= std::numeric_limits<std::uint64_t>::max() / MIB)
+      return mib * MIB;
+  }
   const long pages = ::sysconf(_SC_PHYS_PAGES);
   const long page_size = ::sysconf(_SC_PAGE_SIZE);
   if (pages <= 0 || page_size <= 0) return MAX_DEFAULT_MEMORY_BUDGET;

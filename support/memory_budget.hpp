@@ -19,9 +19,9 @@ namespace support {
 /// the rest of a large machine is left alone.
 inline constexpr std::uint64_t MAX_DEFAULT_MEMORY_BUDGET = std::uint64_t{8} << 30;
 
-/// The budget when nothing sets another: the smaller of MAX_DEFAULT_MEMORY_BUDGET and half the
-/// machine's memory, so that rendering never takes the memory the rest of a machine (a CI runner,
-/// a desktop) needs.
+/// The budget: TESSMAP_MEMORY_BUDGET_MIB mebibytes when the environment sets that to a whole
+/// number above 0, else the smaller of MAX_DEFAULT_MEMORY_BUDGET and half the machine's memory, so
+/// that rendering never takes the memory the rest of a machine (a CI runner, a desktop) needs.
 std::uint64_t default_memory_budget();
 
 /// Bytes that jobs take and give back.

@@ -9,9 +9,6 @@
 #include <cstring>
 #include <string>
 
-#include "support/fatal.hpp"
-#include "support/io_error.hpp"
-
 namespace support {
 
 std::recursive_mutex& stderr_mutex() {
@@ -33,13 +30,25 @@ int write_all(int fd, std::string_view text) {
   return 0;
 }
 
+namespace {
+
+// 0 while every write to standard error has succeeded.
+std::atomic<int> first_stderr_error{0};
+
+}  // namespace
+
 void write_stderr(std::string_view text) {
   auto lock = lock_stderr();
+  if (first_stderr_error.load(std::memory_order_relaxed) != 0) return;
   // Anything buffered by stdio goes first, so that the order of messages is kept.
   std::fflush(stderr);
-  if (int code = write_all(STDERR_FILENO, text); code != 0) {
-    fatal("error writing to stderr: " + IoError::from_errno(code).text());
-  }
+  if (int code = write_all(STDERR_FILENO, text); code != 0) first_stderr_error.store(code);
+}
+
+std::optional<int> stderr_error() {
+  const int code = first_stderr_error.load();
+  if (code == 0) return std::nullopt;
+  return code;
 }
 
 void ignore_sigpipe() { std::signal(SIGPIPE, SIG_IGN); }

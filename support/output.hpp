@@ -2,10 +2,9 @@
 
 // Standard output and standard error of the executables. Each write goes out whole under its
 // stream's lock, so that the output of parallel jobs interleaves only whole lines and messages.
-// A failed write to standard output is remembered (the first one's errno) and later writes are
-// dropped, so that the process can end with an error instead of reporting success with its output
-// lost; a failed write to standard error is a fatal stop, since diagnostics that cannot be shown
-// must not vanish silently.
+// A failed write to either stream is remembered (the first one's errno) and later writes to it are
+// dropped, so that the process can stop its work and end with an error instead of reporting
+// success with its output lost (a reader that closed the pipe, a full disk).
 
 #include <mutex>
 #include <optional>
@@ -29,9 +28,11 @@ inline std::unique_lock<std::recursive_mutex> lock_stderr() {
   return std::unique_lock<std::recursive_mutex>(stderr_mutex());
 }
 
-/// Writes all bytes to standard error in one locked write. A failed write is a fatal stop
-/// ("error writing to stderr: ...").
+/// Writes all bytes to standard error in one locked write.
 void write_stderr(std::string_view text);
+
+/// The errno value of the first write to standard error that failed, if any did.
+std::optional<int> stderr_error();
 
 /// Writes all bytes to a file descriptor, retrying interrupted and partial writes. Gives 0, or the
 /// errno value of the write that failed.

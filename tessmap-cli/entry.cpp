@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "support/atomic_file.hpp"
 #include "support/command_thread.hpp"
 #include "support/io_error.hpp"
 #include "support/output.hpp"
@@ -50,7 +51,10 @@ int run_tool(std::span<const std::string> args) {
 }
 
 void main(int argc, char** argv) {
+  // A closed pipe is a failed write, which stops the run, rather than a silent death.
   support::ignore_sigpipe();
+  // An interrupted run leaves no image half written under a temporary name.
+  support::io::remove_temporary_files_on_signal();
   std::vector<std::string> args(argv, argv + argc);
   auto status = support::run_on_thread(support::COMMAND_STACK_SIZE, [&] { return run_tool(args); });
   if (!status) {
@@ -59,10 +63,13 @@ void main(int argc, char** argv) {
   }
   std::fflush(stdout);
   std::fflush(stderr);
+  // Output that could not be written ends the run at once: it did not do what was asked, whatever
+  // it counted before.
   if (auto code = support::stdout_error()) {
     support::write_stderr("error writing to standard output: " + support::IoError::from_errno(*code).text() + "\n");
-    if (*status == 0) status = 1;
+    status = 1;
   }
+  if (support::stderr_error()) status = 1;
   // Worker threads may still be parked in the pool: ending here, without running destructors,
   // avoids tearing the pool down under them.
   ::_exit(*status);

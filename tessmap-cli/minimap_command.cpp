@@ -20,6 +20,7 @@
 #include "support/io_error.hpp"
 #include "support/output.hpp"
 #include "support/parallel.hpp"
+#include "support/try.hpp"
 #include "tessmap-cli/map_load.hpp"
 #include "tessmap-cli/minimap_files.hpp"
 #include "tessmap-cli/render_to_file.hpp"
@@ -75,11 +76,11 @@ struct MapJob {
   }
 };
 
-// Runs an optimiser on a file: its standard error discarded, the others inherited. True when it
-// ran and exited with status 0.
-bool run_optimiser(const std::vector<std::string>& args) {
+// Runs an optimiser on a file: its standard error discarded, the others inherited. Nothing when
+// it ran and exited with status 0, else what went wrong.
+std::expected<void, std::string> run_optimiser(const std::vector<std::string>& args) {
   posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) return false;
+  if (posix_spawn_file_actions_init(&actions) != 0) return std::unexpected(args[0] + " failed");
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -87,22 +88,31 @@ bool run_optimiser(const std::vector<std::string>& args) {
   pid_t pid;
   int code = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (code != 0) return false;
+  if (code == ENOENT) return std::unexpected(args[0] + ": not found on PATH");
+  if (code != 0) return std::unexpected(args[0] + " failed: " + support::IoError::from_errno(code).text());
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return false;
+    if (errno != EINTR) return std::unexpected(args[0] + " failed");
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::unexpected(args[0] + " failed");
+  return {};
 }
 
-// The level's image; nothing when it cannot be rendered.
-std::optional<image::Image> render(MinimapRun& run, const MapJob& job, std::uint32_t level) {
-  auto image = render_image(run.render, job.area(level));
-  if (!image) {
-    run.fail(fmt::format("Failed to render {} z={}:\n{}\n", job.path, level + 1, image.error()));
-    return std::nullopt;
+// The optimisers asked for, on the written file under its temporary name; the lines name the file
+// by its own name.
+std::expected<void, std::string> optimise(MinimapRun& run, const MapJob& job, const std::string& file,
+                                          const std::filesystem::path& written) {
+  // A name that starts with '-' would be read as an option.
+  const std::string argument = optimiser_argument(written.native());
+  if (run.options.pngcrush) {
+    support::write_stdout(fmt::format("    pngcrush {}\n", file));
+    TESSMAP_RETURN_IF_ERROR(run_optimiser({"pngcrush", "-ow", argument, argument + ".temp"}));
   }
-  return std::move(*image);
+  if (run.options.optipng) {
+    support::write_stdout(fmt::format("{}optipng {}\n", job.prefix, file));
+    TESSMAP_RETURN_IF_ERROR(run_optimiser({"optipng", argument}));
+  }
+  return {};
 }
 
 // The output directory, made for every level that gets this far.
@@ -115,61 +125,41 @@ bool make_output_directory(MinimapRun& run) {
   return false;
 }
 
-// The image at the size --width and --height ask for, when that is another size.
-bool resize_to_target(MinimapRun& run, const MapJob& job, const std::string& file, image::Image& image) {
-  auto target = resize_target(image.width, image.height, run.options.width, run.options.height);
-  if (!target) return true;
-  support::write_stdout(fmt::format("{}resizing {} to {}x{}\n", job.prefix, file, target->first, target->second));
-  auto resized = resize(image, target->first, target->second);
-  if (!resized) {
-    run.fail(fmt::format("Failed to resize {}:\n{}\n", file, resized.error()));
-    return false;
-  }
-  image = std::move(*resized);
-  return true;
-}
-
-// The image written to its file in the file's turn, which is given back held so that the
-// optimisers work on this image's file; null when the run stopped meanwhile or the write failed.
-std::unique_ptr<PathTurns::Turn> save(MinimapRun& run, const MapJob& job, const std::string& file,
-                                      const image::Image& image) {
-  auto turn = run.render.turns.take(file);
-  if (run.render.stopped()) return nullptr;
-  support::write_stdout(fmt::format("{}saving {}\n", job.prefix, file));
-  if (auto saved = save_image(image, file); !saved) {
-    run.fail_and_stop(fmt::format("Failed to save {}:\n{}\n", file, saved.error().text()));
-    return nullptr;
-  }
-  return turn;
-}
-
-// The optimisers asked for, on the saved file.
-void optimise(MinimapRun& run, const MapJob& job, const std::string& file) {
-  // A name that starts with '-' would be read as an option.
-  const std::string argument = optimiser_argument(file);
-  if (run.options.pngcrush) {
-    support::write_stdout(fmt::format("    pngcrush {}\n", file));
-    if (!run_optimiser({"pngcrush", "-ow", argument, argument + ".temp"}))
-      return run.fail_and_stop("pngcrush failed\n");
-  }
-  if (run.options.optipng) {
-    support::write_stdout(fmt::format("{}optipng {}\n", job.prefix, file));
-    if (!run_optimiser({"optipng", argument})) return run.fail_and_stop("optipng failed\n");
-  }
-}
-
+// Renders a level to its file: render, make the directory, resize, save, optimise.
 void render_level(MinimapRun& run, const MapJob& job, std::uint32_t level) {
   if (run.render.stopped()) return;
   support::write_stdout(fmt::format("{}generating z={}\n", job.prefix, level + 1));
-  std::optional<image::Image> image = render(run, job, level);
-  if (!image || run.render.stopped() || !make_output_directory(run)) return;
   const std::string file = minimap_file_name(run.options.output, job.stem, level + 1);
-  if (!resize_to_target(run, job, file, *image)) return;
-  auto turn = save(run, job, file, *image);
-  if (turn == nullptr) return;
-  // The optimisers work on the file; the image is not needed any more.
-  *image = image::Image();
-  optimise(run, job, file);
+  FileJob to_file{
+      .area = job.area(level),
+      .path = file,
+      .writer = job.path,
+      .before_output = [&] { return make_output_directory(run); },
+      .before_resize =
+          [&](std::uint32_t width, std::uint32_t height) {
+            support::write_stdout(fmt::format("{}resizing {} to {}x{}\n", job.prefix, file, width, height));
+          },
+      .before_save = [&] { support::write_stdout(fmt::format("{}saving {}\n", job.prefix, file)); },
+  };
+  if (run.options.width != 0 || run.options.height != 0) {
+    to_file.resize_to = [&](std::uint32_t width, std::uint32_t height) {
+      return resize_target(width, height, run.options.width, run.options.height);
+    };
+  }
+  if (run.options.pngcrush || run.options.optipng) {
+    to_file.optimise = [&](const std::filesystem::path& written) { return optimise(run, job, file, written); };
+  }
+  auto done = render_to_file(run.render, to_file);
+  if (done) return;
+  switch (done.error().step) {
+    case FileJobError::Step::Render:
+      return run.fail(fmt::format("Failed to render {} z={}:\n{}\n", job.path, level + 1, done.error().text));
+    case FileJobError::Step::Resize:
+      return run.fail(fmt::format("Failed to resize {}:\n{}\n", file, done.error().text));
+    case FileJobError::Step::Save:
+      return run.fail_and_stop(fmt::format("Failed to save {}:\n{}\n", file, done.error().text));
+    case FileJobError::Step::Optimise: return run.fail_and_stop(done.error().text + "\n");
+  }
 }
 
 void render_file(MinimapRun& run, const std::string& path) {

@@ -3,7 +3,9 @@
 
 #include "tessmap-cli/minimap_command.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -32,6 +34,11 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 using Minimap = DemoDir;
+
+// Runs the tool in `dir` with `args`, not through the demo's environment.
+ProcessResult run_tessmap_in(const std::filesystem::path& dir, const std::string& args) {
+  return cli_test::run_tessmap(args, dir);
+}
 
 TEST_F(Minimap, AParallelRunPrefixesItsLinesWithTheMapsName) {
   ProcessResult r = tessmap("--jobs 2 minimap -o out demo/maps/harbour.dmm demo/maps/harbour_edited.dmm");
@@ -160,6 +167,72 @@ TEST_F(Minimap, DeepValuesFoldOnThePoolsThreads) {
   ProcessResult r = tessmap("--jobs 2 minimap -o out a.dmm b.dmm");
   EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "out/b-1.png"));
+}
+
+// An image is written whole or not at all: a link at its name is replaced, its target untouched.
+TEST_F(Minimap, ALinkAtAnOutputNameIsReplacedNotFollowed) {
+  std::filesystem::create_directories(dir.path() / "out");
+  const std::filesystem::path victim = dir.write("victim.txt", "precious");
+  std::filesystem::create_symlink(victim, dir.path() / "out/harbour-1.png");
+  ProcessResult r = tessmap("minimap --max 1,1 -o out demo/maps/harbour.dmm");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(test_support::read_file(victim).value_or(""), "precious");
+  EXPECT_FALSE(std::filesystem::is_symlink(dir.path() / "out/harbour-1.png"));
+  EXPECT_TRUE(pixel_hash(dir.path() / "out/harbour-1.png").starts_with("32x32 "));
+}
+
+// An interrupted run leaves no part of an image behind: the image being optimised when the signal
+// comes is under its temporary name, which goes, and its own name is not made.
+TEST_F(Minimap, AnInterruptedRunLeavesNoPartOfAnImage) {
+  dir.write("bin/optipng", "#!/bin/sh\ntouch \"$STARTED\"\nexec sleep 3\n");
+  std::filesystem::permissions(dir.path() / "bin/optipng", std::filesystem::perms::owner_all);
+  for (const char* signal : {"INT", "TERM"}) {
+    const std::string out = fmt::format("out-{}", signal);
+    // A shell's background job starts with SIGINT ignored; `env --default-signal` gives it back.
+    dir.write("interrupt.sh",
+              fmt::format("STARTED=started-{0} PATH=\"$PWD/bin:$PATH\" env --default-signal=INT '" TESSMAP_PATH
+                          "' --env demo/marrowick.dme minimap --optipng -o {1} "
+                          "demo/maps/harbour.dmm >/dev/null 2>&1 &\n"
+                          "while [ ! -e started-{0} ]; do sleep 0.01; done\n"
+                          "kill -{0} $!\nwait $!\necho $?\n",
+                          signal, out));
+    ProcessResult r = test_support::run_process("sh interrupt.sh", dir.path());
+    EXPECT_EQ(r.out, fmt::format("{}\n", 128 + (signal == std::string_view("INT") ? 2 : 15))) << "ended by the signal";
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path() / out)) left.push_back(e.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{}) << signal;
+  }
+}
+
+// What a run reads whole must be a regular file: a FIFO would block it for ever and a link to a
+// device would never end. The map is one failure, the run goes on.
+TEST_F(Minimap, AMapThatIsNoRegularFileFailsToLoad) {
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo.dmm").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir.path() / "zero.dmm");
+  ProcessResult r = tessmap("minimap --max 1,1 -o out fifo.dmm zero.dmm demo/maps/harbour.dmm");
+  EXPECT_EQ(r.status, 2) << r.err;
+  for (const char* name : {"fifo.dmm", "zero.dmm"}) {
+    EXPECT_NE(
+        r.err.find(fmt::format("Failed to load {}:\n1:1: error: i/o error opening file\n- not a regular file\n", name)),
+        std::string::npos)
+        << r.err;
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "out/harbour-1.png"));
+  ProcessResult env = run_tessmap_in(dir.path(), "--env fifo.dmm minimap");
+  EXPECT_EQ(env.status, 1);
+  EXPECT_EQ(env.err,
+            "parsing fifo.dmm\ni/o error opening environment:\n1:1: error: i/o error opening file\n- not a "
+            "regular file\n");
+}
+
+// Standard error that cannot be written stops the run, with status 1: diagnostics that cannot be
+// shown must not pass for success (it was the fatal stop's status, 101).
+TEST_F(Minimap, AClosedStandardErrorStopsTheRun) {
+  ProcessResult r = test_support::run_process(
+      "sh -c 'exec 2>&-; exec \"$0\" --env demo/marrowick.dme minimap -o out demo/maps/harbour.dmm' '" TESSMAP_PATH "'",
+      dir.path());
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "out")) << "no map starts once standard error is gone";
 }
 
 }  // namespace

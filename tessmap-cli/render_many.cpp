@@ -72,21 +72,28 @@ bool render_chunk(RenderManyRun& run, std::size_t i, std::size_t j, const dmm::M
                   const RenderManyChunk& chunk, const ChunkBounds& bounds) {
   if (run.render.stopped()) return false;
   support::write_stderr(fmt::format("{}/{}: render {}\n", i, j, chunk.debug_text()));
-  auto image = render_image(run.render, RenderArea{
-                                            .map = map,
-                                            .level = bounds.level,
-                                            .min = bounds.min,
-                                            .max = bounds.max,
-                                            .map_name = run.request.files[i].path,
-                                        });
-  if (!image) return run.fail(fmt::format("file {} chunk {}: {}\n", i, j, image.error()));
   std::string name = fmt::format("{}_z{}_chunk{}.png", stem, chunk.z, j);
-  support::write_stderr(fmt::format("{}/{}: save {}\n", i, j, name));
   const std::string path = support::paths::join(run.request.output_directory, name).native();
-  auto turn = run.render.turns.take(path);
-  if (auto saved = save_image(*image, path); !saved) {
-    return run.fail(fmt::format("Failed to save {}:\n{}\n", path, saved.error().text()));
+  auto done = render_to_file(
+      run.render, FileJob{
+                      .area =
+                          RenderArea{
+                              .map = map,
+                              .level = bounds.level,
+                              .min = bounds.min,
+                              .max = bounds.max,
+                              .map_name = run.request.files[i].path,
+                          },
+                      .path = path,
+                      .writer = fmt::format("file {} ({})", i, run.request.files[i].path),
+                      .before_save = [&] { support::write_stderr(fmt::format("{}/{}: save {}\n", i, j, name)); },
+                  });
+  if (!done) {
+    if (done.error().step == FileJobError::Step::Render)
+      return run.fail(fmt::format("file {} chunk {}: {}\n", i, j, done.error().text));
+    return run.fail(fmt::format("Failed to save {}:\n{}\n", path, done.error().text));
   }
+  if (run.render.stopped()) return false;
   run.results[i][j] = std::move(name);
   return true;
 }

@@ -1,6 +1,7 @@
 // render-many: the request reader with its positions, the chunk checks, and the runs that no one
 // case file can record.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -236,6 +237,25 @@ TEST_F(RenderManyRun, TheDemoInEitherFormAndOnAnyNumberOfThreads) {
     EXPECT_EQ(other.answer, one.answer) << args;
     EXPECT_EQ(other.hashes, one.hashes) << args;
     EXPECT_EQ(other.progress, one.progress) << args;
+  }
+}
+
+// A file that fails late (its last key letter is wrong, found once its three levels are read)
+// beside one that renders: the run stops with status 1 and no answer, the render beside it
+// finishing whole. Cancelling the other files once reached the renderer's and the encoder's own
+// loops, which gave back bands never drawn or compressed: a crash in the encoder, a use after free
+// in the draw.
+TEST_F(RenderManyRun, AFileThatFailsLateBesideARenderStopsTheRunCleanly) {
+  dir.write("a.dmm", cli_test::large_map(1, false));
+  dir.write("b.dmm", cli_test::large_map(3, true));
+  for (int round = 0; round < 2; ++round) {
+    ProcessResult r = tessmap("--jobs 2 render-many", R"({"output_directory": "out", "files": [{"path": "a.dmm"},
+        {"path": "b.dmm"}], "disable": ["random"]})");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "") << "no answer";
+    EXPECT_NE(r.err.find("Failed to load b.dmm:\n"), std::string::npos) << r.err;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path() / "out"))
+      EXPECT_EQ(e.path().filename().string().find(".tessmap-"), std::string::npos) << "a temporary file left behind";
   }
 }
 

@@ -6,12 +6,20 @@
 #include <atomic>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
+#include "support/memory_budget.hpp"
 #include "tessmap-cli/context.hpp"
 #include "tessmap-cli/path_turns.hpp"
 #include "tessmap/dmm.hpp"
@@ -40,9 +48,25 @@ struct RenderRun {
   PathTurns turns;
   /// Set when the run must end: jobs still running skip the rest of their work.
   std::atomic<bool> stop{false};
+  /// The memory that the images of the levels in flight may take together.
+  support::MemoryBudget budget;
 
-  /// Whether the run has been stopped.
-  bool stopped() const { return stop.load(); }
+  /// Whether the run has been stopped, or standard output or error can no longer be written: a
+  /// run whose progress nobody reads starts no new map or level.
+  bool stopped() const;
+
+  /// Notes that `writer` writes `path`; the first time a writer writes a name that another one
+  /// wrote earlier in the run, says so on standard error.
+  void note_output(const std::string& path, const std::string& writer);
+
+ private:
+  // Says once of each name in `enable` and `disable` that no pass has it.
+  static void warn_unknown_passes(std::span<const std::string> enable, std::span<const std::string> disable);
+
+  std::mutex outputs_mutex_;
+  // Each output name with the first writer of it, and the writers already told of.
+  std::unordered_map<std::string, std::string> writer_of_;
+  std::unordered_set<std::string> noted_;
 };
 
 /// What one render draws: a rectangle of one level of a map.
@@ -57,12 +81,46 @@ struct RenderArea {
   std::string_view map_name;
 };
 
-/// Renders the area with the run's passes, messages and icon cache, in a scratch arena of its own.
-std::expected<image::Image, Error> render_image(RenderRun& run, const RenderArea& area);
+/// One image to render to its file.
+struct FileJob {
+  RenderArea area;
+  /// The output file.
+  std::string path;
+  /// Who writes it, as the note about an output name that two of a run's maps write names them.
+  std::string writer;
+  /// The size the image is to have, given the rendered one's; nothing keeps it. The image is then
+  /// rendered whole; otherwise it goes to its file band by band, never held whole.
+  std::function<std::optional<std::pair<std::uint32_t, std::uint32_t>>(std::uint32_t, std::uint32_t)> resize_to = {};
+  /// Called once the image is rendered, before anything is written; false ends the job (its
+  /// message printed and its failure counted by the callback).
+  std::function<bool()> before_output = {};
+  /// Called before a resize to the size given.
+  std::function<void(std::uint32_t, std::uint32_t)> before_resize = {};
+  /// Called in the file's turn, just before it is written.
+  std::function<void()> before_save = {};
+  /// Run on the written file under its temporary name, before it takes its own: the optimisers.
+  /// An error ends the job and leaves the file's name as it was.
+  std::function<std::expected<void, std::string>(const std::filesystem::path&)> optimise = {};
+};
 
-/// Writes `image` to `path` as PNG; to be called in the path's turn (`RenderRun::turns`), so that
-/// two jobs writing one path leave one whole image.
-std::expected<void, Error> save_image(const image::Image& image, const std::string& path);
+/// Where a job to a file failed, with the error's text.
+struct FileJobError {
+  enum class Step : std::uint8_t {
+    /// The render failed, or its memory is more than the whole budget.
+    Render,
+    Resize,
+    Save,
+    Optimise,
+  };
+  Step step;
+  std::string text;
+};
+
+/// Renders the job's area with the run's passes, messages and icon cache into its file, whole or
+/// not at all (under a temporary name, renamed once written and optimised), in the file's turn.
+/// The image memory is taken from the run's budget first and given back once the file is written.
+/// Nothing when the job was left because the run stopped or `before_output` said so.
+std::expected<void, FileJobError> render_to_file(RenderRun& run, const FileJob& job);
 
 /// Prints "there were some parsing errors; render may be inaccurate" on `stream` once when the
 /// diagnostics kept from loading the environment hold an error.

@@ -3,10 +3,12 @@
 // What the command's tests share: its test data, runs of the built tool, and a scratch directory
 // that holds the demo game.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "testing/golden.hpp"
 #include "testing/process.hpp"
@@ -23,6 +25,27 @@ inline test_support::ProcessResult run_tessmap(const std::string& args,
                                                const std::filesystem::path& dir = test_support::source_dir(),
                                                const std::string& input = "", const std::string& environment = "") {
   return test_support::run_process(environment + " '" TESSMAP_PATH "' " + args, dir, input);
+}
+
+/// A map of `levels` levels of 255 x 255 tiles drawn from the works' dictionary, its keys in
+/// turn, with its last key letter wrong when `broken`: found only once the whole file is read.
+inline std::string large_map(std::uint32_t levels, bool broken) {
+  const std::string works = test_support::read_file(test_support::source_dir() / "demo/maps/works.dmm").value_or("");
+  const std::string dictionary = works.substr(0, works.find("(1,1,1)"));
+  std::vector<std::string> keys;
+  for (std::size_t at = dictionary.find("\n\""); at != std::string::npos; at = dictionary.find("\n\"", at + 1))
+    keys.push_back(dictionary.substr(at + 2, 2));
+  std::string text = dictionary;
+  for (std::uint32_t z = 1; z <= levels; ++z) {
+    text += fmt::format("(1,1,{}) = {{\"\n", z);
+    for (std::uint32_t row = 0; row < 255; ++row) {
+      for (std::uint32_t col = 0; col < 255; ++col) text += keys[(row * 7 + col) % keys.size()];
+      text += '\n';
+    }
+    text += "\"}\n";
+  }
+  if (broken) text[text.size() - 5] = '#';
+  return text;
 }
 
 /// A scratch directory where "demo" is the demo game, so that paths print short; runs load its

@@ -868,10 +868,22 @@ std::expected<image::Image, Error> generate(const RenderContext& ctx, icon_cache
   return image;
 }
 
-std::expected<void, Error> render_png(const RenderContext& ctx, icon_cache::IconCache& icons,
-                                      support::io::AtomicFile& file, RenderTimes& times,
-                                      const png::EncodeOptions& options) {
-  Renderer r(ctx, &icons);
+struct PreparedRender::State {
+  State(const RenderContext& ctx, icon_cache::IconCache& icons) : renderer(ctx, &icons) {}
+  Renderer renderer;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+PreparedRender::PreparedRender(std::unique_ptr<State> state) : state_(std::move(state)) {}
+PreparedRender::PreparedRender(PreparedRender&&) noexcept = default;
+PreparedRender& PreparedRender::operator=(PreparedRender&&) noexcept = default;
+PreparedRender::~PreparedRender() = default;
+
+std::expected<PreparedRender, Error> PreparedRender::prepare(const RenderContext& ctx, icon_cache::IconCache& icons,
+                                                             RenderTimes& times) {
+  auto state = std::make_unique<State>(ctx, icons);
+  Renderer& r = state->renderer;
   TESSMAP_RETURN_IF_ERROR(r.check());
   const std::uint64_t width = std::uint64_t{ctx.max.x - ctx.min.x + 1} * TILE_SIZE;
   const std::uint64_t height = std::uint64_t{ctx.max.y - ctx.min.y + 1} * TILE_SIZE;
@@ -879,14 +891,41 @@ std::expected<void, Error> render_png(const RenderContext& ctx, icon_cache::Icon
   if (width > std::numeric_limits<std::uint32_t>::max() || height > std::numeric_limits<std::uint32_t>::max()) {
     return std::unexpected(Error(fmt::format("an image of {} x {} pixels cannot be written", width, height)));
   }
-  TESSMAP_RETURN_IF_ERROR(prepare(r, times));
+  state->width = static_cast<std::uint32_t>(width);
+  state->height = static_cast<std::uint32_t>(height);
+  TESSMAP_RETURN_IF_ERROR(minimap::prepare(r, times));
   r.find_frames(times);
+  return PreparedRender(std::move(state));
+}
+
+std::uint32_t PreparedRender::width() const { return state_->width; }
+std::uint32_t PreparedRender::height() const { return state_->height; }
+
+std::uint64_t PreparedRender::stream_bytes(const png::EncodeOptions& options) const {
+  const std::uint64_t stride = std::uint64_t{state_->width} * 4;
+  const std::uint64_t rows_per_band = std::max<std::uint64_t>(1, options.band_bytes / (stride + 1));
+  const std::uint64_t bands = (state_->height + rows_per_band - 1) / rows_per_band;
+  const std::uint64_t in_flight = std::min<std::uint64_t>(
+      bands, std::uint64_t{BANDS_IN_FLIGHT_PER_THREAD} *
+                 static_cast<std::uint64_t>(std::max(1, tbb::this_task_arena::max_concurrency())));
+  // Each band's rows, and its compressed piece and filtered rows beside them, at most as large.
+  return 3 * in_flight * rows_per_band * stride;
+}
+
+std::expected<void, Error> PreparedRender::write_png(support::io::AtomicFile& file, RenderTimes& times,
+                                                     const png::EncodeOptions& options) {
   Clock::time_point begin = Clock::now();
-  TESSMAP_ASSIGN_OR_RETURN(
-      png::BandWriter writer,
-      png::BandWriter::start(file, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), {}, options));
+  TESSMAP_ASSIGN_OR_RETURN(png::BandWriter writer,
+                           png::BandWriter::start(file, state_->width, state_->height, {}, options));
   times.png += lap(begin);
-  return r.stream(writer, static_cast<std::uint32_t>(width), times);
+  return state_->renderer.stream(writer, state_->width, times);
+}
+
+std::expected<void, Error> render_png(const RenderContext& ctx, icon_cache::IconCache& icons,
+                                      support::io::AtomicFile& file, RenderTimes& times,
+                                      const png::EncodeOptions& options) {
+  TESSMAP_ASSIGN_OR_RETURN(PreparedRender render, PreparedRender::prepare(ctx, icons, times));
+  return render.write_png(file, times, options);
 }
 
 }  // namespace tessmap::minimap

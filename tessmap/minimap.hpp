@@ -94,6 +94,39 @@ struct RenderTimes {
   std::size_t sprites = 0;
 };
 
+/// A render made up to its drawing: the level's sprites built, filtered and sorted, its icon files
+/// loaded, every frame placed. What is left is drawing it band by band into a PNG file, a few bands
+/// at a time, so that a caller can take the memory that needs, or its file's turn, first. It holds
+/// on to `ctx` and what it names, which must outlive it.
+class PreparedRender {
+ public:
+  /// Everything up to the drawing; the errors are `generate`'s, but for the size limit of a whole
+  /// image (a PNG file has its own).
+  static std::expected<PreparedRender, Error> prepare(const RenderContext& ctx, icon_cache::IconCache& icons,
+                                                      RenderTimes& times);
+
+  PreparedRender(PreparedRender&&) noexcept;
+  PreparedRender& operator=(PreparedRender&&) noexcept;
+  ~PreparedRender();
+
+  /// The image's size in pixels.
+  std::uint32_t width() const;
+  std::uint32_t height() const;
+  /// About the most memory `write_png` holds at once for its bands (on the calling thread's pool).
+  std::uint64_t stream_bytes(const png::EncodeOptions& options = {}) const;
+
+  /// Draws the image band by band into `file` as PNG, byte for byte the file of `generate`'s
+  /// image written by `png::write_file` with the same options; `file` is then closed, for the
+  /// caller to commit (or drop).
+  std::expected<void, Error> write_png(support::io::AtomicFile& file, RenderTimes& times,
+                                       const png::EncodeOptions& options = {});
+
+ private:
+  struct State;
+  explicit PreparedRender(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
 /// Renders the rectangle into a PNG file band by band, never holding the whole image: a few bands
 /// of rows are drawn, compressed and written at a time, their buffers reused, so that a level in
 /// flight holds some megabytes of image whatever its size. The file is byte for byte that of

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <set>
 #include <system_error>
 
@@ -27,6 +28,7 @@ namespace {
 constexpr std::string_view BLOCK = "--- ";
 constexpr std::string_view NO_FINAL_NEWLINE = " (no newline at end)";
 constexpr std::string_view SCRATCH = "{SCRATCH}";
+constexpr std::string_view TEMPORARY = "{TEMPORARY}";
 constexpr std::string_view CASE_SUFFIX = ".txt";
 
 // The kinds of what a run is given, and of what it did.
@@ -355,7 +357,9 @@ void run_cli_case(const CliCases& cases, const std::filesystem::path& file) {
   auto placeholders = [&](std::string value) {
     replace_all(value, scratch_path, SCRATCH);
     for (const auto& [placeholder, actual] : cases.substitutions) replace_all(value, actual, placeholder);
-    return value;
+    // The name an output is written under before it takes its own holds the process's id.
+    static const std::regex temporary(R"(\.tessmap-[0-9]+-[0-9]+\.tmp)");
+    return std::regex_replace(value, temporary, std::string(TEMPORARY));
   };
   std::string problems;
   std::string did = block_text(fmt::format("status {}", r.status), "", problems);

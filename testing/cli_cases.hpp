@@ -32,6 +32,10 @@
 //                                see `pixel_hash`), or "FILE" for any other file...
 //   --- contents FILE            ...whose whole text follows as a block of its own
 //
+// In what the run printed and the contents it wrote, {SCRATCH} stands for the scratch directory and
+// {TEMPORARY} for the temporary name an output is written under (".tessmap-PID-N.tmp") before it
+// takes its own.
+//
 // `written` and `contents` are left out when the run made nothing. ENV, LINK, MKDIR and VARYING
 // may be given more than once; blocks of one kind may follow each other in any number.
 //

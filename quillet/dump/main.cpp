@@ -70,5 +70,7 @@ int main(int argc, char** argv) {
     support::write_stderr("quillet-dump: " + status.error() + "\n");
     return 1;
   }
+  // Diagnostics that could not be shown must not pass for success.
+  if (support::stderr_error()) return 1;
   return *status;
 }
