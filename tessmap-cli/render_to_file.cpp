@@ -71,16 +71,22 @@ std::unexpected<FileJobError> failed(FileJobError::Step step, std::string text) 
   return std::unexpected(FileJobError{.step = step, .text = std::move(text)});
 }
 
-// Writes into `file` by `write`, runs the optimisers on it and gives it its name: in the path's
-// turn, which the caller holds.
-std::expected<void, FileJobError> finish_file(const FileJob& job, support::io::AtomicFile& file,
-                                              const std::function<std::expected<void, Error>()>& write) {
-  if (auto written = write(); !written) return failed(FileJobError::Step::Save, written.error().text());
+// In the path's turn: writes the file by `write`, runs the optimisers on it and gives it its name.
+std::expected<void, FileJobError> save_in_turn(
+    RenderRun& run, const FileJob& job,
+    const std::function<std::expected<void, Error>(support::io::AtomicFile&)>& write) {
+  auto turn = run.turns.take(job.path);
+  if (run.stopped()) return {};
+  if (job.before_save) job.before_save();
+  run.note_output(job.path, job.writer);
+  auto file = support::io::AtomicFile::create(job.path);
+  if (!file) return failed(FileJobError::Step::Save, file.error().text());
+  if (auto written = write(*file); !written) return failed(FileJobError::Step::Save, written.error().text());
   if (job.optimise) {
-    if (auto optimised = job.optimise(file.temporary_path()); !optimised)
+    if (auto optimised = job.optimise(file->temporary_path()); !optimised)
       return failed(FileJobError::Step::Optimise, optimised.error());
   }
-  if (auto committed = file.commit(); !committed) return failed(FileJobError::Step::Save, committed.error().text());
+  if (auto committed = file->commit(); !committed) return failed(FileJobError::Step::Save, committed.error().text());
   return {};
 }
 
@@ -108,14 +114,8 @@ std::expected<void, FileJobError> render_whole(RenderRun& run, const FileJob& jo
       if (!resized) return failed(FileJobError::Step::Resize, resized.error().text());
       *image = std::move(*resized);
     }
-    auto turn = run.turns.take(job.path);
-    if (run.stopped()) return {};
-    if (job.before_save) job.before_save();
-    run.note_output(job.path, job.writer);
-    auto file = support::io::AtomicFile::create(job.path);
-    if (!file) return failed(FileJobError::Step::Save, file.error().text());
-    return finish_file(job, *file, [&]() -> std::expected<void, Error> {
-      auto written = png::write_into(*image, *file);
+    return save_in_turn(run, job, [&](support::io::AtomicFile& file) -> std::expected<void, Error> {
+      auto written = png::write_into(*image, file);
       // The optimisers work on the file; the image is not needed any more.
       *image = image::Image();
       return written;
@@ -141,13 +141,7 @@ std::expected<void, FileJobError> render_to_file(RenderRun& run, const FileJob& 
   if (!share) return failed(FileJobError::Step::Render, share.error());
   if (run.stopped() || (job.before_output && !job.before_output())) return {};
   return tbb::this_task_arena::isolate([&]() -> std::expected<void, FileJobError> {
-    auto turn = run.turns.take(job.path);
-    if (run.stopped()) return {};
-    if (job.before_save) job.before_save();
-    run.note_output(job.path, job.writer);
-    auto file = support::io::AtomicFile::create(job.path);
-    if (!file) return failed(FileJobError::Step::Save, file.error().text());
-    return finish_file(job, *file, [&] { return prepared->write_png(*file, times); });
+    return save_in_turn(run, job, [&](support::io::AtomicFile& file) { return prepared->write_png(file, times); });
   });
 }
 
