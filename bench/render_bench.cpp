@@ -33,6 +33,7 @@
 
 #include "bench/station_game.hpp"
 #include "quillet/environment/environment.hpp"
+#include "support/atomic_file.hpp"
 #include "tessmap/dmm.hpp"
 #include "tessmap/icon_cache.hpp"
 #include "tessmap/minimap.hpp"
@@ -198,6 +199,9 @@ void BM_RenderLevel(benchmark::State& state) {
     return;
   }
   const int workers = static_cast<int>(state.range(0));
+  // Streamed as the tool writes a level without a resize, band by band; else drawn whole, then
+  // written, as a resize needs it.
+  const bool streamed = state.range(1) != 0;
   tbb::global_control limit(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(workers));
   tbb::task_arena arena(workers);
   const fs::path png = g.dir / "level.png";
@@ -230,6 +234,17 @@ void BM_RenderLevel(benchmark::State& state) {
           .max = {station::MAP_TILES - 1, station::MAP_TILES - 1},
           .map_name = "station_1.dmm",
       };
+      if (streamed) {
+        auto prepared = tessmap::minimap::PreparedRender::prepare(ctx, *icons, total);
+        auto file = support::io::AtomicFile::create(png);
+        if (!prepared || !file) {
+          failure = prepared ? file.error().text() : prepared.error().text();
+          return;
+        }
+        if (auto written = prepared->write_png(*file, total); !written) failure = written.error().text();
+        if (auto committed = file->commit(); failure.empty() && !committed) failure = committed.error().text();
+        return;
+      }
       auto image = tessmap::minimap::generate(ctx, *icons, total);
       if (!image) {
         failure = image.error().text();
@@ -259,15 +274,16 @@ void BM_RenderLevel(benchmark::State& state) {
   state.counters["icons_ms"] = ms(total.icons) / n;
   state.counters["frames_ms"] = ms(total.frames) / n;
   state.counters["draw_ms"] = ms(total.draw) / n;
-  state.counters["png_ms"] = ms(encode) / n;
+  // Streamed, drawing and compressing take turns band by band: draw_ms is the drawing, png_ms the
+  // compressing and writing.
+  state.counters["png_ms"] = ms(streamed ? total.png : encode) / n;
   state.counters["png_MB"] = static_cast<double>(file_bytes) / 1e6;
   state.counters["base_rss_MB"] = base_rss;
   state.counters["peak_rss_MB"] = peak_rss;
 }
 BENCHMARK(BM_RenderLevel)
-    ->Arg(1)
-    ->Arg(8)
-    ->ArgName("workers")
+    ->ArgsProduct({{1, 8}, {0, 1}})
+    ->ArgNames({"workers", "streamed"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
