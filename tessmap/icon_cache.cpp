@@ -19,9 +19,10 @@ namespace tessmap::icon_cache {
 
 namespace {
 
-std::expected<dmi::IconFile, Error> read_icon(const std::filesystem::path& path, std::uint64_t max_sheet_bytes) {
+// Reads and decodes the icon file at `path`; its bytes into `bytes`.
+std::expected<dmi::IconFile, Error> read_icon(const std::filesystem::path& path, std::uint64_t max_sheet_bytes,
+                                              std::string& bytes) {
   TESSMAP_ASSIGN_OR_RETURN(support::io::InputFile input, support::io::InputFile::open(path));
-  std::string bytes;
   TESSMAP_RETURN_IF_ERROR(input.read_all(bytes, MAX_ICON_FILE_BYTES));
   if (bytes.size() > MAX_ICON_FILE_BYTES) {
     return std::unexpected(Error(support::io::file_too_large(MAX_ICON_FILE_BYTES)));
@@ -55,16 +56,12 @@ bool is_cache_key(std::string_view path) {
   return true;
 }
 
-}  // namespace
-
-std::shared_ptr<const dmi::IconFile> load(const std::filesystem::path& path, std::uint64_t max_sheet_bytes) {
-  std::expected<std::shared_ptr<const dmi::IconFile>, Error> icon;
+// The icon file at `path`, or nothing after its failure is printed.
+std::optional<dmi::IconFile> load_reporting(const std::filesystem::path& path, std::uint64_t max_sheet_bytes,
+                                            std::string& bytes) {
+  std::expected<dmi::IconFile, Error> icon;
   try {
-    if (auto read = read_icon(path, max_sheet_bytes)) {
-      icon = std::make_shared<const dmi::IconFile>(std::move(*read));
-    } else {
-      icon = std::unexpected(std::move(read.error()));
-    }
+    icon = read_icon(path, max_sheet_bytes, bytes);
   } catch (const std::bad_alloc&) {
     // A sheet within the limits may still not fit in memory; that fails the icon, not the run.
     icon = std::unexpected(Error("out of memory"));
@@ -72,7 +69,65 @@ std::shared_ptr<const dmi::IconFile> load(const std::filesystem::path& path, std
   if (icon) return std::move(*icon);
   messages::print(messages::Kind::IconLoadFailed,
                   "error loading icon: " + support::paths::display(path) + "\n  " + icon.error().text());
-  return nullptr;
+  return std::nullopt;
+}
+
+// The frame at `r` (inside the sheet) copied out of it.
+std::unique_ptr<image::Image> cut_frame(const image::Image& sheet, const quillet::dmi::Rect& r) {
+  auto frame = std::make_unique<image::Image>(r.width, r.height);
+  const std::size_t offset = static_cast<std::size_t>(r.x) * 4;
+  for (std::uint32_t y = 0; y < r.height; ++y) {
+    std::span<const std::uint8_t> from =
+        sheet.row(static_cast<std::uint32_t>(r.y) + y).subspan(offset, frame->stride());
+    std::copy(from.begin(), from.end(), frame->row(y).begin());
+  }
+  return frame;
+}
+
+}  // namespace
+
+std::shared_ptr<const dmi::IconFile> load(const std::filesystem::path& path, std::uint64_t max_sheet_bytes) {
+  std::string bytes;
+  std::optional<dmi::IconFile> icon = load_reporting(path, max_sheet_bytes, bytes);
+  if (!icon) return nullptr;
+  return std::make_shared<const dmi::IconFile>(std::move(*icon));
+}
+
+Icon::Icon(quillet::dmi::Metadata metadata, std::uint32_t sheet_width, std::uint32_t sheet_height, std::string bytes,
+           std::uint64_t max_sheet_bytes)
+    : metadata_(std::move(metadata)),
+      sheet_width_(sheet_width),
+      sheet_height_(sheet_height),
+      bytes_(std::move(bytes)),
+      max_sheet_bytes_(max_sheet_bytes) {}
+
+std::vector<const image::Image*> Icon::frames(std::span<const quillet::dmi::Rect> rects,
+                                              const image::Image* sheet) const {
+  std::vector<const image::Image*> out(rects.size(), nullptr);
+  std::lock_guard lock(mutex_);
+  std::optional<image::Image> decoded;
+  for (std::size_t i = 0; i < rects.size(); ++i) {
+    const quillet::dmi::Rect& r = rects[i];
+    const RectKey key{r.x, r.y, r.width, r.height};
+    if (auto it = cut_.find(key); it != cut_.end()) {
+      out[i] = it->second.get();
+      continue;
+    }
+    if (sheet == nullptr && !decoded) {
+      // The file decoded before and was kept as read, so it decodes again; only memory may fail.
+      try {
+        auto again = png::decode(bytes_, max_sheet_bytes_);
+        if (!again) continue;
+        decoded = std::move(again->image);
+      } catch (const std::bad_alloc&) {
+        continue;
+      }
+      sheet = &*decoded;
+    }
+    if (sheet == nullptr || !r.inside(sheet->width, sheet->height)) continue;
+    out[i] = cut_.emplace(key, cut_frame(*sheet, r)).first->second.get();
+  }
+  return out;
 }
 
 std::string cache_key(std::string_view icon_path) {
@@ -84,27 +139,52 @@ std::string cache_key(std::string_view icon_path) {
   return key;
 }
 
-std::shared_ptr<const dmi::IconFile> IconCache::get_or_load(std::string_view icon_path) {
-  const bool is_key = is_cache_key(icon_path);
-  std::string key;
-  if (!is_key) key = cache_key(icon_path);
-  std::string_view lookup = is_key ? icon_path : std::string_view(key);
-  std::shared_ptr<Slot> slot;
+std::shared_ptr<IconCache::Slot> IconCache::slot_of(std::string_view icon_path, std::string& key) {
+  if (is_cache_key(icon_path)) {
+    key = icon_path;
+  } else {
+    key = cache_key(icon_path);
+  }
   {
     std::shared_lock lock(entries_->mutex);
-    if (auto it = entries_->map.find(lookup); it != entries_->map.end()) slot = it->second;
+    if (auto it = entries_->map.find(key); it != entries_->map.end()) return it->second;
   }
-  if (!slot) {
-    std::unique_lock lock(entries_->mutex);
-    slot = entries_->map.try_emplace(std::string(lookup), std::make_shared<Slot>()).first->second;
-  }
+  std::unique_lock lock(entries_->mutex);
+  return entries_->map.try_emplace(key, std::make_shared<Slot>()).first->second;
+}
+
+void IconCache::load_once(Slot& slot, std::string_view key, image::Image* sheet) {
   // Loaded by the first to ask, with no lock of the map held; the others wait for that load. The
   // file is the key's, so that every spelling of one path reads the same file.
-  std::call_once(slot->loaded, [&] {
-    const std::filesystem::path asked(lookup);
-    slot->icon = load(root_ ? support::paths::join(*root_, asked) : asked);
+  std::call_once(slot.loaded, [&] {
+    const std::filesystem::path asked(key);
+    std::string bytes;
+    std::optional<dmi::IconFile> icon =
+        load_reporting(root_ ? support::paths::join(*root_, asked) : asked, dmi::MAX_ICON_SHEET_BYTES, bytes);
+    if (!icon) return;
+    slot.icon = std::make_shared<const Icon>(std::move(icon->metadata), icon->image.width, icon->image.height,
+                                             std::move(bytes), dmi::MAX_ICON_SHEET_BYTES);
+    if (sheet != nullptr) *sheet = std::move(icon->image);
   });
+}
+
+std::shared_ptr<const Icon> IconCache::get_or_load(std::string_view icon_path) {
+  std::string key;
+  std::shared_ptr<Slot> slot = slot_of(icon_path, key);
+  load_once(*slot, key, nullptr);
   return slot->icon;
+}
+
+IconFrames IconCache::get_frames(std::string_view icon_path, const PickFrames& pick) {
+  std::string key;
+  std::shared_ptr<Slot> slot = slot_of(icon_path, key);
+  image::Image sheet;
+  load_once(*slot, key, &sheet);
+  if (!slot->icon) return {};
+  IconFrames out{.icon = slot->icon, .rects = pick(*slot->icon), .frames = {}};
+  // Cut from the sheet this call decoded, if it did; else from the frames cut before, or the file again.
+  out.frames = slot->icon->frames(out.rects, sheet.rgba.empty() ? nullptr : &sheet);
+  return out;
 }
 
 }  // namespace tessmap::icon_cache

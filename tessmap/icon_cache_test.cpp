@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -179,7 +180,7 @@ TEST(IconCache, LoadsEachPathOnce) {
   auto first = cache.get_or_load("a/b.dmi");
   auto same = cache.get_or_load("a//b.dmi");
   auto again = cache.get_or_load("a/./b.dmi/");
-  std::vector<std::shared_ptr<const dmi::IconFile>> missing;
+  std::vector<std::shared_ptr<const Icon>> missing;
   for (int i = 0; i < 5; ++i) missing.push_back(cache.get_or_load(i % 2 == 0 ? "a/missing.dmi" : "a//missing.dmi"));
   std::string err = testing::internal::GetCapturedStderr();
 
@@ -223,7 +224,7 @@ TEST(IconCache, RootJoin) {
   IconCache rooted;
   rooted.set_icons_root(dir.path() / "env");
   ASSERT_NE(rooted.get_or_load("rel.dmi"), nullptr);
-  EXPECT_EQ(rooted.get_or_load("rel.dmi")->image.width, 2u);
+  EXPECT_EQ(rooted.get_or_load("rel.dmi")->sheet_width(), 2u);
   ASSERT_NE(rooted.get_or_load(absolute.native()), nullptr) << "an absolute path replaces the root";
 
   // Without a root and with an empty one, paths are opened from the current directory.
@@ -254,7 +255,7 @@ TEST(IconCache, SharedBetweenThreads) {
       for (int n = 0; n < 200; ++n) {
         int i = (n + t) % 4;
         auto icon = cache.get_or_load("icon" + std::to_string(i) + ".dmi");
-        if (icon == nullptr || icon->image.width != std::uint32_t(i + 1)) ++wrong;
+        if (icon == nullptr || icon->sheet_width() != std::uint32_t(i + 1)) ++wrong;
       }
     });
   }
@@ -271,7 +272,7 @@ TEST(IconCache, ThreadsMissingOnePathAtOnceLoadItOnce) {
     IconCache cache;
     cache.set_icons_root(dir.path());
     std::atomic<int> ready{0};
-    std::vector<std::shared_ptr<const dmi::IconFile>> got(8);
+    std::vector<std::shared_ptr<const Icon>> got(8);
     testing::internal::CaptureStderr();
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {
@@ -290,6 +291,101 @@ TEST(IconCache, ThreadsMissingOnePathAtOnceLoadItOnce) {
     EXPECT_EQ(err, "error loading icon: " + support::paths::display(dir.path()) +
                        "/missing.dmi\n  No such file or directory (os error 2)\n")
         << "round " << round;
+  }
+}
+
+// The 4 x 2 sheet as an icon file of 2 x 1 frames.
+std::string sheet_with_metadata() {
+  PngSpec spec{.width = 4, .height = 2, .texts_before = {{TextKind::Latin1, "Description", std::string(METADATA)}}};
+  for (std::uint8_t b : sheet_pixels()) spec.samples.push_back(b);
+  return test_support::make_png(spec);
+}
+
+// The pixels of the frame at `r` in the 4 x 2 sheet.
+std::vector<std::uint8_t> pixels_at(const quillet::dmi::Rect& r) {
+  const std::vector<std::uint8_t> sheet = sheet_pixels();
+  std::vector<std::uint8_t> out;
+  for (std::uint64_t y = r.y; y < r.y + r.height; ++y) {
+    const auto from = sheet.begin() + static_cast<std::ptrdiff_t>((y * 4 + r.x) * 4);
+    out.insert(out.end(), from, from + r.width * 4);
+  }
+  return out;
+}
+
+// Frames are cut from the sheet as a render asks for them: the first render's from the sheet it
+// decoded, a later render's new ones from the file decoded again, and a frame cut once is the same
+// image for every render after.
+TEST(IconCache, FramesAreCutAsRendersAskForThem) {
+  test::ScratchDir dir;
+  dir.write("icon.dmi", sheet_with_metadata());
+  IconCache cache;
+  cache.set_icons_root(dir.path());
+  const std::vector<quillet::dmi::Rect> first = {{2, 0, 2, 1}, {0, 1, 2, 1}};
+  const std::vector<quillet::dmi::Rect> later = {{0, 1, 2, 1}, {2, 1, 2, 1}, {0, 0, 2, 1}};
+  auto pick = [](const std::vector<quillet::dmi::Rect>& rects) {
+    return [&rects](const Icon& icon) {
+      EXPECT_EQ(icon.metadata().states.size(), 2u);
+      EXPECT_EQ(icon.sheet_width(), 4u);
+      EXPECT_EQ(icon.sheet_height(), 2u);
+      return rects;
+    };
+  };
+  IconFrames a = cache.get_frames("icon.dmi", pick(first));
+  IconFrames b = cache.get_frames("icon.dmi/", pick(later));
+  ASSERT_NE(a.icon, nullptr);
+  EXPECT_EQ(b.icon, a.icon);
+  ASSERT_EQ(a.frames.size(), 2u);
+  ASSERT_EQ(b.frames.size(), 3u);
+  for (const IconFrames* got : {&a, &b}) {
+    for (std::size_t i = 0; i < got->rects.size(); ++i) {
+      ASSERT_NE(got->frames[i], nullptr);
+      EXPECT_EQ(got->frames[i]->width, 2u);
+      EXPECT_EQ(got->frames[i]->height, 1u);
+      EXPECT_EQ(got->frames[i]->rgba, pixels_at(got->rects[i])) << got->rects[i].x << "," << got->rects[i].y;
+    }
+  }
+  EXPECT_EQ(b.frames[0], a.frames[1]) << "a frame is cut once";
+
+  // A failed load gives no icon and no frames, and is not loaded again.
+  testing::internal::CaptureStderr();
+  IconFrames missing = cache.get_frames("missing.dmi", pick(first));
+  IconFrames again = cache.get_frames("missing.dmi", pick(first));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(missing.icon, nullptr);
+  EXPECT_TRUE(missing.frames.empty());
+  EXPECT_EQ(again.icon, nullptr);
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+}
+
+// Renders side by side that ask for frames of one icon at once each get every frame they asked
+// for, right, and one image per frame among them.
+TEST(IconCache, FramesAskedForFromManyThreads) {
+  test::ScratchDir dir;
+  dir.write("icon.dmi", sheet_with_metadata());
+  const std::vector<quillet::dmi::Rect> all = {{0, 0, 2, 1}, {2, 0, 2, 1}, {0, 1, 2, 1}, {2, 1, 2, 1}};
+  for (int round = 0; round < 10; ++round) {
+    IconCache cache;
+    cache.set_icons_root(dir.path());
+    std::vector<IconFrames> got(8);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+      threads.emplace_back([&, t] {
+        // Each thread its own two frames, overlapping its neighbours'.
+        const std::vector<quillet::dmi::Rect> mine = {all[t % 4], all[(t + 1) % 4]};
+        got[static_cast<std::size_t>(t)] = cache.get_frames("icon.dmi", [&](const Icon&) { return mine; });
+      });
+    }
+    for (std::thread& t : threads) t.join();
+    std::map<std::uint64_t, const image::Image*> by_place;
+    for (const IconFrames& g : got) {
+      ASSERT_EQ(g.frames.size(), 2u);
+      for (std::size_t i = 0; i < 2; ++i) {
+        ASSERT_NE(g.frames[i], nullptr);
+        EXPECT_EQ(g.frames[i]->rgba, pixels_at(g.rects[i]));
+        auto [at, added] = by_place.try_emplace(g.rects[i].y * 4 + g.rects[i].x, g.frames[i]);
+        EXPECT_EQ(at->second, g.frames[i]) << "round " << round;
+      }
+    }
   }
 }
 

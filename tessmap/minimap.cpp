@@ -7,6 +7,7 @@
 #include <oneapi/tbb/task_group.h>
 #include <sys/mman.h>
 #include <tsl/robin_map.h>
+#include <tsl/robin_set.h>
 
 #include <algorithm>
 #include <array>
@@ -83,6 +84,17 @@ constexpr std::size_t MAX_RENDER_SPRITES = std::size_t{1} << 24;
 
 using Clock = std::chrono::steady_clock;
 
+// Where the frame of a state (null for an icon without states) and a direction lies in the icon's
+// sheet; nothing when the metadata does not fit the sheet, so that no frame is read outside it.
+std::optional<quillet::dmi::Rect> rect_in_sheet(const icon_cache::Icon& icon, const quillet::dmi::State* state,
+                                                Dir dir) {
+  const quillet::dmi::Metadata& meta = icon.metadata();
+  quillet::dmi::Rect rect{0, 0, meta.width, meta.height};
+  if (state != nullptr) rect = meta.frame_rect(state->index_of_dir(static_cast<std::uint8_t>(dir)), icon.sheet_width());
+  if (!rect.inside(icon.sheet_width(), icon.sheet_height())) return std::nullopt;
+  return rect;
+}
+
 // The time since `since`, which moves on to now: one phase's share, the next phase timed from here.
 Clock::duration lap(Clock::time_point& since) {
   Clock::time_point now = Clock::now();
@@ -157,13 +169,34 @@ class Renderer {
   static void know_var_sprite(KeyAtoms& key, std::size_t i);
   static Sprite var_sprite(KeyAtoms& key, std::size_t i);
   void note_undefined(dmm::Key key);
-  // Where a sprite's frame lies: its sheet, its rectangle there, and where its row spans start;
-  // no sheet when the sprite is not drawn (its icon did not load, its state is missing, or the
+  // A sprite's frame: its image, cut from its icon's sheet, and where its row spans start; no
+  // image when the sprite is not drawn (its icon did not load, its state is missing, or the
   // metadata does not fit the sheet).
   struct Frame {
-    const image::Image* sheet = nullptr;
-    quillet::dmi::Rect rect;
+    const image::Image* image = nullptr;
     std::uint32_t spans = 0;
+  };
+
+  // Most sprites' texts are views of the same few constants, so a frame is found again by where
+  // its texts lie, without reading them; texts elsewhere are only looked up by their letters. A
+  // render's texts do not move or change while it lasts, and the frame of a text is always the
+  // same (a report is made the first time only, as it would be anyway).
+  struct TextsKey {
+    const char* icon;
+    std::size_t icon_size;
+    const char* state;
+    std::size_t state_size;
+    Dir dir;
+    bool operator==(const TextsKey&) const = default;
+    static TextsKey of(const Sprite& s) {
+      return {s.icon.data(), s.icon.size(), s.icon_state.data(), s.icon_state.size(), s.dir};
+    }
+  };
+  struct TextsHash {
+    std::size_t operator()(const TextsKey& k) const {
+      std::size_t h = std::hash<const void*>{}(k.icon) ^ (std::hash<const void*>{}(k.state) * 0x9E3779B97F4A7C15ull);
+      return h ^ ((k.icon_size * 31 + k.state_size) * 0xC2B2AE3D27D4EB4Full) ^ static_cast<std::size_t>(k.dir);
+    }
   };
 
   // The draws of each band of rows, in sorted order: band b's are entries[start[b] .. start[b + 1]).
@@ -181,7 +214,9 @@ class Renderer {
   Bands bands_of(std::uint32_t height, std::uint32_t rows_per_band) const;
   // Draws band b into `rows`, its first row, rows `stride` bytes apart.
   void draw_band(const Bands& bands, std::uint32_t b, std::uint8_t* rows, std::size_t stride) const;
-  std::uint32_t row_spans(const image::Image& sheet, const quillet::dmi::Rect& rect);
+  std::uint32_t row_spans(const image::Image& frame);
+  // The state of a sprite's icon, null when the icon has none by that name.
+  const quillet::dmi::State* state_of(const icon_cache::Icon& icon, std::string_view state);
 
   const RenderContext& ctx_;
   icon_cache::IconCache* icons_;
@@ -192,25 +227,27 @@ class Renderer {
   std::vector<PlacedSprite> sprites_;
   std::vector<std::uint32_t> order_;
   std::vector<Draw> draws_;
-  std::vector<std::shared_ptr<const dmi::IconFile>> held_;
+  std::vector<std::shared_ptr<const icon_cache::Icon>> held_;
   // The row spans of every frame drawn, each frame's rows together; by frame, where they start.
   std::vector<RowSpan> spans_;
-  struct FrameKey {
-    const image::Image* sheet;
-    std::uint64_t x, y;
-    bool operator==(const FrameKey&) const = default;
-  };
-  struct FrameHash {
-    std::size_t operator()(const FrameKey& k) const {
-      return std::hash<const void*>{}(k.sheet) ^ (k.x * 0x9E3779B97F4A7C15ull) ^ (k.y * 0xC2B2AE3D27D4EB4Full);
-    }
-  };
-  tsl::robin_map<FrameKey, std::uint32_t, FrameHash> frames_;
+  tsl::robin_map<const image::Image*, std::uint32_t> frames_;
   // Lookups that one render repeats thousands of times stay local: the shared cache's lock would
   // bounce between the threads of parallel renders.
-  tsl::robin_map<std::string_view, const dmi::IconFile*> files_;
+  tsl::robin_map<std::string_view, const icon_cache::Icon*> files_;
+  // The frames cut for this render, by icon and place in its sheet.
+  struct CutKey {
+    const icon_cache::Icon* icon;
+    std::uint64_t x, y;
+    bool operator==(const CutKey&) const = default;
+  };
+  struct CutHash {
+    std::size_t operator()(const CutKey& k) const {
+      return std::hash<const void*>{}(k.icon) ^ (k.x * 0x9E3779B97F4A7C15ull) ^ (k.y * 0xC2B2AE3D27D4EB4Full);
+    }
+  };
+  tsl::robin_map<CutKey, const image::Image*, CutHash> cut_;
   struct StateKey {
-    const dmi::IconFile* file;
+    const icon_cache::Icon* file;
     std::string_view state;
     bool operator==(const StateKey&) const = default;
   };
@@ -507,19 +544,17 @@ std::vector<PlacedSprite> Renderer::sorted() const {
   return out;
 }
 
-std::uint32_t Renderer::row_spans(const image::Image& sheet, const quillet::dmi::Rect& rect) {
-  // One frame's size is the same in every state of its file.
-  const FrameKey key{&sheet, rect.x, rect.y};
-  if (auto it = frames_.find(key); it != frames_.end()) return it->second;
+std::uint32_t Renderer::row_spans(const image::Image& frame) {
+  if (auto it = frames_.find(&frame); it != frames_.end()) return it->second;
   const auto at = static_cast<std::uint32_t>(spans_.size());
-  for (std::uint32_t y = 0; y < rect.height; ++y) {
-    const std::uint8_t* row = sheet.row(static_cast<std::uint32_t>(rect.y) + y).data() + rect.x * 4;
+  for (std::uint32_t y = 0; y < frame.height; ++y) {
+    const std::uint8_t* row = frame.row(y).data();
     RowSpan span;
     std::uint32_t x = 0;
-    while (x < rect.width && row[x * 4 + 3] == 0) ++x;
+    while (x < frame.width && row[x * 4 + 3] == 0) ++x;
     span.begin = x;
     span.end = x;
-    for (; x < rect.width; ++x) {
+    for (; x < frame.width; ++x) {
       if (row[x * 4 + 3] != 0) span.end = x + 1;
     }
     // Copied whole only when no pixel between its ends is translucent or transparent.
@@ -527,32 +562,24 @@ std::uint32_t Renderer::row_spans(const image::Image& sheet, const quillet::dmi:
     for (x = span.begin; x < span.end && span.opaque; ++x) span.opaque = row[x * 4 + 3] == 255;
     spans_.push_back(span);
   }
-  frames_.emplace(key, at);
+  frames_.emplace(&frame, at);
   return at;
 }
 
+const quillet::dmi::State* Renderer::state_of(const icon_cache::Icon& icon, std::string_view name) {
+  if (auto it = states_.find(StateKey{&icon, name}); it != states_.end()) return it->second;
+  const quillet::dmi::State* state = icon.metadata().state_by_name(name);
+  states_.emplace(StateKey{&icon, name}, state);
+  return state;
+}
+
 Renderer::Frame Renderer::frame_of(const Sprite& s) {
-  const dmi::IconFile* file;
-  if (auto it = files_.find(s.icon); it != files_.end()) {
-    file = it->second;
-  } else {
-    std::shared_ptr<const dmi::IconFile> loaded = icons_->get_or_load(s.icon);
-    file = loaded.get();
-    // Held until the image is drawn, even if another thread replaces the cache's entry.
-    if (loaded) held_.push_back(std::move(loaded));
-    files_.emplace(s.icon, file);
-  }
-  if (file == nullptr) return {};
-  const quillet::dmi::Metadata& meta = file->metadata;
-  quillet::dmi::Rect rect{0, 0, meta.width, meta.height};
-  if (!meta.states.empty()) {
-    const quillet::dmi::State* state;
-    if (auto it = states_.find(StateKey{file, s.icon_state}); it != states_.end()) {
-      state = it->second;
-    } else {
-      state = meta.state_by_name(s.icon_state);
-      states_.emplace(StateKey{file, s.icon_state}, state);
-    }
+  auto loaded = files_.find(s.icon);
+  if (loaded == files_.end() || loaded->second == nullptr) return {};
+  const icon_cache::Icon& icon = *loaded->second;
+  const quillet::dmi::State* state = nullptr;
+  if (!icon.metadata().states.empty()) {
+    state = state_of(icon, s.icon_state);
     if (state == nullptr) {
       std::string message = "bad icon: ";
       support::debug::write_quoted(message, s.icon);
@@ -561,34 +588,17 @@ Renderer::Frame Renderer::frame_of(const Sprite& s) {
       ctx_.messages.report(Kind::BadIconState, message);
       return {};
     }
-    rect = meta.frame_rect(state->index_of_dir(static_cast<std::uint8_t>(s.dir)), file->image.width);
   }
-  // Metadata that does not match its sheet: the frame is never read outside the sheet.
-  if (!rect.inside(file->image.width, file->image.height)) return {};
-  return Frame{.sheet = &file->image, .rect = rect, .spans = row_spans(file->image, rect)};
+  std::optional<quillet::dmi::Rect> rect = rect_in_sheet(icon, state, s.dir);
+  if (!rect) return {};
+  auto cut = cut_.find(CutKey{&icon, rect->x, rect->y});
+  if (cut == cut_.end() || cut->second == nullptr) return {};
+  return Frame{.image = cut->second, .spans = row_spans(*cut->second)};
 }
 
 std::vector<Renderer::Draw> Renderer::resolve() {
   std::vector<Draw> draws;
   draws.reserve(order_.size());
-  // Most sprites' texts are views of the same few constants, so a frame is found again by where
-  // its texts lie, without reading them; texts elsewhere are only looked up by their letters. A
-  // render's texts do not move or change while it lasts, and the frame of a text is always the
-  // same (a report is made the first time only, as it would be anyway).
-  struct TextsKey {
-    const char* icon;
-    std::size_t icon_size;
-    const char* state;
-    std::size_t state_size;
-    Dir dir;
-    bool operator==(const TextsKey&) const = default;
-  };
-  struct TextsHash {
-    std::size_t operator()(const TextsKey& k) const {
-      std::size_t h = std::hash<const void*>{}(k.icon) ^ (std::hash<const void*>{}(k.state) * 0x9E3779B97F4A7C15ull);
-      return h ^ ((k.icon_size * 31 + k.state_size) * 0xC2B2AE3D27D4EB4Full) ^ static_cast<std::size_t>(k.dir);
-    }
-  };
   tsl::robin_map<TextsKey, Frame, TextsHash> by_texts;
 
   const std::int64_t rows = ctx_.level.rows();
@@ -597,21 +607,21 @@ std::vector<Renderer::Draw> Renderer::resolve() {
   for (std::uint32_t i : order_) {
     const PlacedSprite& p = sprites_[i];
     const Sprite& s = p.sprite;
-    const TextsKey key{s.icon.data(), s.icon.size(), s.icon_state.data(), s.icon_state.size(), s.dir};
+    const TextsKey key = TextsKey::of(s);
     auto found = by_texts.find(key);
     if (found == by_texts.end()) found = by_texts.emplace(key, frame_of(s)).first;
     const Frame& frame = found->second;
-    if (frame.sheet == nullptr) continue;
-    const quillet::dmi::Rect& rect = frame.rect;
+    if (frame.image == nullptr) continue;
+    const image::Image& image = *frame.image;
 
     // A frame stands on the bottom edge of its tile; a taller one reaches into the tiles north.
     const std::int64_t y = rows - 1 - p.row;
     std::int64_t x0 = (std::int64_t{p.col} - ctx_.min.x) * TILE_SIZE + s.ofs_x;
-    std::int64_t y0 = (std::int64_t{ctx_.max.y} - y) * TILE_SIZE + TILE_SIZE - (std::int64_t{s.ofs_y} + rect.height);
-    std::int64_t sx = static_cast<std::int64_t>(rect.x);
-    std::int64_t sy = static_cast<std::int64_t>(rect.y);
-    std::int64_t w = rect.width;
-    std::int64_t h = rect.height;
+    std::int64_t y0 = (std::int64_t{ctx_.max.y} - y) * TILE_SIZE + TILE_SIZE - (std::int64_t{s.ofs_y} + image.height);
+    std::int64_t sx = 0;
+    std::int64_t sy = 0;
+    std::int64_t w = image.width;
+    std::int64_t h = image.height;
     if (x0 < 0) {
       sx -= x0;
       w += x0;
@@ -625,17 +635,16 @@ std::vector<Renderer::Draw> Renderer::resolve() {
     w = std::min(w, width - x0);
     h = std::min(h, height - y0);
     if (w <= 0 || h <= 0) continue;
-    const image::Image& sheet = *frame.sheet;
     draws.push_back(Draw{
-        .src = sheet.rgba.data() + static_cast<std::size_t>(sy) * sheet.stride() + static_cast<std::size_t>(sx) * 4,
-        .src_stride = sheet.stride(),
+        .src = image.rgba.data() + static_cast<std::size_t>(sy) * image.stride() + static_cast<std::size_t>(sx) * 4,
+        .src_stride = image.stride(),
         .x = static_cast<std::uint32_t>(x0),
         .y = static_cast<std::uint32_t>(y0),
         .w = static_cast<std::uint32_t>(w),
         .h = static_cast<std::uint32_t>(h),
         .color = s.color,
-        .spans = frame.spans + static_cast<std::uint32_t>(sy - static_cast<std::int64_t>(rect.y)),
-        .skip = static_cast<std::uint32_t>(sx - static_cast<std::int64_t>(rect.x)),
+        .spans = frame.spans + static_cast<std::uint32_t>(sy),
+        .skip = static_cast<std::uint32_t>(sx),
     });
   }
   return draws;
@@ -647,32 +656,65 @@ void Renderer::find_frames(RenderTimes& times) {
   times.icons += lap(begin);
   draws_ = resolve();
   times.frames += lap(begin);
+  // The draws hold all that drawing needs: the lists they came from go before the bands are
+  // made, a level's tens of megabytes.
+  lists_ = {};
+  index_ = {};
+  sprites_ = {};
+  order_ = {};
+  states_ = {};
+  cut_ = {};
 }
 
 void Renderer::load_icons() {
   if (icons_ == nullptr) return;
-  // The distinct icon files of the sorted list, in the order they are first drawn.
+  // The distinct icon files of the sorted list, in the order they are first drawn, each with the
+  // states and directions drawn from it (a pair may come twice, spelled by two texts alike).
+  struct FileUse {
+    std::string_view path;
+    std::vector<std::pair<std::string_view, Dir>> uses;
+  };
+  std::vector<FileUse> files;
   tsl::robin_map<std::string_view, std::size_t> index;
-  std::vector<std::string_view> paths;
+  tsl::robin_set<TextsKey, TextsHash> seen;
   for (std::uint32_t i : order_) {
-    const std::string_view icon = sprites_[i].sprite.icon;
-    if (icon.empty()) continue;
-    if (index.try_emplace(icon, paths.size()).second) paths.push_back(icon);
+    const Sprite& s = sprites_[i].sprite;
+    if (s.icon.empty() || !seen.insert(TextsKey::of(s)).second) continue;
+    auto [at, added] = index.try_emplace(s.icon, files.size());
+    if (added) files.push_back(FileUse{.path = s.icon, .uses = {}});
+    files[at->second].uses.emplace_back(s.icon_state, s.dir);
   }
-  // Decoded on the pool: a real level needs hundreds of files, and decoding them is most of what
-  // a render does before it draws. The cache loads each file once, also for levels side by side.
-  std::vector<std::shared_ptr<const dmi::IconFile>> loaded(paths.size());
+  // Loaded on the pool: a real level needs hundreds of files, and decoding them is most of what
+  // a render does before it draws. The cache reads each file once, also for levels side by side,
+  // and this render's frames are cut from the sheets as they are decoded.
+  std::vector<icon_cache::IconFrames> loaded(files.size());
+  auto load = [&](std::size_t i) {
+    loaded[i] = icons_->get_frames(files[i].path, [&](const icon_cache::Icon& icon) {
+      std::vector<quillet::dmi::Rect> rects;
+      const bool has_states = !icon.metadata().states.empty();
+      for (const auto& [name, dir] : files[i].uses) {
+        const quillet::dmi::State* state = has_states ? icon.metadata().state_by_name(name) : nullptr;
+        if (has_states && state == nullptr) continue;
+        if (std::optional<quillet::dmi::Rect> rect = rect_in_sheet(icon, state, dir)) rects.push_back(*rect);
+      }
+      return rects;
+    });
+  };
   if (support::pool_is_parallel()) {
     tbb::task_group_context whole(tbb::task_group_context::isolated);
-    tbb::parallel_for(
-        std::size_t{0}, paths.size(), [&](std::size_t i) { loaded[i] = icons_->get_or_load(paths[i]); }, whole);
+    tbb::parallel_for(std::size_t{0}, files.size(), load, whole);
   } else {
-    for (std::size_t i = 0; i < paths.size(); ++i) loaded[i] = icons_->get_or_load(paths[i]);
+    for (std::size_t i = 0; i < files.size(); ++i) load(i);
   }
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    files_.emplace(paths[i], loaded[i].get());
-    // Held until the image is drawn, even if another thread replaces the cache's entry.
-    if (loaded[i]) held_.push_back(std::move(loaded[i]));
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    icon_cache::IconFrames& got = loaded[i];
+    files_.emplace(files[i].path, got.icon.get());
+    if (!got.icon) continue;
+    for (std::size_t f = 0; f < got.rects.size(); ++f) {
+      cut_.emplace(CutKey{got.icon.get(), got.rects[f].x, got.rects[f].y}, got.frames[f]);
+    }
+    // Held until the image is drawn, its frames with it.
+    held_.push_back(std::move(got.icon));
   }
 }
 
