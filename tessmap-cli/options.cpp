@@ -381,9 +381,20 @@ std::string unexpected_argument(const CLI::App& root, const CLI::App& at, std::s
   return fmt::format("unexpected argument '{}'{}", argument, suggestion(option, long_option_names(at)));
 }
 
+// The option of `app` itself that a CLI11 message is about, or null: CLI11 begins such a message
+// with the option's name and a colon.
+const CLI::Option* option_named_in(const CLI::App& app, std::string_view message) {
+  for (const CLI::Option* option : app.get_options()) {
+    const std::string name = option->get_name();
+    if (message.starts_with(name) && message.substr(name.size()).starts_with(": ")) return option;
+  }
+  return nullptr;
+}
+
 // A usage error: the message, the usage of the (sub)command it belongs to, and where to read more.
 // An argument that was not taken is what went wrong, whatever CLI11 complained about after it; the
-// error belongs to the first command that left one, else to the last subcommand chosen.
+// error belongs to the first command that left one, else to the top-level command when it is about
+// a global option (whose usage shows where those go), else to the last subcommand chosen.
 std::string usage_error(const CLI::Formatter& formatter, const CLI::App& root, const std::string& message) {
   const CLI::App* at = &root;
   std::string name = root.get_name();
@@ -397,6 +408,10 @@ std::string usage_error(const CLI::Formatter& formatter, const CLI::App& root, c
   // that mark (one after it is a positional), not an argument it failed to take.
   if (at != &root) {
     if (auto mark = std::find(left.begin(), left.end(), "--"); mark != left.end()) left.erase(mark);
+  }
+  if (left.empty() && at != &root && option_named_in(root, message) != nullptr) {
+    at = &root;
+    name = root.get_name();
   }
   return fmt::format("error: {}\n\n{}\nFor more information, try '{} --help'.\n",
                      left.empty() ? message : unexpected_argument(root, *at, left.front()),

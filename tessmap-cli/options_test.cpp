@@ -368,6 +368,21 @@ TEST(ParseCommandLine, ExitsWithTheirStreamAndStatus) {
        .status = 2,
        .stream = Stream::Stderr,
        .text = "\nFor more information, try 'tessmap minimap --help'.\n"},
+      // An error in a global option shows the top-level usage, wherever CLI11 noticed it; an
+      // argument not taken still comes first.
+      {.args = {"--jobs=x", "minimap", "-o", "out"},
+       .status = 2,
+       .stream = Stream::Stderr,
+       .text = "\n\nUsage: tessmap [OPTIONS] SUBCOMMAND\n\nFor more information, try 'tessmap --help'.\n"},
+      {.args = {"-e", "a.dme", "-e", "b.dme", "map-info", "a.dmm"},
+       .status = 2,
+       .stream = Stream::Stderr,
+       .text = "\n\nUsage: tessmap [OPTIONS] SUBCOMMAND\n"},
+      {.args = {"minimap", "++", "--jobs"}, .status = 2, .stream = Stream::Stderr, .text = "try 'tessmap --help'"},
+      {.args = {"--jobs=x", "list-passes", "extra"},
+       .status = 2,
+       .stream = Stream::Stderr,
+       .text = "error: unexpected argument 'extra'\n\nUsage: tessmap list-passes [OPTIONS]\n"},
   };
   for (const Case& tc : cases) {
     ParseExit e = exit_of(tc.args);
