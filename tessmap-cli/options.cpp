@@ -418,6 +418,19 @@ std::string usage_error(const CLI::Formatter& formatter, const CLI::App& root, c
                      formatter.make_usage(at, name), name);
 }
 
+// CLI11's message for a usage error, in our words where its own say less: an option given twice is
+// refused by the policy `tighten` sets with "At Most 1 required but received 2", which reads as a
+// count of values.
+std::string usage_message(const CLI::App& root, const CLI::Error& e) {
+  std::string message = e.what();
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) == nullptr) return message;
+  for (const CLI::App* at = &root;; at = at->get_subcommands().front()) {
+    const CLI::Option* option = option_named_in(*at, message);
+    if (option != nullptr && option->count() > 1) return fmt::format("{}: given more than once", option->get_name());
+    if (at->get_subcommands().empty()) return message;
+  }
+}
+
 // The usage line names the program by the file it was started from, without the directory.
 std::string program_name(std::span<const std::string> args) {
   if (args.empty()) return std::string(COMMAND_NAME);
@@ -434,8 +447,9 @@ std::variant<CommandLine, ParseExit> parse_or_throw(std::span<const std::string>
   // Kept as its own type: the usage line of an error is asked from it.
   auto formatter = std::make_shared<HelpFormatter>();
   app.formatter(formatter);
-  app.failure_message(
-      [formatter](const CLI::App* root, const CLI::Error& e) { return usage_error(*formatter, *root, e.what()); });
+  app.failure_message([formatter](const CLI::App* root, const CLI::Error& e) {
+    return usage_error(*formatter, *root, usage_message(*root, e));
+  });
   const std::vector<CLI::App*> declared = declare(app, subcommands, receivers);
 
   // Nothing asked for: the help shows what can be, but as a failed run.
