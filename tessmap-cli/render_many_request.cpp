@@ -347,6 +347,15 @@ class Reader {
     return string(out);
   }
 
+  // A string that names a file or directory. The system's calls end a path at its first NUL byte
+  // (a "\u0000" escape), so that a path with one would name another file, a prefix of it: found
+  // when its closing quote is read.
+  bool path(std::string& out, std::string_view field) {
+    if (!text(out)) return false;
+    if (out.find('\0') != std::string::npos) return fail(fmt::format("`{}` contains a NUL byte", field));
+    return true;
+  }
+
   // A JSON array of items read by `item`.
   template <class T, class Item>
   bool list(std::vector<T>& out, Item item) {
@@ -492,7 +501,7 @@ class Reader {
 
   bool file_field(std::size_t k) {
     RenderManyFile& f = *file_;
-    return k == 0 ? text(f.path) : chunk_list(f.chunks);
+    return k == 0 ? path(f.path, FILE_FIELDS[0]) : chunk_list(f.chunks);
   }
 
   bool file(RenderManyFile& out) {
@@ -505,7 +514,7 @@ class Reader {
   bool command_field(std::size_t k) {
     RenderManyCommand& c = command_;
     switch (k) {
-      case 0: return text(c.output_directory);
+      case 0: return path(c.output_directory, COMMAND_FIELDS[0]);
       case 1: return list(c.files, &Reader::file);
       case 2: return list(c.enable, &Reader::text);
       default: return list(c.disable, &Reader::text);

@@ -54,6 +54,14 @@ TEST(RenderManyRequest, ObjectAndArrayFormsReadAlike) {
   auto shortest = parse_render_many_request(R"(["out", []])");
   ASSERT_TRUE(shortest.has_value()) << shortest.error();
   EXPECT_TRUE(shortest->enable.empty() && shortest->disable.empty());
+  // Empty paths are read as given (the empty directory is the current one), and a NUL byte is
+  // refused in paths only: a pass name is no file.
+  auto empty = parse_render_many_request(R"(["", [["", null]], ["a\u0000b"]])");
+  ASSERT_TRUE(empty.has_value()) << empty.error();
+  EXPECT_EQ(*empty, (RenderManyCommand{.output_directory = "",
+                                       .files = {RenderManyFile{.path = ""}},
+                                       .enable = {std::string("a\0b", 3)},
+                                       .disable = {}}));
   EXPECT_EQ(expected.files[1].chunks->at(1).debug_text(),
             "RenderManyChunk { z: 2, min_x: None, min_y: Some(5), max_x: None, max_y: None }");
 }
@@ -98,6 +106,13 @@ TEST(RenderManyRequest, Errors) {
        "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 24"},
       {"{\"output_directory\": \"\xFF\", \"files\": []}", "invalid UTF-8 in string at line 1 column 23"},
       {R"({"output_directory": "x", "files": [], "skip": [1, {"a": tru}]})", "expected value at line 1 column 61"},
+      // A path ends at a NUL byte for the system: refused in every path, wherever it stands.
+      {R"({"output_directory": "rq\u0000x", "files": []})",
+       "`output_directory` contains a NUL byte at line 1 column 32"},
+      {R"({"output_directory": "\u0000", "files": []})", "`output_directory` contains a NUL byte at line 1 column 29"},
+      {R"(["out", [["a.dmm", null], ["b.dmm\u0000", null]]])", "`path` contains a NUL byte at line 1 column 40"},
+      {"{\"files\": [{\"chunks\": [],\n \"path\": \"\\u0000a.dmm\"}], \"output_directory\": \"out\"}",
+       "`path` contains a NUL byte at line 2 column 22"},
   };
   for (const Case& c : cases) {
     auto read = parse_render_many_request(c.request);
