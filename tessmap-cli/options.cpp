@@ -116,6 +116,179 @@ void tighten(CLI::App& app) {
   for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) tighten(*sub);
 }
 
+// Whether CLI11 reads a value after `option`; a flag takes none.
+bool takes_value(const CLI::Option& option) { return option.get_items_expected_max() > 0; }
+
+// The option of `app` itself (not of its subcommands) called `name`, a long name or a one-letter
+// short one as CLI11 matches it; null when there is none.
+const CLI::Option* find_option(const CLI::App& app, const std::string& name, bool is_long) {
+  for (const CLI::Option* option : app.get_options()) {
+    if (option->get_positional()) continue;
+    if (is_long ? option->check_lname(name) : option->check_sname(name)) return option;
+  }
+  return nullptr;
+}
+
+// Whether an argument may be an option's value. CLI11 takes whatever follows the option, another
+// option or `--` too, so that a forgotten value silently swallows the next option or a map path
+// turns into the value. '-' alone is a value: it names standard input or output by custom.
+bool can_be_value(std::string_view argument) { return argument.size() < 2 || argument.front() != '-'; }
+
+// How CLI11 reads an argument in a (sub)command, mirrored from its own classification.
+enum class ArgumentKind {
+  // "--": the end of the options.
+  Mark,
+  // "++" in a subcommand: back to the top-level command.
+  Terminator,
+  // "--name" or "--name=value".
+  Long,
+  // "-n", "-nVALUE" or a cluster of one-letter flags "-nm".
+  Short,
+  Positional,
+};
+
+ArgumentKind kind_of(const CLI::App& at, const CLI::App& root, const std::string& argument) {
+  std::string name;
+  std::string value;
+  if (argument == "--") return ArgumentKind::Mark;
+  if (CLI::detail::split_long(argument, name, value)) return ArgumentKind::Long;
+  if (CLI::detail::split_short(argument, name, value)) {
+    // A negative number is a positional unless a short option is named by its digit.
+    if (name[0] >= '0' && name[0] <= '9' && find_option(at, name, false) == nullptr) return ArgumentKind::Positional;
+    return ArgumentKind::Short;
+  }
+  if (argument == "++" && &at != &root) return ArgumentKind::Terminator;
+  return ArgumentKind::Positional;
+}
+
+bool has_positionals(const CLI::App& app) {
+  const std::vector<const CLI::Option*> options = app.get_options();
+  return std::any_of(options.begin(), options.end(), [](const CLI::Option* o) { return o->get_positional(); });
+}
+
+// The arguments (after the program's name) rewritten where CLI11's reading of them is not ours, so
+// that CLI11 then reads them as we mean them:
+// - `--name=` gives the option the empty value: CLI11 would take it for no value at all and read
+//   the next argument as the value;
+// - an option's value is never an argument that looks like an option, nor `--`: the arguments end
+//   after an option that lacks its value, so that CLI11 reports the value missing, in its words, at
+//   the command the option belongs to (and anything it complained of before that first);
+// - `--` ends a subcommand's options even after some of its positionals (CLI11 hands everything
+//   after it back to the top-level command once a positional is filled): the positionals before it
+//   move after it, their order kept.
+// Clusters of one-letter flags come apart into one argument a flag, as CLI11 reads them.
+std::vector<std::string> prepare_arguments(const CLI::App& root, std::span<const std::string> args) {
+  // Read as CLI11 reads them, from the back, the rest of a cluster pushed back.
+  std::vector<std::string> pending(args.rbegin(), args.rend());
+  std::vector<std::string> prepared;
+  const CLI::App* at = &root;
+  bool chosen = false;
+  // The current command's arguments since it began: its options with their values, and its
+  // positionals, each in order; `order` says which comes next, so that without a `--` they stay
+  // as they were given.
+  std::vector<std::string> options;
+  std::vector<std::string> positionals;
+  std::vector<bool> order;
+  auto take = [&](std::string argument, bool is_positional) {
+    (is_positional ? positionals : options).push_back(std::move(argument));
+    order.push_back(is_positional);
+  };
+  auto flush = [&] {
+    auto option = options.begin();
+    auto positional = positionals.begin();
+    for (bool is_positional : order) prepared.push_back(std::move(is_positional ? *positional++ : *option++));
+    options.clear();
+    positionals.clear();
+    order.clear();
+  };
+  // The next argument as the value of the option just taken; false when it cannot be one.
+  auto take_value = [&] {
+    if (pending.empty() || !can_be_value(pending.back())) return false;
+    take(std::move(pending.back()), false);
+    pending.pop_back();
+    return true;
+  };
+  // The arguments up to an option that lacks its value: CLI11 reports it when they run out.
+  auto up_to_here = [&] {
+    flush();
+    return std::move(prepared);
+  };
+  auto with_the_rest = [&] {
+    flush();
+    prepared.insert(prepared.end(), std::make_move_iterator(pending.rbegin()), std::make_move_iterator(pending.rend()));
+    return std::move(prepared);
+  };
+
+  while (!pending.empty()) {
+    std::string argument = std::move(pending.back());
+    pending.pop_back();
+    switch (kind_of(*at, root, argument)) {
+      case ArgumentKind::Mark:
+        // Before the subcommand, and in one that takes no positionals, CLI11's own reading stands.
+        if (at != &root && has_positionals(*at)) {
+          // The command's options, the mark, then its positionals.
+          order.assign(options.size(), false);
+          order.push_back(false);
+          order.insert(order.end(), positionals.size(), true);
+          options.push_back(std::move(argument));
+        } else {
+          pending.push_back(std::move(argument));
+        }
+        return with_the_rest();
+      case ArgumentKind::Terminator:
+        flush();
+        prepared.push_back(std::move(argument));
+        at = &root;
+        break;
+      case ArgumentKind::Positional:
+        if (at == &root && !chosen) {
+          if (const CLI::App* sub = find_subcommand(root, argument)) {
+            flush();
+            prepared.push_back(std::move(argument));
+            at = sub;
+            chosen = true;
+            break;
+          }
+        }
+        take(std::move(argument), true);
+        break;
+      case ArgumentKind::Long: {
+        std::string name;
+        std::string value;
+        CLI::detail::split_long(argument, name, value);
+        const CLI::Option* option = find_option(*at, name, true);
+        if (option == nullptr || !takes_value(*option) || !value.empty()) {
+          take(std::move(argument), false);
+        } else if (argument.find('=') != std::string::npos) {
+          take("--" + name, false);
+          take(std::string(), false);
+        } else {
+          take(std::move(argument), false);
+          if (!take_value()) return up_to_here();
+        }
+        break;
+      }
+      case ArgumentKind::Short: {
+        const CLI::Option* option = find_option(*at, argument.substr(1, 1), false);
+        std::string rest = argument.substr(2);
+        if (option == nullptr) {
+          take(std::move(argument), false);
+        } else if (takes_value(*option)) {
+          take(std::move(argument), false);
+          if (rest.empty() && !take_value()) return up_to_here();
+        } else {
+          // A flag: what follows its letter is read as an argument of its own.
+          take(argument.substr(0, 2), false);
+          if (!rest.empty()) pending.push_back('-' + rest);
+        }
+        break;
+      }
+    }
+  }
+  flush();
+  return prepared;
+}
+
 // What the parser reads into: the global options, and the options of every subcommand, one
 // receiver a row, of which the chosen subcommand's become the command line's.
 struct Receivers {
@@ -208,9 +381,20 @@ std::string unexpected_argument(const CLI::App& root, const CLI::App& at, std::s
   return fmt::format("unexpected argument '{}'{}", argument, suggestion(option, long_option_names(at)));
 }
 
+// The option of `app` itself that a CLI11 message is about, or null: CLI11 begins such a message
+// with the option's name and a colon.
+const CLI::Option* option_named_in(const CLI::App& app, std::string_view message) {
+  for (const CLI::Option* option : app.get_options()) {
+    const std::string name = option->get_name();
+    if (message.starts_with(name) && message.substr(name.size()).starts_with(": ")) return option;
+  }
+  return nullptr;
+}
+
 // A usage error: the message, the usage of the (sub)command it belongs to, and where to read more.
 // An argument that was not taken is what went wrong, whatever CLI11 complained about after it; the
-// error belongs to the first command that left one, else to the last subcommand chosen.
+// error belongs to the first command that left one, else to the top-level command when it is about
+// a global option (whose usage shows where those go), else to the last subcommand chosen.
 std::string usage_error(const CLI::Formatter& formatter, const CLI::App& root, const std::string& message) {
   const CLI::App* at = &root;
   std::string name = root.get_name();
@@ -219,10 +403,32 @@ std::string usage_error(const CLI::Formatter& formatter, const CLI::App& root, c
     name += ' ';
     name += at->get_name();
   }
-  const std::vector<std::string> left = at->remaining();
+  std::vector<std::string> left = at->remaining();
+  // A subcommand keeps the `--` that ended its options among its leftovers; the first "--" there is
+  // that mark (one after it is a positional), not an argument it failed to take.
+  if (at != &root) {
+    if (auto mark = std::find(left.begin(), left.end(), "--"); mark != left.end()) left.erase(mark);
+  }
+  if (left.empty() && at != &root && option_named_in(root, message) != nullptr) {
+    at = &root;
+    name = root.get_name();
+  }
   return fmt::format("error: {}\n\n{}\nFor more information, try '{} --help'.\n",
                      left.empty() ? message : unexpected_argument(root, *at, left.front()),
                      formatter.make_usage(at, name), name);
+}
+
+// CLI11's message for a usage error, in our words where its own say less: an option given twice is
+// refused by the policy `tighten` sets with "At Most 1 required but received 2", which reads as a
+// count of values.
+std::string usage_message(const CLI::App& root, const CLI::Error& e) {
+  std::string message = e.what();
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) == nullptr) return message;
+  for (const CLI::App* at = &root;; at = at->get_subcommands().front()) {
+    const CLI::Option* option = option_named_in(*at, message);
+    if (option != nullptr && option->count() > 1) return fmt::format("{}: given more than once", option->get_name());
+    if (at->get_subcommands().empty()) return message;
+  }
 }
 
 // The usage line names the program by the file it was started from, without the directory.
@@ -241,8 +447,9 @@ std::variant<CommandLine, ParseExit> parse_or_throw(std::span<const std::string>
   // Kept as its own type: the usage line of an error is asked from it.
   auto formatter = std::make_shared<HelpFormatter>();
   app.formatter(formatter);
-  app.failure_message(
-      [formatter](const CLI::App* root, const CLI::Error& e) { return usage_error(*formatter, *root, e.what()); });
+  app.failure_message([formatter](const CLI::App* root, const CLI::Error& e) {
+    return usage_error(*formatter, *root, usage_message(*root, e));
+  });
   const std::vector<CLI::App*> declared = declare(app, subcommands, receivers);
 
   // Nothing asked for: the help shows what can be, but as a failed run.
@@ -258,8 +465,9 @@ std::variant<CommandLine, ParseExit> parse_or_throw(std::span<const std::string>
                            fmt::format("argument {} is not valid UTF-8: '{}'", i, support::utf8::lossy(args[i])))};
   }
 
+  std::vector<std::string> prepared = prepare_arguments(app, args.subspan(1));
   // CLI11 takes the arguments last first.
-  std::vector<std::string> reversed(args.rbegin(), args.rend() - 1);
+  std::vector<std::string> reversed(prepared.rbegin(), prepared.rend());
   try {
     app.parse(std::move(reversed));
   } catch (const CLI::ParseError& e) {

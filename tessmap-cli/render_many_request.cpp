@@ -347,6 +347,15 @@ class Reader {
     return string(out);
   }
 
+  // A string that names a file or directory. The system's calls end a path at its first NUL byte
+  // (a "\u0000" escape), so that a path with one would name another file, a prefix of it: found
+  // when its closing quote is read.
+  bool path(std::string& out, std::string_view field) {
+    if (!text(out)) return false;
+    if (out.find('\0') != std::string::npos) return fail(fmt::format("`{}` contains a NUL byte", field));
+    return true;
+  }
+
   // A JSON array of items read by `item`.
   template <class T, class Item>
   bool list(std::vector<T>& out, Item item) {
@@ -492,7 +501,7 @@ class Reader {
 
   bool file_field(std::size_t k) {
     RenderManyFile& f = *file_;
-    return k == 0 ? text(f.path) : chunk_list(f.chunks);
+    return k == 0 ? path(f.path, FILE_FIELDS[0]) : chunk_list(f.chunks);
   }
 
   bool file(RenderManyFile& out) {
@@ -505,7 +514,7 @@ class Reader {
   bool command_field(std::size_t k) {
     RenderManyCommand& c = command_;
     switch (k) {
-      case 0: return text(c.output_directory);
+      case 0: return path(c.output_directory, COMMAND_FIELDS[0]);
       case 1: return list(c.files, &Reader::file);
       case 2: return list(c.enable, &Reader::text);
       default: return list(c.disable, &Reader::text);
@@ -544,7 +553,8 @@ std::expected<RenderManyCommand, std::string> Reader::read() {
 std::expected<ChunkBounds, std::string> chunk_bounds(const RenderManyChunk& chunk, const dmm::MapSize& size) {
   if (size.x == 0 || size.y == 0) return std::unexpected(std::string("the map has no tiles to render"));
   if (chunk.z == 0 || chunk.z > size.z)
-    return std::unexpected(fmt::format("level {} is not in the map, which has {} levels", chunk.z, size.z));
+    return std::unexpected(
+        fmt::format("level {} is not in the map, which has {} level{}", chunk.z, size.z, size.z == 1 ? "" : "s"));
   if (chunk.max_x == std::uint64_t{0}) return std::unexpected(std::string("max_x is 0; bounds count from 1"));
   if (chunk.max_y == std::uint64_t{0}) return std::unexpected(std::string("max_y is 0; bounds count from 1"));
   auto low = [](const std::optional<std::uint64_t>& v) { return v && *v > 0 ? *v - 1 : 0; };
@@ -552,9 +562,15 @@ std::expected<ChunkBounds, std::string> chunk_bounds(const RenderManyChunk& chun
     return std::min<std::uint64_t>(v.value_or(n), n) - 1;
   };
   const std::uint64_t x0 = low(chunk.min_x), y0 = low(chunk.min_y);
+  // A range given backwards is wrong whatever the map's size, so it is named before a minimum that
+  // lies past the map; a maximum past the map is only cut.
+  if (chunk.max_x && *chunk.max_x - 1 < x0)
+    return std::unexpected(fmt::format("max_x {} is before min_x {}", *chunk.max_x, x0 + 1));
+  if (chunk.max_y && *chunk.max_y - 1 < y0)
+    return std::unexpected(fmt::format("max_y {} is before min_y {}", *chunk.max_y, y0 + 1));
+  if (x0 >= size.x) return std::unexpected(fmt::format("min_x {} is beyond the last column, {}", x0 + 1, size.x));
+  if (y0 >= size.y) return std::unexpected(fmt::format("min_y {} is beyond the last row, {}", y0 + 1, size.y));
   const std::uint64_t x1 = high(chunk.max_x, size.x), y1 = high(chunk.max_y, size.y);
-  if (x0 > x1) return std::unexpected(fmt::format("min_x {} is beyond the last column, {}", x0 + 1, x1 + 1));
-  if (y0 > y1) return std::unexpected(fmt::format("min_y {} is beyond the last row, {}", y0 + 1, y1 + 1));
   const std::uint64_t width = (x1 - x0 + 1) * sprite::TILE_SIZE;
   const std::uint64_t height = (y1 - y0 + 1) * sprite::TILE_SIZE;
   if (width * height * 4 > image::MAX_IMAGE_BYTES) {

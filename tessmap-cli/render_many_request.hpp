@@ -66,8 +66,9 @@ struct ChunkBounds {
 
 /// The bounds of a chunk of a map of `size`: each minimum is the given one less 1 (0 for none or
 /// 0), each maximum the given one cut to the map, less 1 (the map's edge for none). Refused, with
-/// the reason: a level the map does not have, a maximum of 0, a minimum beyond the maximum, a map
-/// without tiles, an image beyond the size limit. Worked out in 64 bits before narrowing.
+/// the reason: a level the map does not have, a maximum of 0, a maximum before its minimum, a
+/// minimum past the map, a map without tiles, an image beyond the size limit. Worked out in 64 bits
+/// before narrowing.
 std::expected<ChunkBounds, std::string> chunk_bounds(const RenderManyChunk& chunk, const dmm::MapSize& size);
 
 /// Reads a request: one JSON value and nothing after it but white space. The error is the

@@ -55,6 +55,14 @@ TEST(RenderManyRequest, ObjectAndArrayFormsReadAlike) {
   auto shortest = parse_render_many_request(R"(["out", []])");
   ASSERT_TRUE(shortest.has_value()) << shortest.error();
   EXPECT_TRUE(shortest->enable.empty() && shortest->disable.empty());
+  // Empty paths are read as given (the empty directory is the current one), and a NUL byte is
+  // refused in paths only: a pass name is no file.
+  auto empty = parse_render_many_request(R"(["", [["", null]], ["a\u0000b"]])");
+  ASSERT_TRUE(empty.has_value()) << empty.error();
+  EXPECT_EQ(*empty, (RenderManyCommand{.output_directory = "",
+                                       .files = {RenderManyFile{.path = ""}},
+                                       .enable = {std::string("a\0b", 3)},
+                                       .disable = {}}));
   EXPECT_EQ(expected.files[1].chunks->at(1).debug_text(),
             "RenderManyChunk { z: 2, min_x: None, min_y: Some(5), max_x: None, max_y: None }");
 }
@@ -99,6 +107,13 @@ TEST(RenderManyRequest, Errors) {
        "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 24"},
       {"{\"output_directory\": \"\xFF\", \"files\": []}", "invalid UTF-8 in string at line 1 column 23"},
       {R"({"output_directory": "x", "files": [], "skip": [1, {"a": tru}]})", "expected value at line 1 column 61"},
+      // A path ends at a NUL byte for the system: refused in every path, wherever it stands.
+      {R"({"output_directory": "rq\u0000x", "files": []})",
+       "`output_directory` contains a NUL byte at line 1 column 32"},
+      {R"({"output_directory": "\u0000", "files": []})", "`output_directory` contains a NUL byte at line 1 column 29"},
+      {R"(["out", [["a.dmm", null], ["b.dmm\u0000", null]]])", "`path` contains a NUL byte at line 1 column 40"},
+      {"{\"files\": [{\"chunks\": [],\n \"path\": \"\\u0000a.dmm\"}], \"output_directory\": \"out\"}",
+       "`path` contains a NUL byte at line 2 column 22"},
   };
   for (const Case& c : cases) {
     auto read = parse_render_many_request(c.request);
@@ -144,13 +159,34 @@ TEST(ChunkBoundsTest, Table) {
       {"a level too high", {.z = 4}, std::nullopt, "level 4 is not in the map, which has 3 levels"},
       {"max_x 0", {.z = 1, .max_x = 0}, std::nullopt, "max_x is 0; bounds count from 1"},
       {"max_y 0", {.z = 1, .max_y = 0}, std::nullopt, "max_y is 0; bounds count from 1"},
+      {"the last column and row alone", {.z = 1, .min_x = 20, .min_y = 10}, ChunkBounds{0, {19, 9}, {19, 9}}, ""},
+      {"one column", {.z = 1, .min_x = 5, .max_x = 5}, ChunkBounds{0, {4, 0}, {4, 9}}, ""},
       {"min_x beyond the map", {.z = 1, .min_x = 21}, std::nullopt, "min_x 21 is beyond the last column, 20"},
-      {"min above max", {.z = 1, .min_y = 6, .max_y = 5}, std::nullopt, "min_y 6 is beyond the last row, 5"},
+      {"min_x beyond the map, max_x too",
+       {.z = 1, .min_x = 25, .max_x = 30},
+       std::nullopt,
+       "min_x 25 is beyond the last column, 20"},
+      {"min_y beyond the map", {.z = 1, .min_y = 11}, std::nullopt, "min_y 11 is beyond the last row, 10"},
+      // A range given backwards, whether or not its minimum lies in the map.
+      {"max_x before min_x", {.z = 1, .min_x = 3, .max_x = 2}, std::nullopt, "max_x 2 is before min_x 3"},
+      {"max_y before min_y", {.z = 1, .min_y = 6, .max_y = 5}, std::nullopt, "max_y 5 is before min_y 6"},
+      {"max_x before a min_x beyond the map",
+       {.z = 1, .min_x = 21, .max_x = 5},
+       std::nullopt,
+       "max_x 5 is before min_x 21"},
+      {"x is named before y",
+       {.z = 1, .min_x = 3, .min_y = 6, .max_x = 2, .max_y = 5},
+       std::nullopt,
+       "max_x 2 is before min_x 3"},
       // Worked out in 64 bits: 2^32 + 1 must not become 1.
       {"a 64-bit minimum",
        {.z = 1, .min_x = 4294967297},
        std::nullopt,
        "min_x 4294967297 is beyond the last column, 20"},
+      {"a 64-bit range backwards",
+       {.z = 1, .min_x = 4294967297, .max_x = 4294967296},
+       std::nullopt,
+       "max_x 4294967296 is before min_x 4294967297"},
   };
   for (const Case& c : cases) {
     auto got = chunk_bounds(c.chunk, size);
@@ -165,6 +201,7 @@ TEST(ChunkBoundsTest, Table) {
     }
   }
   EXPECT_EQ(chunk_bounds({.z = 1}, dmm::MapSize{0, 5, 1}).error(), "the map has no tiles to render");
+  EXPECT_EQ(chunk_bounds({.z = 2}, dmm::MapSize{20, 10, 1}).error(), "level 2 is not in the map, which has 1 level");
   EXPECT_TRUE(
       chunk_bounds({.z = 1}, dmm::MapSize{65535, 65535, 1}).error().starts_with("an image of 2097120 x 2097120"));
 }

@@ -66,8 +66,8 @@ void run_request(std::string_view data) {
       (void)chunk.debug_text();
       for (const tessmap::dmm::MapSize& size : SIZES) {
         auto bounds = tessmap::chunk_bounds(chunk, size);
-        if (bounds && (bounds->min.x > bounds->max.x || bounds->max.x >= size.x || bounds->max.y >= size.y ||
-                       bounds->level >= size.z)) {
+        if (bounds && (bounds->min.x > bounds->max.x || bounds->min.y > bounds->max.y || bounds->max.x >= size.x ||
+                       bounds->max.y >= size.y || bounds->level >= size.z)) {
           std::abort();
         }
       }
