@@ -60,9 +60,9 @@ set(tessmap_LEVELS
 set(tessmap_png_FILES png png_read png_write)
 
 set(tessmap-cli_LEVELS
-  "subcommand path_turns render_many_request thread_pool"
+  "subcommand path_turns render_many_request thread_pool map_load"
   "options"
-  "context minimap_files map_load"
+  "context minimap_files"
   "render_to_file"
   # The subcommands: none includes another; the table names them all.
   "subcommands"

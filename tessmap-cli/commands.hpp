@@ -25,6 +25,7 @@ inline constexpr auto SUBCOMMANDS = std::to_array<SubcommandEntry>({
         .read_input = nullptr,
         .run = run_as<ListPassesOptions, list_passes>,
         .needs_environment = false,
+        .maps_to_read = nullptr,
     },
     {
         .name = "minimap",
@@ -33,6 +34,7 @@ inline constexpr auto SUBCOMMANDS = std::to_array<SubcommandEntry>({
         .read_input = nullptr,
         .run = run_as<MinimapOptions, minimap_command>,
         .needs_environment = true,
+        .maps_to_read = maps_as<MinimapOptions, minimap_maps>,
     },
     {
         .name = "diff-maps",
@@ -41,6 +43,7 @@ inline constexpr auto SUBCOMMANDS = std::to_array<SubcommandEntry>({
         .read_input = nullptr,
         .run = run_as<DiffMapsOptions, diff_maps>,
         .needs_environment = false,
+        .maps_to_read = nullptr,
     },
     {
         .name = "map-info",
@@ -49,6 +52,7 @@ inline constexpr auto SUBCOMMANDS = std::to_array<SubcommandEntry>({
         .read_input = nullptr,
         .run = run_as<MapInfoOptions, map_info>,
         .needs_environment = false,
+        .maps_to_read = nullptr,
     },
     {
         .name = "render-many",
@@ -57,6 +61,7 @@ inline constexpr auto SUBCOMMANDS = std::to_array<SubcommandEntry>({
         .read_input = read_input_as<RenderManyOptions, read_render_many_request>,
         .run = run_as<RenderManyOptions, render_many>,
         .needs_environment = true,
+        .maps_to_read = maps_as<RenderManyOptions, render_many_maps>,
     },
 });
 

@@ -114,11 +114,12 @@ TEST(Subcommands, TheTableNamesEachSubcommandOnce) {
     EXPECT_NE(row.declare, nullptr) << row.name;
     EXPECT_NE(row.run, nullptr) << row.name;
   }
-  // Only the subcommands that render load the environment, and only render-many reads a request
-  // before it.
+  // Only the subcommands that render load the environment and read maps while it loads, and only
+  // render-many reads a request before it.
   for (const SubcommandEntry& row : SUBCOMMANDS) {
     const bool renders = row.name == "minimap" || row.name == "render-many";
     EXPECT_EQ(row.needs_environment, renders) << row.name;
+    EXPECT_EQ(row.maps_to_read != nullptr, renders) << row.name;
     EXPECT_EQ(row.read_input != nullptr, row.name == "render-many") << row.name;
   }
 }

@@ -12,6 +12,7 @@
 #include "quillet/base/diagnostic.hpp"
 #include "quillet/base/location.hpp"
 #include "quillet/objtree/objtree.hpp"
+#include "tessmap-cli/map_load.hpp"
 #include "tessmap/icon_cache.hpp"
 
 namespace tessmap {
@@ -25,6 +26,8 @@ struct Context {
   quillet::error::Context dm_context;
   quillet::objtree::ObjectTree object_tree;
   icon_cache::IconCache icon_cache;
+  /// The maps read while the environment loads.
+  MapReads map_reads;
   /// One for every failure a subcommand counts; added to from any thread.
   std::atomic<std::uint64_t> failures{0};
 

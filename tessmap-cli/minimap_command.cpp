@@ -162,8 +162,9 @@ void render_level(MinimapRun& run, const MapJob& job, std::uint32_t level) {
   }
 }
 
-void render_file(MinimapRun& run, const std::string& path) {
+void render_file(MinimapRun& run, std::size_t index) {
   if (run.render.stopped()) return;
+  const std::string& path = run.options.files[index];
   MapJob job{.path = path, .prefix = {}, .stem = {}, .map = {}, .lo = {}, .hi = {}};
   if (run.parallel) {
     // A path without a file name is named as it was given.
@@ -177,7 +178,7 @@ void render_file(MinimapRun& run, const std::string& path) {
   std::optional<std::string> stem = output_stem(path);
   if (!stem) return run.fail(fmt::format("Failed to load {}:\nthe path does not end in a file name\n", path));
   job.stem = std::move(*stem);
-  std::optional<dmm::Map> map = load_map(path);
+  std::optional<dmm::Map> map = run.render.ctx.map_reads.take(index, path);
   if (!map) return run.fail();
   job.map = std::move(*map);
   const dmm::MapSize size = job.map.size();
@@ -230,12 +231,17 @@ CommandResult minimap_command(const MinimapOptions& options, Context& ctx) {
       .parallel = support::pool_is_parallel(),
   };
   if (run.parallel) {
-    tbb::parallel_for_each(options.files.begin(), options.files.end(),
-                           [&](const std::string& path) { render_file(run, path); });
+    // One map to a task.
+    tbb::parallel_for(
+        std::size_t{0}, options.files.size(), [&](std::size_t i) { render_file(run, i); }, tbb::simple_partitioner());
   } else {
-    for (const std::string& path : options.files) render_file(run, path);
+    for (std::size_t i = 0; i < options.files.size(); ++i) render_file(run, i);
   }
   return {};
+}
+
+std::vector<std::string_view> minimap_maps(const MinimapOptions& options) {
+  return {options.files.begin(), options.files.end()};
 }
 
 std::vector<std::string> split_pass_names(std::string_view text) {

@@ -39,6 +39,9 @@ void declare_minimap(CLI::App& sub, MinimapOptions& into);
 /// each, are independent jobs on the pool when it has more than one thread.
 CommandResult minimap_command(const MinimapOptions& options, Context& ctx);
 
+/// The maps a `minimap` run reads, in order.
+std::vector<std::string_view> minimap_maps(const MinimapOptions& options);
+
 /// The pass names of an `--enable` or `--disable` text: its pieces between commas, exactly as
 /// written (the empty text is one empty name, which matches no pass).
 std::vector<std::string> split_pass_names(std::string_view text);

@@ -105,7 +105,7 @@ bool render_file(RenderManyRun& run, std::size_t i) {
   support::write_stderr(fmt::format("{}: load {}\n", i, file.path));
   std::optional<std::string> stem = output_stem(file.path);
   if (!stem) return run.fail(fmt::format("file {}: the path does not end in a file name\n", i));
-  std::optional<dmm::Map> map = load_map(file.path);
+  std::optional<dmm::Map> map = run.render.ctx.map_reads.take(i, file.path);
   if (!map) return run.fail();
   std::vector<RenderManyChunk> chunks;
   if (file.chunks) {
@@ -134,6 +134,13 @@ bool render_file(RenderManyRun& run, std::size_t i) {
 }
 
 }  // namespace
+
+std::vector<std::string_view> render_many_maps(const RenderManyOptions& options) {
+  std::vector<std::string_view> paths;
+  if (!options.request) return paths;
+  for (const RenderManyFile& file : options.request->files) paths.emplace_back(file.path);
+  return paths;
+}
 
 void declare_render_many(CLI::App&, RenderManyOptions&) {}
 

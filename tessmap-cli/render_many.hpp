@@ -28,4 +28,7 @@ CommandResult read_render_many_request(RenderManyOptions& options);
 /// environment loaded, and prints one JSON answer naming the files written, in request order.
 CommandResult render_many(const RenderManyOptions& options, Context& ctx);
 
+/// The maps a `render-many` run reads, in request order.
+std::vector<std::string_view> render_many_maps(const RenderManyOptions& options);
+
 }  // namespace tessmap

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "support/fatal.hpp"
 
@@ -74,6 +75,9 @@ struct SubcommandEntry {
   CommandResult (*run)(const CommandOptions& options, Context& ctx);
   /// Whether the dispatcher loads the environment before `run`.
   bool needs_environment;
+  /// The maps `run` reads, in its order, to read ahead while the environment loads; null for a
+  /// subcommand that reads none then. `run` takes them from the context's `map_reads`.
+  std::vector<std::string_view> (*maps_to_read)(const CommandOptions& options) = nullptr;
 };
 
 /// The options of a row's functions as the subcommand's own struct; a row whose functions meet
@@ -97,6 +101,12 @@ CommandOptions declare_as(CLI::App& sub) {
 template <class Options, CommandResult (*Read)(Options&)>
 CommandResult read_input_as(CommandOptions& options) {
   return Read(options_as<Options>(options));
+}
+
+/// A row's `maps_to_read` from the subcommand's own `maps(options)`.
+template <class Options, std::vector<std::string_view> (*Maps)(const Options&)>
+std::vector<std::string_view> maps_as(const CommandOptions& options) {
+  return Maps(options_as<Options>(options));
 }
 
 /// A row's `run` from the subcommand's own `run(options, ctx)`, or `run(options)` for one that
