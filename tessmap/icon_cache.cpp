@@ -104,28 +104,43 @@ Icon::Icon(quillet::dmi::Metadata metadata, std::uint32_t sheet_width, std::uint
 std::vector<const image::Image*> Icon::frames(std::span<const quillet::dmi::Rect> rects,
                                               const image::Image* sheet) const {
   std::vector<const image::Image*> out(rects.size(), nullptr);
-  std::lock_guard lock(mutex_);
-  std::optional<image::Image> decoded;
-  for (std::size_t i = 0; i < rects.size(); ++i) {
-    const quillet::dmi::Rect& r = rects[i];
-    const RectKey key{r.x, r.y, r.width, r.height};
-    if (auto it = cut_.find(key); it != cut_.end()) {
-      out[i] = it->second.get();
-      continue;
-    }
-    if (sheet == nullptr && !decoded) {
-      // The file decoded before and was kept as read, so it decodes again; only memory may fail.
-      try {
-        auto again = png::decode(bytes_, max_sheet_bytes_);
-        if (!again) continue;
-        decoded = std::move(again->image);
-      } catch (const std::bad_alloc&) {
-        continue;
+  std::vector<std::size_t> missing;
+  {
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+      const quillet::dmi::Rect& r = rects[i];
+      if (auto it = cut_.find(RectKey{r.x, r.y, r.width, r.height}); it != cut_.end()) {
+        out[i] = it->second.get();
+      } else {
+        missing.push_back(i);
       }
-      sheet = &*decoded;
     }
-    if (sheet == nullptr || !r.inside(sheet->width, sheet->height)) continue;
-    out[i] = cut_.emplace(key, cut_frame(*sheet, r)).first->second.get();
+  }
+  if (missing.empty()) return out;
+  // Decoded and cut with no lock held, so that renders side by side that need new frames of one
+  // file do not wait on each other; a frame two of them cut at once is kept once.
+  std::optional<image::Image> decoded;
+  if (sheet == nullptr) {
+    // The file decoded before and was kept as read, so it decodes again; only memory may fail.
+    try {
+      auto again = png::decode(bytes_, max_sheet_bytes_);
+      if (!again) return out;
+      decoded = std::move(again->image);
+    } catch (const std::bad_alloc&) {
+      return out;
+    }
+    sheet = &*decoded;
+  }
+  std::vector<std::unique_ptr<image::Image>> cut(missing.size());
+  for (std::size_t k = 0; k < missing.size(); ++k) {
+    const quillet::dmi::Rect& r = rects[missing[k]];
+    if (r.inside(sheet->width, sheet->height)) cut[k] = cut_frame(*sheet, r);
+  }
+  std::lock_guard lock(mutex_);
+  for (std::size_t k = 0; k < missing.size(); ++k) {
+    if (!cut[k]) continue;
+    const quillet::dmi::Rect& r = rects[missing[k]];
+    out[missing[k]] = cut_.try_emplace(RectKey{r.x, r.y, r.width, r.height}, std::move(cut[k])).first->second.get();
   }
   return out;
 }
