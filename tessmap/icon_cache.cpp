@@ -175,10 +175,10 @@ void IconCache::load_once(Slot& slot, std::string_view key, image::Image* sheet)
     const std::filesystem::path asked(key);
     std::string bytes;
     std::optional<dmi::IconFile> icon =
-        load_reporting(root_ ? support::paths::join(*root_, asked) : asked, dmi::MAX_ICON_SHEET_BYTES, bytes);
+        load_reporting(root_ ? support::paths::join(*root_, asked) : asked, max_sheet_bytes_, bytes);
     if (!icon) return;
     slot.icon = std::make_shared<const Icon>(std::move(icon->metadata), icon->image.width, icon->image.height,
-                                             std::move(bytes), dmi::MAX_ICON_SHEET_BYTES);
+                                             std::move(bytes), max_sheet_bytes_);
     if (sheet != nullptr) *sheet = std::move(icon->image);
   });
 }

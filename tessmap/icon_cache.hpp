@@ -108,6 +108,9 @@ std::string cache_key(std::string_view icon_path);
 /// Icon files by path, below one root directory.
 class IconCache {
  public:
+  /// A cache whose sheets may decode to `max_sheet_bytes` (smaller for the fuzzer).
+  explicit IconCache(std::uint64_t max_sheet_bytes = dmi::MAX_ICON_SHEET_BYTES) : max_sheet_bytes_(max_sheet_bytes) {}
+
   /// Where icon paths are resolved from: the environment file's directory (empty for the current
   /// directory). Replaces any earlier root.
   void set_icons_root(std::filesystem::path root) { root_ = std::move(root); }
@@ -144,6 +147,7 @@ class IconCache {
   };
 
   std::optional<std::filesystem::path> root_;
+  std::uint64_t max_sheet_bytes_;
   std::unique_ptr<Entries> entries_ = std::make_unique<Entries>();
 };
 

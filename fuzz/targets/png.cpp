@@ -1,5 +1,6 @@
 // The png target: the bytes as an icon file through the icon cache's loader.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/engine.hpp"
 #include "fuzz/registry.hpp"
@@ -94,6 +96,40 @@ void run_png(std::string_view data) {
   }
   volatile unsigned sink = sum;
   (void)sink;
+
+  // The cache's frames, as renders ask for them: first each state's first frame of every
+  // direction, cut from the sheet the load decodes; then every frame, the new ones cut from the
+  // file decoded again. Each must be the sheet's pixels at its place.
+  tessmap::icon_cache::IconCache cache(FUZZ_SHEET_BYTES);
+  cache.set_icons_root(scratch_dir());
+  for (const bool every_frame : {false, true}) {
+    auto pick = [&](const tessmap::icon_cache::Icon& loaded) {
+      std::vector<quillet::dmi::Rect> rects;
+      if (loaded.metadata().states.empty()) {
+        rects.push_back({0, 0, loaded.metadata().width, loaded.metadata().height});
+      }
+      for (const quillet::dmi::State& state : loaded.metadata().states) {
+        const std::uint64_t count = every_frame ? state.image_count() : quillet::dmi::dir_count(state.dirs);
+        for (std::uint64_t i = 0; i < count && i < 64 && state.offset <= UINT64_MAX - i; ++i) {
+          quillet::dmi::Rect r = loaded.metadata().frame_rect(state.offset + i, loaded.sheet_width());
+          if (r.inside(loaded.sheet_width(), loaded.sheet_height())) rects.push_back(r);
+        }
+      }
+      return rects;
+    };
+    tessmap::icon_cache::IconFrames got = cache.get_frames("icon.dmi", pick);
+    if (got.icon == nullptr || got.frames.size() != got.rects.size()) std::abort();
+    if (got.icon->sheet_width() != image.width || got.icon->sheet_height() != image.height) std::abort();
+    for (std::size_t i = 0; i < got.rects.size(); ++i) {
+      const quillet::dmi::Rect& r = got.rects[i];
+      const tessmap::image::Image* frame = got.frames[i];
+      if (frame == nullptr || frame->width != r.width || frame->height != r.height) std::abort();
+      for (std::uint32_t y = 0; y < r.height; ++y) {
+        auto want = image.row(static_cast<std::uint32_t>(r.y + y)).subspan(r.x * 4, frame->stride());
+        if (!std::equal(want.begin(), want.end(), frame->row(y).begin())) std::abort();
+      }
+    }
+  }
 }
 
 // Icon files of every kind the decoder takes, which tessmap-fuzz-png-seeds (fuzz/png_seeds.cpp)
@@ -104,7 +140,9 @@ constexpr std::array<SeedSource, 1> SEEDS{{{SeedSource::Kind::Written, "png-seed
 
 constinit const Target PNG{
     .name = "png",
-    .description = "the bytes (chunk CRCs fixed) as an icon file through icon_cache::load",
+    .description =
+        "the bytes (chunk CRCs fixed) as an icon file through icon_cache::load, and its frames as the "
+        "cache cuts them",
     .setup = no_setup,
     .run = run_png,
     .dictionary = PNG_DICTIONARY,
