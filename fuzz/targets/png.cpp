@@ -105,8 +105,10 @@ void run_png(std::string_view data) {
   for (const bool every_frame : {false, true}) {
     auto pick = [&](const tessmap::icon_cache::Icon& loaded) {
       std::vector<quillet::dmi::Rect> rects;
-      if (loaded.metadata().states.empty()) {
-        rects.push_back({0, 0, loaded.metadata().width, loaded.metadata().height});
+      // Only rectangles inside the sheet are asked for, as the renderer asks.
+      const quillet::dmi::Rect whole{0, 0, loaded.metadata().width, loaded.metadata().height};
+      if (loaded.metadata().states.empty() && whole.inside(loaded.sheet_width(), loaded.sheet_height())) {
+        rects.push_back(whole);
       }
       for (const quillet::dmi::State& state : loaded.metadata().states) {
         const std::uint64_t count = every_frame ? state.image_count() : quillet::dmi::dir_count(state.dirs);
