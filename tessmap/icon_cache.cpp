@@ -101,46 +101,93 @@ Icon::Icon(quillet::dmi::Metadata metadata, std::uint32_t sheet_width, std::uint
       bytes_(std::move(bytes)),
       max_sheet_bytes_(max_sheet_bytes) {}
 
+std::vector<quillet::dmi::Rect> Icon::first_frames() const {
+  std::vector<quillet::dmi::Rect> rects;
+  if (metadata_.states.empty()) {
+    rects.push_back({0, 0, metadata_.width, metadata_.height});
+    return rects;
+  }
+  // Every direction a sprite may face, as the renderer looks its frame up.
+  static constexpr std::uint8_t DIRECTIONS[] = {1, 2, 4, 5, 6, 8, 9, 10};
+  for (const quillet::dmi::State& state : metadata_.states) {
+    std::uint64_t seen[std::size(DIRECTIONS)];
+    std::size_t count = 0;
+    for (std::uint8_t dir : DIRECTIONS) {
+      const std::uint64_t index = state.index_of_dir(dir);
+      if (std::find(seen, seen + count, index) != seen + count) continue;
+      seen[count++] = index;
+      rects.push_back(metadata_.frame_rect(index, sheet_width_));
+    }
+  }
+  return rects;
+}
+
+std::vector<std::size_t> Icon::not_cut(std::span<const quillet::dmi::Rect> rects,
+                                       std::vector<const image::Image*>& out) const {
+  std::vector<std::size_t> missing;
+  std::lock_guard lock(mutex_);
+  for (std::size_t i = 0; i < rects.size(); ++i) {
+    if (out[i] != nullptr) continue;
+    const quillet::dmi::Rect& r = rects[i];
+    if (auto it = cut_.find(RectKey{r.x, r.y, r.width, r.height}); it != cut_.end()) {
+      out[i] = it->second.get();
+    } else {
+      missing.push_back(i);
+    }
+  }
+  return missing;
+}
+
+void Icon::cut_from(const image::Image& sheet, std::span<const quillet::dmi::Rect> rects,
+                    std::span<const std::size_t> which, std::vector<const image::Image*>* out) const {
+  // Cut with no lock held; a frame cut twice at once is kept once.
+  std::vector<std::unique_ptr<image::Image>> cut(which.size());
+  for (std::size_t k = 0; k < which.size(); ++k) {
+    const quillet::dmi::Rect& r = rects[which[k]];
+    if (r.inside(sheet.width, sheet.height)) cut[k] = cut_frame(sheet, r);
+  }
+  std::lock_guard lock(mutex_);
+  for (std::size_t k = 0; k < which.size(); ++k) {
+    if (!cut[k]) continue;
+    const quillet::dmi::Rect& r = rects[which[k]];
+    const image::Image* kept =
+        cut_.try_emplace(RectKey{r.x, r.y, r.width, r.height}, std::move(cut[k])).first->second.get();
+    if (out != nullptr) (*out)[which[k]] = kept;
+  }
+}
+
 std::vector<const image::Image*> Icon::frames(std::span<const quillet::dmi::Rect> rects,
                                               const image::Image* sheet) const {
   std::vector<const image::Image*> out(rects.size(), nullptr);
-  std::vector<std::size_t> missing;
-  {
-    std::lock_guard lock(mutex_);
-    for (std::size_t i = 0; i < rects.size(); ++i) {
-      const quillet::dmi::Rect& r = rects[i];
-      if (auto it = cut_.find(RectKey{r.x, r.y, r.width, r.height}); it != cut_.end()) {
-        out[i] = it->second.get();
-      } else {
-        missing.push_back(i);
-      }
-    }
-  }
+  std::vector<std::size_t> missing = not_cut(rects, out);
   if (missing.empty()) return out;
-  // Decoded and cut with no lock held, so that renders side by side that need new frames of one
-  // file do not wait on each other; a frame two of them cut at once is kept once.
+  if (sheet != nullptr) {
+    cut_from(*sheet, rects, missing, &out);
+    return out;
+  }
+  // A later render that needs frames not cut before: one render at a time decodes the file again,
+  // and then cuts every frame a render may ask for, so that a file is decoded at most twice in a
+  // run however many maps draw from it. A render of one level keeps only what it draws; a run of
+  // many keeps the first frames of the files they share, still less than their sheets.
+  std::lock_guard decoding(decode_mutex_);
+  missing = not_cut(rects, out);
+  if (missing.empty()) return out;
   std::optional<image::Image> decoded;
-  if (sheet == nullptr) {
-    // The file decoded before and was kept as read, so it decodes again; only memory may fail.
-    try {
-      auto again = png::decode(bytes_, max_sheet_bytes_);
-      if (!again) return out;
-      decoded = std::move(again->image);
-    } catch (const std::bad_alloc&) {
-      return out;
-    }
-    sheet = &*decoded;
+  // The file decoded before and was kept as read, so it decodes again; only memory may fail.
+  try {
+    auto again = png::decode(bytes_, max_sheet_bytes_);
+    if (!again) return out;
+    decoded = std::move(again->image);
+  } catch (const std::bad_alloc&) {
+    return out;
   }
-  std::vector<std::unique_ptr<image::Image>> cut(missing.size());
-  for (std::size_t k = 0; k < missing.size(); ++k) {
-    const quillet::dmi::Rect& r = rects[missing[k]];
-    if (r.inside(sheet->width, sheet->height)) cut[k] = cut_frame(*sheet, r);
-  }
-  std::lock_guard lock(mutex_);
-  for (std::size_t k = 0; k < missing.size(); ++k) {
-    if (!cut[k]) continue;
-    const quillet::dmi::Rect& r = rects[missing[k]];
-    out[missing[k]] = cut_.try_emplace(RectKey{r.x, r.y, r.width, r.height}, std::move(cut[k])).first->second.get();
+  cut_from(*decoded, rects, missing, &out);
+  if (!cut_all_) {
+    cut_all_ = true;
+    const std::vector<quillet::dmi::Rect> all = first_frames();
+    std::vector<std::size_t> every(all.size());
+    for (std::size_t i = 0; i < every.size(); ++i) every[i] = i;
+    cut_from(*decoded, all, every, nullptr);
   }
   return out;
 }

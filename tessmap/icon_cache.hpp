@@ -62,14 +62,24 @@ class Icon {
   std::uint32_t sheet_width() const { return sheet_width_; }
   std::uint32_t sheet_height() const { return sheet_height_; }
 
-  /// The frames at `rects` (each inside the sheet), in their order, cut from `sheet` when it is
-  /// given (this icon's own, decoded), else from the file decoded again when any of them was not
-  /// cut before. Safe from many threads at once; the images stay as long as the icon. A frame is
-  /// null only when the file fails to decode again (memory ran out).
+  /// The frames at `rects`, in their order, cut from `sheet` when it is given (this icon's own,
+  /// decoded), else from the file decoded again when any of them was not cut before; a file
+  /// decoded again has the first frame of every state and direction cut. Safe from many threads
+  /// at once; the images stay as long as the icon. A frame is null when its rectangle leaves the
+  /// sheet, or when the file fails to decode again (memory ran out).
   std::vector<const image::Image*> frames(std::span<const quillet::dmi::Rect> rects,
                                           const image::Image* sheet = nullptr) const;
 
  private:
+  // The first frame of each direction of every state (the whole sheet's frame without states).
+  std::vector<quillet::dmi::Rect> first_frames() const;
+  // The indices of `rects` with no frame in `out`, those cut before filled in.
+  std::vector<std::size_t> not_cut(std::span<const quillet::dmi::Rect> rects,
+                                   std::vector<const image::Image*>& out) const;
+  // Cuts rects[which[k]] from the sheet, and fills `out` when given.
+  void cut_from(const image::Image& sheet, std::span<const quillet::dmi::Rect> rects,
+                std::span<const std::size_t> which, std::vector<const image::Image*>* out) const;
+
   struct RectKey {
     std::uint64_t x, y;
     std::uint32_t width, height;
@@ -86,8 +96,12 @@ class Icon {
   std::uint32_t sheet_height_;
   std::string bytes_;
   std::uint64_t max_sheet_bytes_;
+  // Guards `cut_`; held only to look up and add frames.
   mutable std::mutex mutex_;
   mutable tsl::robin_map<RectKey, std::unique_ptr<image::Image>, RectHash> cut_;
+  // Held while the file is decoded again; `cut_all_` under it.
+  mutable std::mutex decode_mutex_;
+  mutable bool cut_all_ = false;
 };
 
 /// The frames a render picks from an icon, by its metadata and sheet size: rectangles inside the
