@@ -1,4 +1,4 @@
-// Whole-environment load of a game-shaped environment (bench/generated_env.hpp: 45 MB in some
+// Whole-environment load of a game-shaped environment (testing/generated_env.hpp: 45 MB in some
 // 7,000 files): read, preprocessed, parsed into the object tree after the built-ins, and completed
 // (parent types and every initialiser folded), exactly as the tool loads a game.
 //

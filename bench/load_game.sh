@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Whole-process load of the game-shaped environment (bench/generated_env.hpp), as a user meets
+# Whole-process load of the game-shaped environment (testing/generated_env.hpp), as a user meets
 # it: `quillet-dump load` run RUNS times (default 5) with the whole machine, then RUNS times on
 # one core (`taskset -c 0`), printing each run's wall time and peak memory and the median of
 # each. Also times `cat` of the same files, the cost of reading the bytes alone.

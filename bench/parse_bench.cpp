@@ -1,4 +1,4 @@
-// Parsing throughput over the generated environment (bench/generated_env.hpp): the whole
+// Parsing throughput over the generated environment (testing/generated_env.hpp): the whole
 // environment parse (preprocessor, indentation processor, parser with the object-tree builder),
 // and its two halves measured apart: the token stream alone, and the parser alone over that
 // stream collected beforehand; and tree completion (parent types and constant folding) of the

@@ -1,4 +1,4 @@
-// The producer stages of a load alone: the game-shaped environment (bench/generated_env.hpp) read,
+// The producer stages of a load alone: the game-shaped environment (testing/generated_env.hpp) read,
 // lexed, preprocessed and passed through the indentation processor, the token stream drained as
 // the pipeline drains it (`next_into` into one slot), without the parser. Also the lexer alone
 // over the same files, read beforehand. Both report milliseconds a run; with an environment

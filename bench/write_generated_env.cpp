@@ -1,4 +1,4 @@
-// Writes the benchmarks' generated environment (bench/generated_env.hpp) into a directory, so that
+// Writes the benchmarks' generated environment (testing/generated_env.hpp) into a directory, so that
 // the tools can be run on it by hand and its loaded tree compared before and after a change
 // (scripts/check_generated_load.sh). With --game it writes the environment of a real game's shape
 // that the load benchmark reads (bench/load_game.sh times whole loads of it).

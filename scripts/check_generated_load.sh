@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Loads the benchmarks' generated environments at full size (bench/generated_env.hpp: the 3000
+# Loads the benchmarks' generated environments at full size (testing/generated_env.hpp: the 3000
 # modules, and the game-shaped one of 7,000 files) with `quillet-dump load --tree` and compares the
 # trees they print with the checksums recorded in bench/generated_load_tree.sha256 and
 # bench/game_load_tree.sha256: a change to the front end that should not change what it makes of a

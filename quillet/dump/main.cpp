@@ -1,5 +1,5 @@
 // quillet-dump: prints what the front end makes of its input, for tests and benchmarks.
-// Not installed and not a user command.
+// A developer's tool, not a user command: installed only with TESSMAP_INSTALL_DEV_TOOLS.
 
 #include <array>
 #include <cstdio>
