@@ -117,6 +117,8 @@ std::expected<void, std::string> optimise(MinimapRun& run, const MapJob& job, co
 
 // The output directory, made for every level that gets this far.
 bool make_output_directory(MinimapRun& run) {
+  // The empty directory is the current one, which is there.
+  if (run.options.output.empty()) return true;
   std::error_code ec;
   std::filesystem::create_directories(run.options.output, ec);
   if (!ec) return true;

@@ -109,6 +109,7 @@ TEST(ClampBounds, Table) {
   EXPECT_EQ(output_stem("maps/a.b.dmm/"), "a.b");
   EXPECT_EQ(output_stem("/"), std::nullopt);
   EXPECT_EQ(minimap_file_name("out/", "a", 2), "out//a-2.png");
+  EXPECT_EQ(minimap_file_name("", "a", 2), "a-2.png");
   EXPECT_EQ(optimiser_argument("-o/a-1.png"), "./-o/a-1.png");
 }
 

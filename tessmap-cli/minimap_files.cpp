@@ -28,6 +28,8 @@ std::optional<std::string> output_stem(std::string_view path) {
 }
 
 std::string minimap_file_name(std::string_view output, std::string_view stem, std::uint32_t level) {
+  // The empty directory is the current one: joined as text it would put the file at the root.
+  if (output.empty()) return fmt::format("{}-{}.png", stem, level);
   return fmt::format("{}/{}-{}.png", output, stem, level);
 }
 

@@ -27,7 +27,8 @@ std::string file_stem(std::string_view name);
 /// from the map's own name, so that they stay in the output directory.
 std::optional<std::string> output_stem(std::string_view path);
 
-/// "<output>/<stem>-<level>.png", joined as text.
+/// "<output>/<stem>-<level>.png", joined as text; "<stem>-<level>.png" for the empty output, the
+/// current directory.
 std::string minimap_file_name(std::string_view output, std::string_view stem, std::uint32_t level);
 
 /// The 1-based inclusive bounds of a render of a map of `size` from the options: per axis, the

@@ -169,8 +169,9 @@ CommandResult render_many(const RenderManyOptions& options, Context& ctx) {
       .results = std::vector<std::vector<std::string>>(request.files.size()),
   };
 
+  // The empty directory is the current one, which is there.
   std::error_code ec;
-  std::filesystem::create_directories(request.output_directory, ec);
+  if (!request.output_directory.empty()) std::filesystem::create_directories(request.output_directory, ec);
   if (ec) {
     support::write_stderr(fmt::format("failed to create output directory {}:\n{}\n", request.output_directory,
                                       support::IoError::from_errno(ec.value()).text()));
