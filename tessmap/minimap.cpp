@@ -701,8 +701,13 @@ void Renderer::load_icons() {
     });
   };
   if (support::pool_is_parallel()) {
+    // Levels rendering side by side need mostly the same files: each starts at another place in
+    // its list, so that they load different files at first instead of waiting on one another.
+    static std::atomic<std::size_t> renders{0};
+    const std::size_t start = files.empty() ? 0 : renders.fetch_add(1) * (files.size() / 8 + 1) % files.size();
     tbb::task_group_context whole(tbb::task_group_context::isolated);
-    tbb::parallel_for(std::size_t{0}, files.size(), load, whole);
+    tbb::parallel_for(
+        std::size_t{0}, files.size(), [&](std::size_t k) { load((k + start) % files.size()); }, whole);
   } else {
     for (std::size_t i = 0; i < files.size(); ++i) load(i);
   }
