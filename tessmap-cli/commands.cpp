@@ -17,10 +17,12 @@ CommandResult run(CommandLine& command_line, Context& ctx) {
   if (row.needs_environment && row.maps_to_read != nullptr && support::pool_is_parallel()) {
     ctx.map_reads.start(row.maps_to_read(command_line.options), 1);
   }
-  if (row.needs_environment && !ctx.load_environment(command_line.global.environment)) {
-    return std::unexpected(Stop{1});
-  }
-  return row.run(command_line.options, ctx);
+  CommandResult result = row.needs_environment && !ctx.load_environment(command_line.global.environment)
+                             ? std::unexpected(Stop{1})
+                             : row.run(command_line.options, ctx);
+  // A read that no turn took ends here: the context outlives the command and is never torn down.
+  ctx.map_reads.wait();
+  return result;
 }
 
 }  // namespace tessmap

@@ -20,10 +20,11 @@ void print_load_failure(std::string_view path, const Error& error) {
   support::write_stderr("Failed to load " + std::string(path) + ":\n" + error.text() + "\n");
 }
 
-MapReads::~MapReads() {
+void MapReads::wait() {
   for (std::unique_ptr<Read>& read : reads_) {
     if (read) read->thread.reset();
   }
+  reads_.clear();
 }
 
 void MapReads::start(const std::vector<std::string_view>& paths, std::size_t count) {

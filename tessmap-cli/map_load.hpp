@@ -32,7 +32,7 @@ class MapReads {
   MapReads(const MapReads&) = delete;
   MapReads& operator=(const MapReads&) = delete;
   /// Waits for the reads still running.
-  ~MapReads();
+  ~MapReads() { wait(); }
 
   /// Starts reading the first `count` of `paths`, each on a thread of its own. A map whose thread
   /// cannot start is read at its turn.
@@ -41,6 +41,10 @@ class MapReads {
   /// Map `i` of those `start` was given, at `path`, as `load_map` gives it: waited for when it is
   /// read ahead, else read now. Each map is taken once.
   std::optional<dmm::Map> take(std::size_t i, std::string_view path);
+
+  /// Waits for the reads no turn took (the load failed, or the run stopped first) and drops them;
+  /// a map asked for after is read at its turn.
+  void wait();
 
  private:
   struct Read {
