@@ -1,6 +1,7 @@
 #include "tessmap/icon_cache.hpp"
 
 #include <fmt/format.h>
+#include <tsl/robin_set.h>
 
 #include <algorithm>
 #include <mutex>
@@ -18,6 +19,17 @@
 namespace tessmap::icon_cache {
 
 namespace {
+
+// The most first frames a file decoded again has cut all at once: a real icon file has at most a
+// few thousand (hundreds of states, up to eight directions each).
+constexpr std::size_t MAX_FIRST_FRAMES = 1 << 15;
+
+// The first frames of `metadata`'s states, as `Icon::first_frames` lists them, at most.
+std::size_t first_frame_count_of(const quillet::dmi::Metadata& metadata) {
+  std::size_t count = metadata.states.empty() ? 1 : 0;
+  for (const quillet::dmi::State& state : metadata.states) count += quillet::dmi::dir_count(state.dirs);
+  return count;
+}
 
 // Reads and decodes the icon file at `path`; its bytes into `bytes`.
 std::expected<dmi::IconFile, Error> read_icon(const std::filesystem::path& path, std::uint64_t max_sheet_bytes,
@@ -140,19 +152,37 @@ std::vector<std::size_t> Icon::not_cut(std::span<const quillet::dmi::Rect> rects
 
 void Icon::cut_from(const image::Image& sheet, std::span<const quillet::dmi::Rect> rects,
                     std::span<const std::size_t> which, std::vector<const image::Image*>* out) const {
-  // Cut with no lock held; a frame cut twice at once is kept once.
-  std::vector<std::unique_ptr<image::Image>> cut(which.size());
-  for (std::size_t k = 0; k < which.size(); ++k) {
-    const quillet::dmi::Rect& r = rects[which[k]];
-    if (r.inside(sheet.width, sheet.height)) cut[k] = cut_frame(sheet, r);
+  // Each distinct rectangle not cut yet is cut once: many states may name one frame (a hostile
+  // file, thousands of times a frame as large as the sheet), and distinct frames of a sheet do not
+  // overlap, so what is cut stays within the sheet's size.
+  std::vector<std::size_t> todo;
+  {
+    std::lock_guard lock(mutex_);
+    tsl::robin_set<RectKey, RectHash> seen;
+    for (std::size_t k : which) {
+      const quillet::dmi::Rect& r = rects[k];
+      const RectKey key{r.x, r.y, r.width, r.height};
+      if (!r.inside(sheet.width, sheet.height) || cut_.contains(key) || !seen.insert(key).second) continue;
+      todo.push_back(k);
+    }
+  }
+  // Cut with no lock held; a frame two renders cut at once is kept once. Memory that runs out
+  // leaves the rest uncut: those frames are not drawn.
+  std::vector<std::unique_ptr<image::Image>> cut(todo.size());
+  try {
+    for (std::size_t t = 0; t < todo.size(); ++t) cut[t] = cut_frame(sheet, rects[todo[t]]);
+  } catch (const std::bad_alloc&) {
   }
   std::lock_guard lock(mutex_);
-  for (std::size_t k = 0; k < which.size(); ++k) {
-    if (!cut[k]) continue;
-    const quillet::dmi::Rect& r = rects[which[k]];
-    const image::Image* kept =
-        cut_.try_emplace(RectKey{r.x, r.y, r.width, r.height}, std::move(cut[k])).first->second.get();
-    if (out != nullptr) (*out)[which[k]] = kept;
+  for (std::size_t t = 0; t < todo.size(); ++t) {
+    if (!cut[t]) continue;
+    const quillet::dmi::Rect& r = rects[todo[t]];
+    cut_.try_emplace(RectKey{r.x, r.y, r.width, r.height}, std::move(cut[t]));
+  }
+  if (out == nullptr) return;
+  for (std::size_t k : which) {
+    const quillet::dmi::Rect& r = rects[k];
+    if (auto it = cut_.find(RectKey{r.x, r.y, r.width, r.height}); it != cut_.end()) (*out)[k] = it->second.get();
   }
 }
 
@@ -182,7 +212,10 @@ std::vector<const image::Image*> Icon::frames(std::span<const quillet::dmi::Rect
     return out;
   }
   cut_from(*decoded, rects, missing, &out);
-  if (!cut_all_) {
+  // Beyond MAX_FIRST_FRAMES the file is decoded again for each render that needs new frames
+  // instead: cutting them all would make a hostile file of many tiny frames take far more memory
+  // than its sheet.
+  if (!cut_all_ && first_frame_count_of(metadata_) <= MAX_FIRST_FRAMES) {
     cut_all_ = true;
     const std::vector<quillet::dmi::Rect> all = first_frames();
     std::vector<std::size_t> every(all.size());

@@ -357,6 +357,23 @@ TEST(IconCache, FramesAreCutAsRendersAskForThem) {
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
 }
 
+// A frame asked for many times (many states may name one frame) is cut once, and a rectangle
+// that leaves the sheet gives no frame.
+TEST(IconCache, AFrameAskedForManyTimesIsCutOnce) {
+  test::ScratchDir dir;
+  dir.write("icon.dmi", sheet_with_metadata());
+  IconCache cache;
+  cache.set_icons_root(dir.path());
+  std::vector<quillet::dmi::Rect> rects(1000, quillet::dmi::Rect{2, 1, 2, 1});
+  rects.push_back({4, 0, 2, 1});
+  IconFrames got = cache.get_frames("icon.dmi", [&](const Icon&) { return rects; });
+  ASSERT_EQ(got.frames.size(), rects.size());
+  ASSERT_NE(got.frames[0], nullptr);
+  for (std::size_t i = 0; i < 1000; ++i) EXPECT_EQ(got.frames[i], got.frames[0]) << i;
+  EXPECT_EQ(got.frames[0]->rgba, pixels_at(rects[0]));
+  EXPECT_EQ(got.frames.back(), nullptr);
+}
+
 // Renders side by side that ask for frames of one icon at once each get every frame they asked
 // for, right, and one image per frame among them.
 TEST(IconCache, FramesAskedForFromManyThreads) {
